@@ -12,13 +12,18 @@
 //
 // Then the metric check and the removal of repeated points (Eps 5 m) over
 // maps of the first 10^5 and 10^6 objects, for the growth from one size to
-// the other.
+// the other; and an edit that touches a few pages of the 10^6-object map
+// (64 lines spread over it: code and points rewritten in place), kept the
+// way the program keeps a map before a command changes it in place where
+// the tree has that keeping, so that the keeping costs it nothing it does
+// not need.
 #include <benchmark/benchmark.h>
 #include <gdal_utils.h>
 
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "bench/bench_check.h"
 #include "bench/big_map_files.h"
@@ -28,6 +33,10 @@
 #include "landscribe/relief/utilities/CoordRecalc.h"
 #include "landscribe/relief/utilities/MetricControl.h"
 #include "platform/sys/path.h"
+#if __has_include("landscribe/mapstore/MapKeep.h")
+#include "landscribe/mapstore/MapKeep.h"
+#define LS_BENCH_MAP_KEEP 1
+#endif
 
 namespace {
 
@@ -236,6 +245,46 @@ void BM_DeleteDuplicatePoints(benchmark::State& state) {
   state.counters["objects_changed"] = double(objects);
 }
 
+// 64 lines of the 10^6-object map, spread evenly over it, rewritten in place:
+// their code and their points (as many, moved 1 m north). Each pass flips
+// them between two states, so that the map opened once takes every pass.
+void BM_FewPageEdit(benchmark::State& state) {
+  Data& d = TheData();
+  const std::string file = SmallMap(d, 1000000);
+  const std::string copy = d.dir + "/few.sf";
+  if (!DeleteMapFiles(copy) || !CopyMapFiles(file, copy)) std::abort();
+  OpenOnly(copy);
+  ISFFile* sf = Project.ElProject[1].SFFile;
+  constexpr int kEdited = 64;
+  TPolyMetric m;
+  std::vector<TPointDouble> p;
+  int32_t flips = 0;
+  for (auto _ : state) {
+#ifdef LS_BENCH_MAP_KEEP
+    TMapKeep keep;
+    if (!keep.Keep(Project.ElProject[1])) std::abort();
+#endif
+    const double dx = flips % 2 == 0 ? 1 : -1;
+    for (int k = 0; k < kEdited; ++k) {
+      // Object i of the map is record i + 1; i % 3 == 1 are the lines.
+      const int32_t numb = k * (1000000 / kEdited) / 3 * 3 + 2;
+      if (!sf->GetNumbObject(numb) || !GetObjMetric(sf, m) || m.CountPoly() != 1) std::abort();
+      p.resize(size_t(m.CountPoints()));
+      for (int i = 0; i < m.CountPoints(); ++i) p[size_t(i)] = {m.GetMetricVal(i + 1).X + dx, m.GetMetricVal(i + 1).Y};
+      const int32_t parts[1] = {m.CountPoints()};
+      if (!sf->SetCharCode(flips % 2 == 0 ? "31120000" : "31110000") || !sf->SetMetric(p.data(), parts, 1))
+        std::abort();
+    }
+#ifdef LS_BENCH_MAP_KEEP
+    if (keep.WriteFailed()) std::abort();
+    keep.Done();
+#endif
+    ++flips;
+  }
+  CloseAll();
+  state.counters["objects_changed"] = double(kEdited);
+}
+
 }  // namespace
 
 BENCHMARK(BM_RecalcGaussToBL)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -243,4 +292,5 @@ BENCHMARK(BM_GdalVectorTranslate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CompareResults)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CheckMetrics)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DeleteDuplicatePoints)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FewPageEdit)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK_MAIN();

@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
-# Races the benchmark rows that the safety of the map writes may slow down
-# against an earlier commit, in one run: both trees are built with the
-# benchmarks (the earlier one in a work tree of its own under build-compare/),
-# then each row runs in interleaved rounds, this tree and the earlier one in
-# turn, so that the machine's load falls on both alike. Prints each row's
-# median time on both sides and their ratio, and fails when a ratio is past
-# the row's bound.
+# Races the benchmark rows that the safety of the map and raster writes may
+# slow down against an earlier commit, in one run, so that a change that
+# costs speed for nothing the person sees shows at once.
 #
 #   bench/compare.sh [REV] [ROUNDS]     # REV defaults to 7b3d7bf, ROUNDS to 5
 #
-# The rows and their bounds (this tree's median over the earlier one's):
-#   bench_smallopen  BM_SmallOpen_Kml          2.0   (one KML file a reading)
-#   bench_recalc     BM_DeleteDuplicatePoints  1.3   (a whole map rewritten in place)
-#   bench_recalc     BM_RecalcGaussToBL        1.3
-#   bench_demtools   BM_CoastlineOurs          1.3   (strokes from a DEM into a new map)
-#   bench_terrain    BM_DemHeight              ratio to BM_PlainBilinear of the
-#                                              same run at most 1.4
+# The earlier commit's files are taken out of git (git archive: no work tree
+# registered, nothing of the repository or of any work tree touched) into
+# build-compare/<rev>/src, with this tree's sources of the benchmarks raced
+# put over its own, so that both sides run the same benchmark with the same
+# arguments; it is built in build-compare/<rev>/build, this tree in
+# build-bench, both as bench/run.sh builds (LS_JOBS jobs, default nproc).
+# build-compare/<rev> is removed at the end unless LS_COMPARE_KEEP=1 (then
+# a second run builds only what changed).
+#
+# Each round runs every program once on each side, the two sides in turn
+# (which goes first alternates from round to round), so that the machine's
+# load falls on both alike. Per row the median over the rounds of each side,
+# and their ratio (this tree over the earlier one), are printed; the run
+# fails when a ratio is past its bound. The rows and their bounds:
+#   bench_smallopen  BM_SmallOpen_Kml          2.0   (one KML file read into a new map a reading)
+#   bench_recalc     BM_DeleteDuplicatePoints  1.3   (a whole 10^6-object map rewritten in place)
+#   bench_recalc     BM_RecalcGaussToBL        1.3   (the same, coordinates recalculated)
+#   bench_recalc     BM_FewPageEdit            1.05  (64 objects of that map rewritten in place)
+#   bench_demtools   BM_CoastlineOurs          1.3   (strokes from a DEM into new maps)
+#   bench_terrain    BM_DemHeight              1.3, and its time over BM_PlainBilinear's (the plain
+#                                              in-memory loop over the same cells) of the same run at
+#                                              most 1.4
+# LS_BENCH_FILES (copies of the KML file, default here 1000) is passed on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rev="${1:-7b3d7bf}"
@@ -23,66 +35,91 @@ rounds="${2:-5}"
 bash tools/deps.sh libproj-dev proj-bin libgeos-dev libboost-dev libgdal-dev liblz4-dev libmapnik-dev mapnik-utils \
   libcgal-dev libmpfr-dev libopencv-dev python3
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}" CCACHE_NOHASHDIR=1
+export LS_BENCH_FILES="${LS_BENCH_FILES:-1000}"
 jobs="${LS_JOBS:-$(nproc)}"
 programs=(bench_smallopen bench_recalc bench_demtools bench_terrain)
+sha="$(git rev-parse --verify --short=7 "$rev^{commit}")"
 
-build() {  # tree build-dir
+build() {  # source-tree build-dir
   (cd "$1" && CCACHE_BASEDIR="$PWD" cmake -S . -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLS_TESTS=OFF \
      -DLS_BENCH=ON >/dev/null && CCACHE_BASEDIR="$PWD" cmake --build "$2" -j "$jobs" --target "${programs[@]}")
 }
 
-base=build-compare/base
-if [ ! -d "$base/.git" ] && [ ! -f "$base/.git" ]; then
-  mkdir -p build-compare
-  git worktree add --detach "$base" "$rev" >/dev/null
-else
-  git -C "$base" checkout -q --detach "$rev"
+base="$PWD/build-compare/$sha"
+if [ "${LS_COMPARE_KEEP:-0}" != 1 ]; then
+  trap 'rm -rf "$base"; rmdir build-compare 2>/dev/null || true' EXIT
 fi
+if [ ! -f "$base/src/CMakeLists.txt" ]; then
+  rm -rf "$base/src"
+  mkdir -p "$base/src"
+  git archive "$sha" | tar -x -C "$base/src"
+fi
+# The same benchmarks on both sides; a file copied only when it differs, so
+# that a kept build is not redone.
+for f in "${programs[@]/%/.cpp}" $(cd bench && ls ./*.h); do
+  cmp -s "bench/$f" "$base/src/bench/$f" || cp "bench/$f" "$base/src/bench/$f"
+done
 build . build-bench
-build "$base" build-bench
+build "$base/src" "$base/build"
 
-exec python3 - "$rounds" "$PWD/build-bench/bin" "$PWD/$base/build-bench/bin" <<'PY'
-import json, statistics, subprocess, sys
+python3 - "$rounds" "$PWD/build-bench/bin" "$base/build/bin" "$sha" <<'PY'
+import json, statistics, subprocess, sys, tempfile
 
-rounds, ours_bin, base_bin = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-rows = [  # program, row, bound of ours over the earlier commit
-    ("bench_smallopen", "BM_SmallOpen_Kml/", 2.0),
-    ("bench_recalc", "BM_DeleteDuplicatePoints/1000000/", 1.3),
-    ("bench_recalc", "BM_RecalcGaussToBL/", 1.3),
-    ("bench_demtools", "BM_CoastlineOurs/", 1.3),
+rounds, ours_bin, base_bin, sha = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+# program, its filter, and its rows: (name prefix, bound of ours over the earlier commit's)
+programs = [
+    ("bench_smallopen", "BM_SmallOpen_Kml/", [("BM_SmallOpen_Kml/", 2.0)]),
+    ("bench_recalc", "BM_RecalcGaussToBL/|BM_DeleteDuplicatePoints/1000000/|BM_FewPageEdit/",
+     [("BM_DeleteDuplicatePoints/1000000/", 1.3), ("BM_RecalcGaussToBL/", 1.3), ("BM_FewPageEdit/", 1.05)]),
+    # The coastline reads the DEM that the correction writes.
+    ("bench_demtools", "BM_CorrectionOurs/|BM_CoastlineOurs/", [("BM_CoastlineOurs/", 1.3)]),
+    ("bench_terrain", "BM_DemHeight/|BM_PlainBilinear/", [("BM_DemHeight/", 1.3)]),
 ]
-floor = ("bench_terrain", "BM_DemHeight/|BM_PlainBilinear/", 1.4)
+floor_bound = 1.4  # BM_DemHeight over BM_PlainBilinear of the same run
 
 
-def run(binary, program, row):
-    out = subprocess.run([f"{binary}/{program}", f"--benchmark_filter={row}", "--benchmark_format=json"],
-                         check=True, capture_output=True, text=True).stdout
-    return {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"}
+def run(binary, program, flt):
+    # The results go to a file of their own: some programs print their
+    # checks after the table.
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run([f"{binary}/{program}", f"--benchmark_filter={flt}", f"--benchmark_out={out.name}",
+                        "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        got = json.load(out)
+    return {b["name"]: b["real_time"] for b in got["benchmarks"] if b.get("run_type") == "iteration"}
 
+
+def pick(times, prefix):
+    return next(v for k, v in times.items() if k.startswith(prefix))
+
+
+times = {}  # (side, program) -> one dict of row times per round
+for r in range(rounds):
+    for program, flt, _ in programs:
+        sides = [("ours", ours_bin), ("earlier", base_bin)]
+        for side, binary in sides if r % 2 == 0 else reversed(sides):
+            times.setdefault((side, program), []).append(run(binary, program, flt))
+    print(f"round {r + 1} of {rounds} done", file=sys.stderr, flush=True)
 
 bad = []
-print(f"{'row':44} {'ours ms':>10} {'earlier ms':>11} {'ratio':>7} {'bound':>6}")
-for program, row, bound in rows:
-    ours, base = [], []
-    for _ in range(rounds):
-        ours.append(sum(run(ours_bin, program, row).values()))
-        base.append(sum(run(base_bin, program, row).values()))
-    o, b = statistics.median(ours), statistics.median(base)
-    ratio = o / b if b > 0 else float("inf")
-    print(f"{program + ' ' + row.rstrip('/'):44} {o:10.2f} {b:11.2f} {ratio:7.2f} {bound:6.2f}")
-    if ratio > bound:
-        bad.append(row)
-program, row, bound = floor
-for name, binary in (("ours", ours_bin), ("earlier", base_bin)):
-    ratios = []
-    for _ in range(rounds):
-        t = run(binary, program, row)
-        first = lambda prefix: next(v for k, v in t.items() if k.startswith(prefix + "/"))
-        ratios.append(first("BM_DemHeight") / first("BM_PlainBilinear"))
-    r = statistics.median(ratios)
-    print(f"{program + ' BM_DemHeight / BM_PlainBilinear (' + name + ')':44} {r:10.2f} {'':11} {'':7} {bound:6.2f}")
-    if name == "ours" and r > bound:
-        bad.append("BM_DemHeight")
+print(f"{'row':44} {'ours ms':>10} {sha + ' ms':>12} {'ratio':>7} {'bound':>6}")
+for program, _, rows in programs:
+    for prefix, bound in rows:
+        o = statistics.median(pick(t, prefix) for t in times[("ours", program)])
+        b = statistics.median(pick(t, prefix) for t in times[("earlier", program)])
+        ratio = o / b if b > 0 else float("inf")
+        flag = "" if ratio <= bound else "  past the bound"
+        print(f"{program + ' ' + prefix.rstrip('/'):44} {o:10.2f} {b:12.2f} {ratio:7.2f} {bound:6.2f}{flag}")
+        if ratio > bound:
+            bad.append(prefix.rstrip("/"))
+for side in ("ours", "earlier"):
+    r = statistics.median(pick(t, "BM_DemHeight/") / pick(t, "BM_PlainBilinear/") for t in times[(side, "bench_terrain")])
+    name = "bench_terrain BM_DemHeight / BM_PlainBilinear (" + (sha if side == "earlier" else side) + ")"
+    bound = f"{floor_bound:6.2f}" if side == "ours" else ""
+    flag = "  past the bound" if side == "ours" and r > floor_bound else ""
+    print(f"{name:44} {r:10.2f} {'':12} {'':7} {bound:>6}{flag}")
+    if flag:
+        bad.append("BM_DemHeight over its floor")
 if bad:
     print("past the bound: " + ", ".join(bad))
     sys.exit(1)

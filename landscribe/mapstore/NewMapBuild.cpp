@@ -48,8 +48,10 @@ bool TNewMapBuild::Start() {
     return false;
   }
   fStarted = true;
-  // NewMap deletes a leftover of an earlier build under the work name.
-  if (fSF->NewMap(fWork.c_str())) return true;
+  // NewMap deletes a leftover of an earlier build under the work name; the
+  // work name is ours, spelled one way only, and looked for only so.
+  auto* file = dynamic_cast<TSFFile*>(fSF);
+  if (file != nullptr ? file->NewWorkMap(fWork.c_str()) : fSF->NewMap(fWork.c_str())) return true;
   Drop();
   return false;
 }
@@ -67,14 +69,15 @@ bool TNewMapBuild::Commit() {
     batch->Add(fWork, fName);
     return true;
   }
-  ok = MoveMapFiles(fWork, fName);
+  bool otherSpelling = false;
+  ok = MoveBuiltMap(fWork, fName, otherSpelling);
   // After the move nothing is left under the work name (a copy made where
   // a file could not be renamed goes with it); after a failed one the
   // build is not the user's.
-  if (ok)
-    TakeSpelling(fName);
-  else
+  if (!ok)
     (void)DeleteMapFiles(fWork);  // best effort: leftovers hold nothing of the result
+  else if (otherSpelling)
+    TakeSpelling(fName);
   return ok;
 }
 

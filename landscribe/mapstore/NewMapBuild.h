@@ -11,6 +11,11 @@
 
 class ISFFile;
 
+// MoveMapFiles of a build's files onto its name; OtherSpelling := whether a
+// file of Dst was there spelled otherwise than Dst (it took the new file
+// under that spelling, which the build then gives the name as given).
+[[nodiscard]] bool MoveBuiltMap(const std::string& Src, const std::string& Dst, bool& OtherSpelling);
+
 class TNewMapBuild {
  public:
   // The map is built on SF (closed first by Start) and is to be FileName.

@@ -79,6 +79,10 @@ class TSFFile : public ISFFile {
   [[nodiscard, gnu::warn_unused_result]] bool SetLoc(int32_t Loc) override;
   [[nodiscard, gnu::warn_unused_result]] bool AddNewObject(int32_t Numb) override;
   [[nodiscard, gnu::warn_unused_result]] bool NewMap(const char* FileName) override;
+  // NewMap under a work name of the program's own making (NewMapTempName),
+  // which it never spells otherwise: its leftovers are deleted as spelled,
+  // with no look for other spellings of it.
+  [[nodiscard]] bool NewWorkMap(const char* FileName);
   [[nodiscard, gnu::warn_unused_result]] bool GetChanged() override;
   [[nodiscard, gnu::warn_unused_result]] bool GetChangedGab() override;
   void ResetChangedGab() override;
@@ -205,6 +209,7 @@ class TSFFile : public ISFFile {
   void EndPass();
 
  private:
+  [[nodiscard]] bool NewMapNamed(const char* FileName, bool OtherSpellings);
   // Where the current record's geometry is and how it is stored.
   enum class TMetricKind {
     None,      // no metric record: one point (Xmin, Ymin)

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -82,7 +84,6 @@ char MultiLoc(char l) {
   }
 }
 
-// The temporary beside a map file that a replacement fills first.
 // The length of the folder part of a path, its separator included.
 size_t FolderPrefixLength(const std::string& Path) {
   size_t cut = Path.find_last_of("/\\");
@@ -90,71 +91,147 @@ size_t FolderPrefixLength(const std::string& Path) {
   return cut == std::string::npos ? 0 : cut + 1;
 }
 
-// sys::FileExists of each of several files of one folder (the first's). An
-// absent name lists the folder to rule out another spelling; asked together
-// they list it once.
-std::vector<bool> FilesInOneFolder(const std::vector<std::string>& Paths) {
-  const std::string& first = Paths.front();
-  const size_t from = FolderPrefixLength(first);
-  std::vector<std::string> names;
-  for (const std::string& p : Paths) names.push_back(p.substr(from));
-  return sys::FilesExistIn(first.substr(0, from), names);
-}
-
+// The temporary beside a map file that a replacement fills first.
 std::string ReplaceTemp(const std::string& Target) { return Target + ".sav~"; }
 // Present while the temporaries of a set are whole and being renamed over
 // the map's files: the replacement has passed the point of no return.
-std::string ReplaceMark(const TMapFileNames& To) { return To.SF + ".swap~"; }
+std::string ReplaceMark(const std::string& TargetSF) { return TargetSF + ".swap~"; }
 
 void Step(int32_t N) {
   if (MapReplaceHook) MapReplaceHook(N);
 }
 
-// Where a replacement's files are, found with one look at the target's
-// folder: the three targets (as the folder spells them, else as given),
-// their temporaries and the mark, as system paths.
+// Where a replacement's files are: the three targets (as the folder spells
+// them, else as given), their temporaries and the mark, as system paths.
+// The temporaries and the mark are named after the targets as the folder
+// spells them, so that they are found by their own look as spelled: the
+// folder is listed only when a target is not there as spelled (a new map's
+// free names), and that one listing finds the others under any spelling.
 struct TReplacePaths {
+  std::string Dir;  // the folder's system path, ending in '/'
   std::string Target[3], Temp[3], Mark;
   bool TargetThere[3] = {false, false, false};
-  // The mark or a temporary under some spelling: a replacement cut short.
+  bool TempThere[3] = {false, false, false};
+  bool MarkThere = false;
+  // The mark or a temporary: a replacement cut short.
   bool Leftovers = false;
   // Something other than a file (a folder, say) where the mark or a
   // temporary goes: the set goes the whole way, which refuses it.
   bool Blocked = false;
 };
 
-TReplacePaths FindReplacePaths(const TMapFileNames& To) {
+// Temps false: the temporaries are not looked for (a set that is there and
+// has no mark needs nothing of them: a replacement through them fills them
+// anew, and one without them never meets them).
+TReplacePaths FindReplacePaths(const TMapFileNames& To, bool Temps) {
   const std::string* dst[3] = {&To.SF, &To.MF, &To.HF};
   const size_t from = FolderPrefixLength(To.SF);
   std::vector<std::string> names;
   for (const std::string* d : dst) names.push_back(d->substr(from));
-  for (const std::string* d : dst) names.push_back(ReplaceTemp(*d).substr(from));
-  names.push_back(ReplaceMark(To).substr(from));
-  const sys::FilesInDir f = sys::FindFilesIn(To.SF.substr(0, from), names);
-  const auto path = [&](size_t i) { return f.Dir + (f.Found[i].empty() ? sys::Cp1251ToUtf8(names[i]) : f.Found[i]); };
+  if (Temps)
+    for (const std::string* d : dst) names.push_back(ReplaceTemp(*d).substr(from));
+  const size_t mark = names.size();
+  names.push_back(ReplaceMark(To.SF).substr(from));
+  const sys::FilesInDir f = sys::FindFilesIn(To.SF.substr(0, from), names, 3);
   TReplacePaths p;
-  for (size_t i = 0; i < 3; ++i) {
-    p.Target[i] = path(i);
-    p.TargetThere[i] = !f.Found[i].empty();
-    p.Temp[i] = path(3 + i);
-    p.Leftovers = p.Leftovers || !f.Found[3 + i].empty();
-  }
-  p.Mark = path(6);
-  p.Leftovers = p.Leftovers || !f.Found[6].empty();
-  for (const std::string* q : {&p.Temp[0], &p.Temp[1], &p.Temp[2], &p.Mark}) {
+  p.Dir = f.Dir;
+  // A name not found takes the spelling of its target as found, else its own.
+  const auto path = [&](size_t i, const char* suffix, size_t target) {
+    if (!f.Found[i].empty()) return f.Dir + f.Found[i];
+    if (!f.Found[target].empty()) return f.Dir + f.Found[target] + suffix;
+    return f.Dir + sys::Cp1251ToUtf8(names[i]);
+  };
+  // Something there under a name as spelled that is not a file, or one
+  // under the spelling taken from its target.
+  const auto taken = [&](size_t i, const std::string& q) {
+    if (q == f.Dir + sys::Cp1251ToUtf8(names[i])) return bool(f.Taken[i]);
     std::error_code ec;
-    p.Blocked = p.Blocked || std::filesystem::symlink_status(*q, ec).type() != std::filesystem::file_type::not_found;
+    return std::filesystem::symlink_status(q, ec).type() != std::filesystem::file_type::not_found;
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    p.Target[i] = path(i, "", i);
+    p.TargetThere[i] = !f.Found[i].empty();
+    p.Temp[i] = Temps ? path(3 + i, ".sav~", i) : p.Target[i] + ".sav~";
+    p.TempThere[i] = Temps && !f.Found[3 + i].empty();
+    p.Blocked = p.Blocked || (Temps && taken(3 + i, p.Temp[i]));
   }
+  p.Mark = path(mark, ".swap~", 0);
+  p.MarkThere = !f.Found[mark].empty();
+  p.Blocked = p.Blocked || taken(mark, p.Mark);
+  p.Leftovers = p.MarkThere || p.TempThere[0] || p.TempThere[1] || p.TempThere[2];
   return p;
 }
 
+// A mark may name the files that are to be renamed over the targets, one
+// name (of the targets' folder) a line, in the order .sf, .mf, .hf: the
+// sources of a move beside the targets, which then need no temporaries. An
+// empty mark stands for the temporaries.
+std::string MarkText(const std::string Names[3]) {
+  std::string text;
+  for (int i = 0; i < 3; ++i) text += Names[i] + "\n";
+  return text;
+}
+
+// The names a mark's text gives; false for a text cut short (a mark whose
+// writing was stopped: the replacement never passed it) or not of names.
+[[nodiscard]] bool MarkNames(const std::string& Text, std::string Names[3]) {
+  size_t at = 0;
+  for (int i = 0; i < 3; ++i) {
+    const size_t end = Text.find('\n', at);
+    if (end == std::string::npos || end == at) return false;
+    Names[i] = Text.substr(at, end - at);
+    if (Names[i].find('/') != std::string::npos || Names[i] == "." || Names[i] == "..") return false;
+    at = end + 1;
+  }
+  return at == Text.size();
+}
+
+// Settles the replacement found at P that a killed process left: with the
+// mark the files it stands for are renamed over the targets (finishing it),
+// without it the temporaries are deleted (the targets were never touched).
+[[nodiscard]] bool SettleLeftovers(const TReplacePaths& P) {
+  if (!P.MarkThere) {
+    for (int i = 0; i < 3; ++i)
+      if (P.TempThere[i]) (void)sys::DeleteSystemFile(P.Temp[i]);  // leftovers only
+    return true;
+  }
+  std::string text;
+  {
+    sys::File mark;
+    const int64_t size = mark.OpenSystemPath(P.Mark, sys::File::kRead) ? mark.Size() : -1;
+    if (size < 0 || size > 4096) return false;  // no mark of ours is longer
+    text.resize(size_t(size));
+    if (mark.ReadAt(0, text.data(), text.size()) != size) return false;
+  }
+  std::string named[3];
+  const bool byName = !text.empty();
+  if (byName && !MarkNames(text, named)) {
+    // A mark whose names were never all written: no rename had begun.
+    for (int i = 0; i < 3; ++i)
+      if (P.TempThere[i]) (void)sys::DeleteSystemFile(P.Temp[i]);  // leftovers only
+    return sys::DeleteSystemFile(P.Mark);
+  }
+  bool ok = true;
+  for (int i = 0; i < 3; ++i) {
+    const std::string from = byName ? P.Dir + named[i] : P.Temp[i];
+    struct stat st;
+    if ((byName ? ::lstat(from.c_str(), &st) == 0 : P.TempThere[i]))
+      ok = sys::MoveSystemFile(from, P.Target[i], true) && ok;
+  }
+  return ok && sys::DeleteSystemFile(P.Mark);
+}
+
 // The paths of a replacement into To, once an earlier one cut short there
-// is settled (FinishMapReplace); false when it cannot be.
+// is settled; false when it cannot be.
 [[nodiscard]] bool SettledReplacePaths(const TMapFileNames& To, TReplacePaths& P) {
-  P = FindReplacePaths(To);
+  P = FindReplacePaths(To, false);
+  // A set that is there with no mark beside it: nothing is cut short that
+  // the replacement would meet.
+  if (!P.MarkThere && (P.TargetThere[0] || P.TargetThere[1] || P.TargetThere[2])) return true;
+  P = FindReplacePaths(To, true);
   if (!P.Leftovers) return true;
-  if (!FinishMapReplace(To.SF)) return false;
-  P = FindReplacePaths(To);
+  if (!SettleLeftovers(P)) return false;
+  P = FindReplacePaths(To, true);
   return !P.Leftovers;
 }
 
@@ -201,6 +278,23 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
     if (Move && Copied[i]) (void)sys::DeleteFile(*src[i]);  // best effort: the target set is whole
 }
 
+// The system paths of a move's sources when all three are files of the
+// targets' folder, so that each can be renamed over its target with no
+// temporary; false when one is not.
+[[nodiscard]] bool SourcesBeside(const TMapFileNames& From, const TMapFileNames& To, const TReplacePaths& P,
+                                 std::string Names[3]) {
+  const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
+  const std::string folder = To.SF.substr(0, FolderPrefixLength(To.SF));
+  for (int i = 0; i < 3; ++i) {
+    const size_t cut = FolderPrefixLength(*src[i]);
+    if (src[i]->compare(0, cut, folder) != 0 || cut != folder.size()) return false;
+    Names[i] = sys::Cp1251ToUtf8(src[i]->substr(cut));
+    struct stat st;
+    if (::lstat((P.Dir + Names[i]).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  }
+  return true;
+}
+
 // Puts the three files of a set in place of another's. When no file of the
 // target's names is there under any spelling (and nothing stands in the way
 // of the temporaries and the mark), nothing is replaced: each
@@ -208,13 +302,23 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
 // by which the map is found, last, so that the map appears only whole; a
 // failure takes back the ones put. Otherwise in three steps: each source
 // into a temporary beside its target, then a mark, then each temporary
-// renamed over its target, and the mark removed. A failure before the mark
+// renamed over its target, and the mark removed; a move whose sources are
+// beside the targets (a new map built under its work name) takes them as
+// the temporaries, named in the mark. A failure before the mark
 // (a full disk) leaves the target set as it was; once the mark stands,
 // FinishMapReplace completes an interrupted replacement, so that the set is
 // never a mixture of the old and the new.
-[[nodiscard]] bool ReplaceFileSet(const TMapFileNames& From, const TMapFileNames& To, bool Move = false) {
+[[nodiscard]] bool ReplaceFileSet(const TMapFileNames& From, const TMapFileNames& To, bool Move = false,
+                                  bool* OtherSpelling = nullptr) {
   TReplacePaths p;
   if (!SettledReplacePaths(To, p)) return false;
+  if (OtherSpelling != nullptr) {
+    const std::string* dst[3] = {&To.SF, &To.MF, &To.HF};
+    const size_t from = FolderPrefixLength(To.SF);
+    *OtherSpelling = false;
+    for (int i = 0; i < 3; ++i)
+      *OtherSpelling = *OtherSpelling || (p.TargetThere[i] && p.Target[i] != p.Dir + sys::Cp1251ToUtf8(dst[i]->substr(from)));
+  }
   bool copied[3] = {false, false, false};
   if (!p.TargetThere[0] && !p.TargetThere[1] && !p.TargetThere[2] && !p.Blocked) {
     const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
@@ -227,10 +331,35 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
     DropCopiedSources(From, Move, copied);
     return true;
   }
-  if (!PrepareFileSet(From, p, Move, copied)) return false;
+  std::string beside[3];
+  const bool byName = Move && !p.Blocked && SourcesBeside(From, To, p, beside);
   bool ok = true;
+  if (byName) {
+    sys::File mark;
+    const std::string text = MarkText(beside);
+    ok = mark.OpenSystemPath(p.Mark, sys::File::kCreate) && mark.WriteAt(0, text.data(), text.size());
+    mark.Close();
+    Step(4);
+    if (!ok) {
+      (void)sys::DeleteSystemFile(p.Mark);  // failed either way: nothing was renamed
+      return false;
+    }
+  } else if (!PrepareFileSet(From, p, Move, copied)) {
+    return false;
+  }
   for (int i = 0; i < 3 && ok; ++i) {
-    ok = sys::MoveSystemFile(p.Temp[i], p.Target[i], true);
+    if (byName) {
+      // The target goes first and the source takes a free name: a rename
+      // over a file that is there would have the file system write the
+      // source out at once (as it does to keep a file replaced by rename
+      // whole across a power cut), which costs a new map far more than the
+      // rest of its making. Past the mark the new set is whole; should the
+      // rename fail, the open that settles the mark puts it in place.
+      (void)sys::DeleteSystemFile(p.Target[i]);  // the rename below tells whether it is in place
+      ok = sys::MoveSystemFile(p.Dir + beside[i], p.Target[i], false);
+    } else {
+      ok = sys::MoveSystemFile(p.Temp[i], p.Target[i], true);
+    }
     Step(5 + i);
   }
   // Past the mark the new set is whole and the replacement goes forward:
@@ -1073,7 +1202,11 @@ ISFFile* OpenMapUsingFile(const std::string& FileName, const ISFFile* Self) {
   return nullptr;
 }
 
-bool TSFFile::NewMap(const char* FileName) {
+bool TSFFile::NewMap(const char* FileName) { return NewMapNamed(FileName, true); }
+
+bool TSFFile::NewWorkMap(const char* FileName) { return NewMapNamed(FileName, false); }
+
+bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings) {
   const std::string name = FileName ? FileName : "";
   // A new map deletes any set of its name: never one that is being read.
   if (OpenMapUsingFile(name, this) != nullptr) {
@@ -1094,7 +1227,7 @@ bool TSFFile::NewMap(const char* FileName) {
   const size_t from = FolderPrefixLength(names.SF);
   const std::vector<std::string> own = {names.SF.substr(from), names.MF.substr(from), names.HF.substr(from)};
   std::string dir;
-  (void)sys::DeleteFilesIn(names.SF.substr(0, from), own, dir);  // one that stays fails the create below
+  (void)sys::DeleteFilesIn(names.SF.substr(0, from), own, dir, OtherSpellings);  // one that stays fails the create below
   // A file that cannot be made is a failed creation, not an error that
   // unwinds through every caller.
   const auto create = [&](int i) {
@@ -1549,27 +1682,19 @@ std::string NewMapTempName(const std::string& FileName) { return ChangeFileExt(F
 void (*MapReplaceHook)(int32_t Step) = nullptr;
 
 [[nodiscard]] bool FinishMapReplace(const std::string& FileName) {
-  const TMapFileNames n = MapFileNames(FileName);
-  const std::string* dst[3] = {&n.SF, &n.MF, &n.HF};
-  const std::string mark = ReplaceMark(n);
   // Every open asks after the mark and the three temporaries, which are
-  // nearly always absent.
-  const std::vector<bool> there = FilesInOneFolder({mark, ReplaceTemp(n.SF), ReplaceTemp(n.MF), ReplaceTemp(n.HF)});
-  if (!there[0]) {
-    // Temporaries without the mark are a replacement cut short before its
-    // point of no return: the map's own files were never touched.
-    for (int i = 0; i < 3; ++i)
-      if (there[size_t(1 + i)]) (void)sys::DeleteFile(ReplaceTemp(*dst[i]));  // leftovers only
-    return true;
-  }
-  bool ok = true;
-  for (int i = 0; i < 3; ++i)
-    if (there[size_t(1 + i)]) ok = sys::MoveFile(ReplaceTemp(*dst[i]), *dst[i], true) && ok;
-  return ok && sys::DeleteFile(mark);
+  // nearly always absent: named after the map's files, they are looked for
+  // as spelled, with no listing of the folder while the files are there so.
+  const TReplacePaths p = FindReplacePaths(MapFileNames(FileName), true);
+  return !p.Leftovers || SettleLeftovers(p);
 }
 
 [[nodiscard]] bool MoveMapFiles(const std::string& Src, const std::string& Dst) {
   return ReplaceFileSet(MapFileNames(Src), MapFileNames(Dst), true);
+}
+
+[[nodiscard]] bool MoveBuiltMap(const std::string& Src, const std::string& Dst, bool& OtherSpelling) {
+  return ReplaceFileSet(MapFileNames(Src), MapFileNames(Dst), true, &OtherSpelling);
 }
 
 [[nodiscard]] bool PrepareMapMove(const std::string& Src, const std::string& Dst) {
@@ -1582,7 +1707,7 @@ void (*MapReplaceHook)(int32_t Step) = nullptr;
 
 void CancelMapReplace(const std::string& FileName) {
   // Without the mark the temporaries are a replacement cut short.
-  (void)sys::DeleteFile(ReplaceMark(MapFileNames(FileName)));      // best effort: nothing of the user's is in it
+  (void)sys::DeleteFile(ReplaceMark(MapFileNames(FileName).SF));      // best effort: nothing of the user's is in it
   (void)FinishMapReplace(FileName);                                  // deletes the temporaries
 }
 

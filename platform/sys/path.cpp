@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,9 +150,10 @@ std::vector<bool> FilesExistIn(std::string_view dir, const std::vector<std::stri
   for (size_t i = 0; i < names.size(); ++i) out[i] = !f.Found[i].empty();
   return out;
 }
-FilesInDir FindFilesIn(std::string_view dir, const std::vector<std::string>& names) {
+FilesInDir FindFilesIn(std::string_view dir, const std::vector<std::string>& names, size_t listed_for) {
   FilesInDir out;
   out.Found.resize(names.size());
+  out.Taken.resize(names.size());
   // The folder as spelled first; resolved only when it is not there so.
   std::string d = dir.empty() ? std::string(".") : SpelledPath(dir);
   struct stat st;
@@ -173,12 +175,13 @@ FilesInDir FindFilesIn(std::string_view dir, const std::vector<std::string>& nam
     if (exact[i].empty()) continue;
     if (::lstat((d + exact[i]).c_str(), &st) == 0) {
       spelled[i] = stated[i] = true;
+      out.Taken[i] = true;
       if (S_ISREG(st.st_mode) || (S_ISLNK(st.st_mode) && StatOf(d + exact[i], st) && S_ISREG(st.st_mode)))
         out.Found[i] = exact[i];
       continue;
     }
     want[i] = UpperCp1251(Utf8ToCp1251(exact[i]));
-    list = true;
+    list = list || i < listed_for;
   }
   if (!list) return out;
   const int h = OpenFolder(d);
@@ -238,7 +241,8 @@ bool DeleteFile(std::string_view path) {
   return ::unlink(p.c_str()) == 0 || Fail();
 }
 
-bool DeleteFilesIn(std::string_view dir, const std::vector<std::string>& names, std::string& SystemDir) {
+bool DeleteFilesIn(std::string_view dir, const std::vector<std::string>& names, std::string& SystemDir,
+                   bool other_spellings) {
   // A name there as spelled is deleted without a listing; a directory of that
   // name is refused by unlink, as DeleteFile refuses it.
   SystemDir = dir.empty() ? std::string("./") : SpelledPath(dir);
@@ -254,6 +258,8 @@ bool DeleteFilesIn(std::string_view dir, const std::vector<std::string>& names, 
       ok = Fail();
   }
   if (missing.empty()) return ok;
+  struct stat st;
+  if (!other_spellings && StatOf(SystemDir, st) && S_ISDIR(st.st_mode)) return ok;
   const FilesInDir f = FindFilesIn(dir, missing);
   SystemDir = f.Dir;
   for (const std::string& n : f.Found)
@@ -292,11 +298,19 @@ bool MoveFile(std::string_view from, std::string_view to, bool replace) {
 
 bool MoveSystemFile(const std::string& f, const std::string& t, bool replace) {
   struct stat st;
-  if (!StatOf(f, st)) return Fail();
-  if (!replace && StatOf(t, st)) {
-    errno = EEXIST;
-    return Fail();
+  if (!replace) {
+    // Onto a free name: the system refuses it when anything is there (a
+    // file system that cannot tell is asked before).
+    if (!FileStepAllowed(FileStep::Rename, t)) return Fail();
+    if (::renameat2(AT_FDCWD, f.c_str(), AT_FDCWD, t.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return Fail();
+    if (::lstat(t.c_str(), &st) == 0) {
+      errno = EEXIST;
+      return Fail();
+    }
+    return ::rename(f.c_str(), t.c_str()) == 0 || Fail();
   }
+  if (!StatOf(f, st)) return Fail();
   if (NotAFileToReplace(t)) {
     errno = EEXIST;
     return Fail();

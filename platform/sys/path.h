@@ -34,12 +34,18 @@ std::vector<bool> FilesExistIn(std::string_view dir, const std::vector<std::stri
 // The same listing with the names the system has: Dir the directory's system
 // path ending in '/', Found[i] the system name of the i-th file (spelled as
 // asked when it is there so, else the first in byte order of those equal
-// ignoring case), empty when no file answers to it.
+// ignoring case), empty when no file answers to it; Taken[i] whether
+// anything at all (a file, a folder, a link) is there under the name as
+// spelled. Only the first `listed_for` names, when they are not there as
+// spelled, have the directory listed: the others (names the program makes
+// beside those, spelled after them) are settled by their own look as
+// spelled unless the listing is made anyway.
 struct FilesInDir {
   std::string Dir;
   std::vector<std::string> Found;
+  std::vector<bool> Taken;
 };
-FilesInDir FindFilesIn(std::string_view dir, const std::vector<std::string>& names);
+FilesInDir FindFilesIn(std::string_view dir, const std::vector<std::string>& names, size_t listed_for = SIZE_MAX);
 // Size of a file in bytes, -1 when it does not exist or is not a file.
 int64_t FileSize(std::string_view path);
 // Modification time, seconds since 1970, -1 when missing.
@@ -54,7 +60,11 @@ int64_t FileTime(std::string_view path);
 // directory's system path, ending in '/', where files of these names can
 // then be made as spelled (File::OpenSystemPath) with no other spelling left
 // to find. False when a file that is there could not be deleted.
-[[nodiscard]] bool DeleteFilesIn(std::string_view dir, const std::vector<std::string>& names, std::string& SystemDir);
+// Names of the program's own making (a work name beside a map's), which it
+// never spells otherwise, are deleted as spelled alone (other_spellings
+// false): the directory is then never listed while it is there as spelled.
+[[nodiscard]] bool DeleteFilesIn(std::string_view dir, const std::vector<std::string>& names, std::string& SystemDir,
+                                 bool other_spellings = true);
 // Deletes the files of several names (no separators) in one directory only
 // as spelled, never listing it: for files the program made under these very
 // names. False when a file that is there could not be deleted.

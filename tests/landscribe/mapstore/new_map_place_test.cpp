@@ -1,9 +1,10 @@
 // How a finished map takes its names. A set whose names are free replaces
 // nothing: one rename per file, the ".sf" last, no mark and no temporaries,
 // and its folder listed no more than the free names need; a set replacing
-// one that is there goes through the whole replacement (temporaries, mark,
-// renames). Names that are there as spelled are found without listing
-// their folder.
+// one that is there goes through the replacement's mark, which names the
+// build's own files, each renamed onto its name once the old file is gone
+// (no rename over a file that is there, no temporaries). Names that are
+// there as spelled are found without listing their folder.
 #include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -94,7 +95,7 @@ TEST_F(NewMapPlaceTest, FreeNamesTakeTheSetByOneRenameEachTheSfLast) {
   }
 }
 
-TEST_F(NewMapPlaceTest, ASetThatIsThereIsReplacedThroughTheMarkAndTheTemporaries) {
+TEST_F(NewMapPlaceTest, ASetThatIsThereIsReplacedThroughTheMarkNamingTheBuild) {
   int64_t listings = 0;
   bool ok = false;
   (void)Create("hp.sf", 3.25, listings, ok);
@@ -105,17 +106,17 @@ TEST_F(NewMapPlaceTest, ASetThatIsThereIsReplacedThroughTheMarkAndTheTemporaries
   const std::vector<teststeps::TStep> steps = Create("hp.sf", 9.5, listings, ok);
   MapReplaceHook = nullptr;
   ASSERT_TRUE(ok);
-  EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
-  EXPECT_EQ(Renames(steps), (std::vector<std::string>{"hp.sf.sav~", "hp.mf.sav~", "hp.hf.sav~", "hp.sf", "hp.mf",
-                                                      "hp.hf"}));
+  // No temporaries (steps 1-3): the mark, then the three renames.
+  EXPECT_EQ(seen, (std::vector<int32_t>{4, 5, 6, 7}));
+  EXPECT_EQ(Renames(steps), (std::vector<std::string>{"hp.sf", "hp.mf", "hp.hf"}));
   bool marked = false;
   for (const teststeps::TStep& s : steps)
     marked = marked || (s.Kind == sys::FileStep::Create && s.Path.ends_with("/hp.sf.swap~"));
   EXPECT_TRUE(marked);
   EXPECT_EQ(FirstHeight("hp.sf"), 9.5);
   EXPECT_EQ(DirFiles().size(), 3u);
-  // The work name's leftovers and the mark and temporaries: a listing each.
-  EXPECT_LE(listings, 4);
+  // Every name is there as spelled, or is the program's own: no listing.
+  EXPECT_EQ(listings, 0);
 }
 
 // A name spelled otherwise is still a name that is there: the set replacing
@@ -127,7 +128,7 @@ TEST_F(NewMapPlaceTest, ANameThereUnderAnotherSpellingIsReplacedWhole) {
   ASSERT_TRUE(ok);
   const std::vector<teststeps::TStep> steps = Create("hp.sf", 9.5, listings, ok);
   ASSERT_TRUE(ok);
-  EXPECT_EQ(Renames(steps).size(), 6u);  // into the temporaries, then over the files
+  EXPECT_EQ(Renames(steps).size(), 3u);  // the build's files onto the names found
   const auto files = DirFiles();
   EXPECT_EQ(files.size(), 3u);
   EXPECT_TRUE(files.count("hp.sf") && files.count("hp.mf") && files.count("hp.hf"));
@@ -137,7 +138,9 @@ TEST_F(NewMapPlaceTest, ANameThereUnderAnotherSpellingIsReplacedWhole) {
 }
 
 // Names there as spelled are found by their stat alone; the folder is
-// listed, once, only for those that are not.
+// listed, once, only for those that are not, and only for the first
+// ListedFor names (the others, names made after those, are then found by
+// the listing too, and otherwise only as spelled).
 TEST(FindFilesIn, ListsTheFolderOnlyForNamesNotThereAsSpelled) {
   const std::string dir = sys::TempDir() + "/ls_findfiles_" + std::to_string(getpid());
   std::filesystem::remove_all(sys::ToSystemPath(dir));
@@ -148,18 +151,25 @@ TEST(FindFilesIn, ListsTheFolderOnlyForNamesNotThereAsSpelled) {
     std::vector<std::string> Names;
     std::vector<std::string> Found;
     bool Listed;
+    size_t ListedFor = SIZE_MAX;
+    std::vector<bool> Taken = {};  // when given: something there as spelled
   };
   const TCase cases[] = {
       {{"a.sf", "c.hf"}, {"a.sf", "c.hf"}, false},
-      {{"a.sf", "d.sf"}, {"a.sf", ""}, false},  // a folder is there as spelled: no file
+      {{"a.sf", "d.sf"}, {"a.sf", ""}, false, SIZE_MAX, {true, true}},  // a folder is there as spelled: no file
       {{"a.sf", "b.mf"}, {"a.sf", "b.MF"}, true},
       {{"A.SF", "x.sf", "c.hf"}, {"a.sf", "", "c.hf"}, true},
+      {{"a.sf", "B.MF", "x.sf"}, {"a.sf", "", ""}, false, 1, {true, false, false}},
+      {{"A.SF", "B.mf"}, {"a.sf", "b.MF"}, true, 1},
   };
   for (const TCase& c : cases) {
     const int64_t before = gListingCalls;
-    const sys::FilesInDir f = sys::FindFilesIn(dir, c.Names);
+    const sys::FilesInDir f = sys::FindFilesIn(dir, c.Names, c.ListedFor);
     EXPECT_EQ(f.Found, c.Found) << c.Names[1];
     EXPECT_EQ(gListingCalls > before, c.Listed) << c.Names[1];
+    if (!c.Taken.empty()) {
+      EXPECT_EQ(f.Taken, c.Taken) << c.Names[1];
+    }
   }
   std::filesystem::remove_all(sys::ToSystemPath(dir));
 }

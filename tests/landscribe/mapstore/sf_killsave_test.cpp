@@ -55,19 +55,30 @@ class KillSaveTest : public MapDirTest {
   bool Save() { return sf_->SaveToFile(Path("k.sf").c_str()); }
   // Opens the map (which settles an interrupted replacement), reads every
   // object, closes it and returns the files.
-  TSet Settled() {
+  TSet Settled() { return Settled("k.sf", 300); }
+  TSet Settled(const std::string& Name, int Objects) {
     ISFFile* sf = nullptr;
     CreateSFFile(sf);
     int32_t err = 0;
-    EXPECT_TRUE(sf->Open(Path("k.sf").c_str(), false, err));
+    EXPECT_TRUE(sf->Open(Path(Name).c_str(), false, err));
     int n = 0;
     EXPECT_TRUE(sf->Reset());
     while (sf->GetNextObject()) ++n;
-    EXPECT_EQ(n, 300);
+    EXPECT_EQ(n, Objects);
     sf->Close();
     FreeSFFile(sf);
-    for (const char* f : {"k.sf.sav~", "k.mf.sav~", "k.hf.sav~", "k.sf.swap~"}) EXPECT_FALSE(sys::FileExists(Path(f))) << f;
-    return Files();
+    const TMapFileNames m = MapFileNames(Path(Name));
+    for (const std::string& f : {m.SF + ".sav~", m.MF + ".sav~", m.HF + ".sav~", m.SF + ".swap~"})
+      EXPECT_FALSE(sys::FileExists(f)) << f;
+    return Set(Name);
+  }
+  TSet Set(const std::string& Name) const {
+    const TMapFileNames m = MapFileNames(Path(Name));
+    TSet s;
+    EXPECT_TRUE(sys::ReadWholeFile(m.SF, s.sf));
+    EXPECT_TRUE(sys::ReadWholeFile(m.MF, s.mf));
+    EXPECT_TRUE(sys::ReadWholeFile(m.HF, s.hf));
+    return s;
   }
   // The two variants as saved.
   void Variants(TSet& a, TSet& b) {
@@ -114,6 +125,51 @@ TEST_F(KillSaveTest, KilledAtEachStepIsUndoneOrFinishedAtTheNextOpen) {
   sf_->Close();
 }
 
+// A new map built beside a map of its name and moved over it, killed after
+// each step of the move (4 the mark naming the build's files, 5-7 each put
+// in its file's place): before the mark the old map stays, from it on the
+// next open puts the new one in place; and a mark whose names were cut
+// short is no point of no return. Nothing of the move is left.
+TEST_F(KillSaveTest, ABuildKilledWhileMovedOverItsNameIsUndoneOrFinished) {
+  const auto build = [&](double Z) {
+    T3DoubleCont xyz;
+    for (int i = 0; i < 5; ++i) xyz.AddVal(TXYZ{double(i), double(2 * i), Z});
+    return CreateHeightPointsMap(sf_, "12500000", &xyz, Path("h.sf"));
+  };
+  ASSERT_TRUE(build(1));
+  const TSet a = Set("h.sf");
+  ASSERT_TRUE(build(2));
+  const TSet b = Set("h.sf");
+  ASSERT_TRUE(build(1));
+  ASSERT_FALSE(a == b);
+  for (int32_t step = 4; step <= 8; ++step) {
+    ASSERT_TRUE(Set("h.sf") == a) << step;
+    if (step == 8) {
+      // A mark cut short while its names were written: no file was put.
+      ASSERT_TRUE(sys::WriteWholeFile(Path("h.sf.swap~"), "h.sf$$$.sf\nh.sf$$"));
+    } else {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        gKillAt = step;
+        MapReplaceHook = KillAtStep;
+        (void)build(2);  // killed in it
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << step;
+      EXPECT_TRUE(sys::FileExists(Path("h.sf.swap~"))) << step;
+    }
+    const TSet got = Settled("h.sf", 5);
+    EXPECT_TRUE(got == (step == 8 ? a : b)) << "killed after step " << step;
+    if (got == b) {
+      ASSERT_TRUE(build(1));
+    }
+    for (const char* f : {"h.sf$$$.sf", "h.sf$$$.mf", "h.sf$$$.hf"}) EXPECT_FALSE(sys::FileExists(Path(f))) << step << " " << f;
+  }
+}
+
 // A child saving the two variants in turn is killed after a random time,
 // many times: each time the next open finds one variant whole.
 TEST_F(KillSaveTest, SavesKilledAtRandomTimesLeaveOneWholeSet) {
@@ -154,13 +210,18 @@ TEST_F(KillSaveTest, SavesKilledAtRandomTimesLeaveOneWholeSet) {
   sf_->Close();
 }
 
-// The mark and the temporaries are found under any spelling, as every
-// name of the program is: with the mark the new set is finished, without
-// it the temporaries go and the old set stays.
+// The mark and the temporaries are named after the map's files as the
+// folder spells them and looked for as spelled; a map opened by another
+// spelling than its files' has its folder listed, which finds them under
+// any spelling: with the mark the new set is finished, without it the
+// temporaries go and the old set stays.
 TEST_F(KillSaveTest, LeftoversSpelledOtherwiseAreSettledAtTheNextOpen) {
   TSet a, b;
   Variants(a, b);
   sf_->Close();
+  for (const char* f : {"sf", "mf", "hf"})
+    std::filesystem::rename(sys::ToSystemPath(Path(std::string("k.") + f)),
+                            sys::ToSystemPath(dir_) + "/K." + f);
   for (bool mark : {true, false}) {
     ASSERT_TRUE(Files() == a);
     ASSERT_TRUE(sys::WriteWholeFile(Path("K.SF.SAV~"), b.sf));
