@@ -33,8 +33,8 @@
 #include "landscribe/relief/utilities/CoordRecalc.h"
 #include "landscribe/relief/utilities/MetricControl.h"
 #include "platform/sys/path.h"
-#if __has_include("landscribe/mapstore/MapKeep.h")
-#include "landscribe/mapstore/MapKeep.h"
+#if __has_include("landscribe/mapstore/MapGuard.h")
+#include "landscribe/mapstore/MapGuard.h"
 #define LS_BENCH_MAP_KEEP 1
 #endif
 
@@ -261,7 +261,7 @@ void BM_FewPageEdit(benchmark::State& state) {
   int32_t flips = 0;
   for (auto _ : state) {
 #ifdef LS_BENCH_MAP_KEEP
-    TMapKeep keep;
+    TMapGuard keep;
     if (!keep.Keep(Project.ElProject[1])) std::abort();
 #endif
     const double dx = flips % 2 == 0 ? 1 : -1;
@@ -276,7 +276,7 @@ void BM_FewPageEdit(benchmark::State& state) {
         std::abort();
     }
 #ifdef LS_BENCH_MAP_KEEP
-    if (keep.WriteFailed()) std::abort();
+    if (keep.Failing()) std::abort();
     keep.Done();
 #endif
     ++flips;
