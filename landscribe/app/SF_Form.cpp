@@ -14,6 +14,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/GraphData.h"
 #include "landscribe/mapstore/MapCursors.h"
+#include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/Workspace.h"
 #include "landscribe/app/Heartbeat.h"
@@ -39,6 +40,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
+#include "platform/ui/idle.h"
 #include "platform/ui/interaction.h"
 
 bool FirstTick = true;
@@ -359,6 +361,9 @@ void TSF_Form::FormCreate() {
     const TMapCursorsKeep cursors;
     Handle();
   });
+  // Whenever the program waits for the person, the maps' files hold every
+  // edit made: a session killed then leaves a state the person had.
+  ui::SetWhenIdle(WriteOutOpenMaps);
   MainPaintBox = PaintBox;
   MainScrollBarH = ScrollBarH;
   MainScrollBarV = ScrollBarV;
@@ -638,6 +643,7 @@ void TSF_Form::FormDestroy() {
   if (MainWindow == this) {
     MainWindow = nullptr;
     ui::SetMessagesAround(nullptr);
+    ui::SetWhenIdle(nullptr);
     MainPaintBox = nullptr;
     MainScrollBarH = MainScrollBarV = nullptr;
     MainStatusBar = nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/file.h"
@@ -82,6 +83,17 @@ bool OpenForTool(TSFFile* SF, const std::string& FileName, int32_t& CodeErr) {
   return SF->OpenOnCopy(FileName.c_str(), from, ToolCopyName(FileName), CodeErr);
 }
 
+// A tool's copy of FileName that a killed session left: a tool's copy is
+// made anew at each use, so what stands there is no one's.
+void DeleteLeftToolCopy(const std::string& FileName) {
+  const TMapFileNames tool = MapFileNames(ToolCopyName(FileName));
+  for (int i = 0; i < 3; ++i)
+    // Clutter only: one that cannot be deleted is replaced at the tool's next use.
+    if (sys::FileExists(NameOf(tool, i))) (void)sys::DeleteFile(NameOf(tool, i));
+  // Likewise its journal, whose files are gone or about to be.
+  if (sys::FileExists(JournalName(tool.SF))) (void)sys::DeleteFile(JournalName(tool.SF));
+}
+
 }  // namespace
 
 ISFFile* WindowMapOf(const std::string& FileName, const ISFFile* Self) {
@@ -91,6 +103,17 @@ ISFFile* WindowMapOf(const std::string& FileName, const ISFFile* Self) {
       return el.SFFile;
   }
   return nullptr;
+}
+
+void WriteOutOpenMaps() {
+  for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k) {
+    const TElProject& el = Project.ElProject[k];
+    auto* file = el.SFFileOpen ? dynamic_cast<TSFFile*>(el.SFFile) : nullptr;
+    if (file == nullptr || file->Keeping() || file->WorkingFileName().empty()) continue;
+    if (!file->FlushPendingWrites())
+      ui::MessageBox("Не могу записать файл " + file->WorkingFileName(), std::string(), ui::MsgKind::Error,
+                     ui::MsgButtons::Ok);
+  }
 }
 
 std::string ToolCopyName(const std::string& FileName) { return ChangeFileExt(FileName, "") + "$$tool.sf"; }
@@ -109,8 +132,20 @@ bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, in
     CodeErr = kOpenErrFiles;
     return false;
   }
+  TRollBack back = TRollBack::None;
+  if (file != nullptr) {
+    // The work copies a killed session left go back to the state before the
+    // command it was killed in, before anyone looks at them.
+    back = SettleJournal(WorkCopyNames(FileName).SF);
+    if (back == TRollBack::Failed) {
+      CodeErr = kOpenErrFiles;
+      return false;
+    }
+    DeleteLeftToolCopy(FileName);
+  }
+  const char* tail = back == TRollBack::Done ? kRolledBackCopiesTail : kFoundWorkCopiesTail;
   if (file != nullptr && LeftWorkCopies(FileName) &&
-      ui::MessageBox(kFoundWorkCopiesText + FileName + kFoundWorkCopiesTail, std::string(), ui::MsgKind::Confirmation,
+      ui::MessageBox(kFoundWorkCopiesText + FileName + tail, std::string(), ui::MsgKind::Confirmation,
                      ui::MsgButtons::YesNo) == ui::mrYes)
     return file->OpenOnCopy(FileName.c_str(), std::string(), WorkCopyNames(FileName).SF, CodeErr);
   return SF->Open(FileName.c_str(), true, CodeErr);

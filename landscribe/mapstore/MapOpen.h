@@ -29,7 +29,10 @@ enum class TMapOpenFor {
 // whole, readable, unlike the map's files and not older than them, hold the
 // person's last edits: the person is asked whether to take them ("Да": the
 // map opens on them as they are and counts as changed; "Нет": they are
-// replaced by copies of the map's files, as at every open).
+// replaced by copies of the map's files, as at every open). A session killed
+// in the middle of a command left its journal beside them: they are first
+// put back to the state before that command, and the question says so. The
+// copies a tool of that session worked on are deleted.
 //
 // Tool: on a copy of the tool's own beside the map (ToolCopyName), made from
 // the map as the window holds it when it is open there (its working files,
@@ -43,6 +46,13 @@ enum class TMapOpenFor {
 // never the map's saved files.
 ISFFile* WindowMapOf(const std::string& FileName, const ISFFile* Self = nullptr);
 
+// Writes what the open maps of the window have kept back (deferred writes)
+// to their working files, so that whenever the program waits for the person
+// the files on disk hold every edit made: a killed session then leaves a
+// state the person had. Maps a command keeps are left to it. A write that
+// fails is told with the file.
+void WriteOutOpenMaps();
+
 // The ".sf" of a tool's copy of the map FileName.
 std::string ToolCopyName(const std::string& FileName);
 
@@ -52,10 +62,25 @@ std::string MapOpenFailureText(const std::string& FileName, TMapOpenFor For, int
                                const std::string& BadFormatText);
 
 // The question about work copies left by a session that ended abnormally,
-// followed by the map's file name and kFoundWorkCopiesTail.
+// followed by the map's file name and kFoundWorkCopiesTail, or
+// kRolledBackCopiesTail when a command the session was killed in has been
+// undone in them first (its journal beside them, KeepJournal.h).
 inline constexpr const char* kFoundWorkCopiesText = "Найдены рабочие копии карты ";
 inline constexpr const char* kFoundWorkCopiesTail =
     ", оставшиеся от сеанса, завершенного аварийно. В них могут быть несохраненные изменения.\n"
     "Открыть карту с ними?";
+inline constexpr const char* kRolledBackCopiesTail =
+    ", оставшиеся от сеанса, завершенного аварийно во время команды. Рабочие копии возвращены к состоянию до "
+    "прерванной команды; в них могут быть несохраненные изменения.\n"
+    "Открыть карту с ними?";
+// A journal found beside a map's working files that is not theirs or not a
+// journal at all: it is not applied (the files stay as they are) and is
+// deleted; followed by its file name.
+inline constexpr const char* kJournalRefusedText =
+    "Журнал прерванной команды не подходит к файлам карты, файлы оставлены как есть: ";
+// A journal whose files could not be put back: the map is not opened, so
+// that the next open tries again; followed by its file name.
+inline constexpr const char* kJournalFailedText =
+    "Не могу вернуть файлы карты к состоянию до прерванной команды по журналу ";
 // A work copy that could not be made, followed by its file name.
 inline constexpr const char* kNoWorkCopyText = "Не могу создать рабочую копию ";

@@ -1,5 +1,7 @@
 #include "landscribe/mapstore/SfFile.h"
 
+#include "landscribe/mapstore/KeepJournal.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -153,6 +155,15 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
     return false;
   }
   const TMapFileNames& names = Names;
+  // A journal beside the files is a command a killed process left half
+  // done: files taken as they are go back to the state before it; a journal
+  // beside files about to be made anew belongs to no file of theirs, and
+  // one left there would undo the next command's work after a kill.
+  if (Copy ? sys::FileExists(JournalName(names.SF)) && !sys::DeleteFile(JournalName(names.SF))
+           : SettleJournal(names.SF) == TRollBack::Failed) {
+    CodeErr = kOpenErrFiles;
+    return false;
+  }
   if (FileBuf) {
     NameBufMap = names.SF;
     if (Copy) {

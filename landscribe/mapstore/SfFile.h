@@ -124,9 +124,11 @@ class TSFFile : public ISFFile {
 
   // A command that changes the open map in place and may fail half way keeps
   // it first. From BeginKeep on, the bytes of the map's files that a write
-  // replaces or a cut removes are kept before they go (in memory up to
-  // InMemory bytes, past that in KeepFileName beside the files), and a write
-  // whose bytes cannot be kept is refused, as a full disk refuses it;
+  // replaces or a cut removes are kept before they go, page by page, in the
+  // rollback journal KeepFileName beside the files (KeepJournal.h), so that
+  // a process killed in the middle of the command leaves the files what
+  // they need to go back (RollBackJournal, at the next open); a write whose
+  // bytes cannot be kept is refused, as a full disk refuses it;
   // RestoreKept puts the files, the header and the changed flags back as
   // they were at BeginKeep, whatever the command did in between; EndKeep
   // forgets them, the command's work staying. BeginKeep: false when no map
@@ -136,8 +138,9 @@ class TSFFile : public ISFFile {
   //
   // A command keeps every open map at once, so the memory of kept pages has
   // one limit over all maps of the process, KeepMemoryLimit (kKeepInMemory
-  // unless set otherwise): a page that would pass it, or whose memory
-  // cannot be had, goes to the keep file instead.
+  // unless set otherwise). The journal holds every kept page on disk, so
+  // the memory held is none (KeptInMemory): InMemory and the limit are
+  // bounds the keeping stays under whatever they are.
   static constexpr int64_t kKeepInMemory = int64_t(64) << 20;
   [[nodiscard]] bool BeginKeep(int64_t InMemory = kKeepInMemory);
   static void SetKeepMemoryLimit(int64_t Bytes);
@@ -393,24 +396,21 @@ class TSFFile : public ISFFile {
   [[nodiscard]] bool OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& From, const TMapFileNames& Names,
                              bool Copy, int32_t& CodeErr);
 
-  // The kept bytes (SfFileKeep.cpp): pages of kDeferPage bytes of the files
-  // as they were at BeginKeep, each in a slot, the first slots in memory,
-  // the others in the keep file.
+  // The kept bytes (SfFileKeep.cpp): the rollback journal (KeepJournal.h)
+  // of the files as they were at BeginKeep, made at the first write that
+  // needs it; memory holds only where each kept page is in it.
   struct TKeep {
     bool On = false;
     int64_t Size[3] = {0, 0, 0};  // the files' sizes at BeginKeep
     BaseSFType Hdr{};
     bool Changed = false, GabChanged = false;
     bool WriteFailed = false;                      // a write failed since BeginKeep
-    // page number -> slot: a slot >= 0 is in memory, -1 - n is the keep
-    // file's n-th page.
+    // page number -> offset of its old bytes in the journal.
     std::unordered_map<int64_t, int64_t> Slot[3];
-    int64_t MemSlots = 0;                          // most slots held in memory
-    int64_t MemUsed = 0;                           // slots taken in memory
-    int64_t SpillUsed = 0;                         // pages taken in the keep file
-    std::vector<TIoBlock> Blocks;                  // their memory
-    sys::File Spill;                               // the other slots
-    std::string SpillName;
+    sys::File Journal;
+    std::string JournalName;
+    int64_t JournalEnd = 0;          // where the next record goes; 0: no head yet
+    std::vector<uint8_t> Page;       // one page read for its record
   };
   TKeep fKeep;
   // The cut file found (SfFileCut.cpp); writes are refused while it is set.
@@ -427,7 +427,10 @@ class TSFFile : public ISFFile {
   // Keeps the pages of [Pos, Pos + Count) of a file that lie inside its size
   // at BeginKeep and are not kept yet; false when one could not be kept.
   [[nodiscard]] bool KeepOriginal(int File, int64_t Pos, int64_t Count);
-  [[nodiscard]] bool KeepPage(int File, int64_t Page);
+  // Writes the record of one page not kept yet; Have: its bytes as the file
+  // holds them now, already read by the caller, or null (they are then
+  // taken from the read-ahead block where it holds them, else read).
+  [[nodiscard]] bool KeepPage(int File, int64_t Page, const uint8_t* Have = nullptr);
   [[nodiscard]] bool ReadKept(int64_t Slot, uint8_t* Buf, int64_t Count);
   // Puts one kept page back where it differs from the file now (bytes the
   // command never changed are not written again); false on a failed write.

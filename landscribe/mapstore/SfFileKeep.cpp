@@ -1,72 +1,67 @@
 // Keeping an open map as it is before a command that changes it in place:
 // the bytes every write replaces are kept page by page before they go, so
 // that a command that fails half way leaves the map's working files (the
-// work copies, where the unsaved edits live) exactly as they were. Only the
-// pages a command touches are kept, so a command that appends a few objects
-// to a large map costs a few pages, and nothing is copied before it starts:
-// a disk too full for a copy of the map still lets a command run, and fail,
-// without harm.
+// work copies, where the unsaved edits live) exactly as they were, and a
+// process killed half way leaves the journal that puts them back at the
+// next open. Only the pages a command touches are kept, each once, appended
+// to the journal in the order they are first touched; nothing is copied
+// before the command starts, so a disk too full for a copy of the map still
+// lets a command run, and fail, without harm. A page the map object has in
+// memory already (the page a deferred write has just read, the read-ahead
+// block) is written from there, never read again.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/path.h"
 #include "platform/sys/stream.h"
 
 namespace {
-// Pages of kept bytes in one block of memory.
-constexpr int64_t kPagesPerBlock = int64_t(1) << 4;
-// The memory kept pages may hold over all maps, and what they hold now.
+// The memory kept pages may hold over all maps. The journal holds them on
+// disk: what memory holds is only their places.
 std::atomic<int64_t> gKeepLimit{TSFFile::kKeepInMemory};
-std::atomic<int64_t> gKeptBytes{0};
-
-// Takes Bytes of the limit: false when they would pass it.
-[[nodiscard]] bool TakeKeptBytes(int64_t Bytes) {
-  int64_t now = gKeptBytes.load();
-  do {
-    if (now + Bytes > gKeepLimit.load()) return false;
-  } while (!gKeptBytes.compare_exchange_weak(now, now + Bytes));
-  return true;
-}
 }  // namespace
 
 void TSFFile::SetKeepMemoryLimit(int64_t Bytes) { gKeepLimit = std::max<int64_t>(Bytes, 0); }
 int64_t TSFFile::KeepMemoryLimit() { return gKeepLimit; }
-int64_t TSFFile::KeptInMemory() { return gKeptBytes; }
+int64_t TSFFile::KeptInMemory() { return 0; }
 
 bool TSFFile::BeginKeep(int64_t InMemory) {
+  // Every page goes to the journal, whatever memory the caller would allow.
+  (void)InMemory;
   EndKeep();
   if (!HaveMap()) return false;
   // The state kept is the files': what is pending goes to them first.
   if (!FlushDeferred()) return false;
   if ((fMem[kSF].Count > 0 || fMem[kMF].Count > 0 || fMem[kHF].Count > 0) && !FlushMem()) return false;
-  static_assert(kIoBlockSize == kPagesPerBlock * kDeferPage, "a block holds whole pages");
+  static_assert(kDeferPage == kJournalPage, "a journal page is a deferred page");
   fKeep.On = true;
   fKeep.WriteFailed = false;
   for (int f = 0; f < 3; ++f) fKeep.Size[f] = Stream(f).Size();
   fKeep.Hdr = fBaseSF;
   fKeep.Changed = FlagChanged;
   fKeep.GabChanged = FlagGabChanged;
-  fKeep.MemSlots = std::max<int64_t>(InMemory, 0) / kDeferPage;
-  fKeep.SpillName = KeepFileName();
+  fKeep.JournalName = KeepFileName();
+  fKeep.JournalEnd = 0;
   return true;
 }
 
 void TSFFile::EndKeep() {
-  if (!fKeep.On && fKeep.Blocks.empty() && !fKeep.Spill.IsOpen()) return;
+  if (!fKeep.On && !fKeep.Journal.IsOpen()) return;
   fKeep.On = false;
   for (auto& s : fKeep.Slot) s.clear();
-  fKeep.MemUsed = fKeep.SpillUsed = 0;
-  gKeptBytes -= int64_t(fKeep.Blocks.size()) * kIoBlockSize;
-  for (TIoBlock& b : fKeep.Blocks) GiveBlock(b);
-  fKeep.Blocks.clear();
-  if (fKeep.Spill.IsOpen()) {
-    fKeep.Spill.Close();
-    (void)sys::DeleteFile(fKeep.SpillName);  // kept bytes no longer wanted; one left over is never read
+  fKeep.Page.clear();
+  fKeep.Page.shrink_to_fit();
+  if (fKeep.Journal.IsOpen()) {
+    fKeep.Journal.Close();
+    // The command's work stands (or has been put back): the journal would
+    // only undo it. One that cannot be deleted is found at the next open.
+    (void)sys::DeleteFile(fKeep.JournalName);
   }
+  fKeep.JournalEnd = 0;
 }
 
 bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count) {
@@ -76,49 +71,45 @@ bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count) {
   return true;
 }
 
-bool TSFFile::KeepPage(int File, int64_t Page) {
+bool TSFFile::KeepPage(int File, int64_t Page, const uint8_t* Have) {
   const int64_t start = Page * kDeferPage, n = std::min(kDeferPage, fKeep.Size[File] - start);
-  int64_t slot = -1;
-  if (fKeep.MemUsed < fKeep.MemSlots) {
-    const size_t block = size_t(fKeep.MemUsed / kPagesPerBlock);
-    if (block < fKeep.Blocks.size()) {
-      slot = fKeep.MemUsed;
-    } else if (TakeKeptBytes(kIoBlockSize)) {
-      // Memory that cannot be had sends this page, and the next, to the file.
-      try {
-        TIoBlock b;
-        TakeBlock(b, kIoBlockSize);
-        fKeep.Blocks.push_back(std::move(b));
-        slot = fKeep.MemUsed;
-      } catch (const std::bad_alloc&) {
-        gKeptBytes -= kIoBlockSize;
-        fKeep.MemSlots = fKeep.MemUsed;
-      }
-    }
+  if (n <= 0) return true;
+  const uint8_t* old = Have;
+  if (old == nullptr) {
+    // What the read-ahead block holds is the file as it is now, which for
+    // a page not kept yet is the file as it was at the keep.
+    if (fKeep.Page.size() < size_t(kDeferPage)) fKeep.Page.resize(size_t(kDeferPage));
+    uint8_t* to = fKeep.Page.data();
+    const TReadAhead& R = fReadAhead[File];
+    const int64_t from = std::clamp(R.Start, start, start + n), till = std::clamp(R.Start + R.Len, from, start + n);
+    if (till > from) std::memcpy(to + (from - start), R.Buf.Data.get() + (from - R.Start), size_t(till - from));
+    if (from > start && PlainRead(File, start, to, from - start) != from - start) return false;
+    if (start + n > till && PlainRead(File, till, to + (till - start), start + n - till) != start + n - till)
+      return false;
+    old = to;
   }
-  if (slot >= 0) {
-    uint8_t* to = fKeep.Blocks[size_t(slot / kPagesPerBlock)].Data.get() + (slot % kPagesPerBlock) * kDeferPage;
-    if (PlainRead(File, start, to, n) != n) return false;
-    ++fKeep.MemUsed;
-  } else {
-    std::vector<uint8_t> page(static_cast<size_t>(kDeferPage));
-    if (PlainRead(File, start, page.data(), n) != n) return false;
-    if (!fKeep.Spill.IsOpen() && !fKeep.Spill.Open(fKeep.SpillName, sys::File::kCreate)) return false;
-    if (!fKeep.Spill.WriteAt(fKeep.SpillUsed * kDeferPage, page.data(), size_t(n))) return false;
-    slot = -1 - fKeep.SpillUsed++;
+  TJournalHead head = MakeJournalHead(fKeep.Size);
+  TJournalRecord rec = MakeJournalRecord(File, Page, old, uint32_t(n));
+  sys::File& j = fKeep.Journal;
+  if (!j.IsOpen() && !j.Open(fKeep.JournalName, sys::File::kCreate)) return false;
+  // The head goes with the first record: a journal is never a head alone.
+  const bool first = fKeep.JournalEnd == 0;
+  sys::File::Piece pieces[3] = {{&head, sizeof head}, {&rec, sizeof rec}, {const_cast<uint8_t*>(old), size_t(n)}};
+  const int64_t at = first ? 0 : fKeep.JournalEnd;
+  const int64_t len = (first ? int64_t(sizeof head) : 0) + int64_t(sizeof rec) + n;
+  if (!j.WriteAtGathered(at, first ? pieces : pieces + 1, first ? 3 : 2)) {
+    // What a failed write left after the last whole record is cut, so that
+    // the next record follows it; left there, it ends the journal anyway.
+    if (j.Size() > at) (void)j.SetSize(at);  // best effort: the write's failure is what is reported
+    return false;
   }
-  fKeep.Slot[File][Page] = slot;
+  fKeep.JournalEnd = at + len;
+  fKeep.Slot[File][Page] = at + len - n;
   return true;
 }
 
 bool TSFFile::ReadKept(int64_t Slot, uint8_t* Buf, int64_t Count) {
-  if (Slot >= 0) {
-    const size_t block = size_t(Slot / kPagesPerBlock);
-    if (block >= fKeep.Blocks.size()) return false;
-    std::memcpy(Buf, fKeep.Blocks[block].Data.get() + (Slot % kPagesPerBlock) * kDeferPage, size_t(Count));
-    return true;
-  }
-  return fKeep.Spill.IsOpen() && fKeep.Spill.ReadAt((-1 - Slot) * kDeferPage, Buf, size_t(Count)) == Count;
+  return fKeep.Journal.IsOpen() && fKeep.Journal.ReadAt(Slot, Buf, size_t(Count)) == Count;
 }
 
 bool TSFFile::PutPageBack(int File, int64_t Page, int64_t Slot, uint8_t* Kept, uint8_t* Now) {

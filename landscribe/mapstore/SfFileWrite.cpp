@@ -502,8 +502,17 @@ bool TSFFile::DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count) 
     // The rest of the page as the file holds it now.
     const int64_t avail = std::min(kDeferPage, size - start);
     if (p.Valid < avail) {
+      const bool fresh = p.Valid == 0;
       if (PlainRead(File, start + p.Valid, p.Data + p.Valid, avail - p.Valid) != avail - p.Valid) return false;
       p.Valid = avail;
+      // A kept map keeps the page from the bytes just read, before any
+      // write can reach them (a page taken since the keep began is kept when
+      // it is taken).
+      if (fresh && fKeep.On && start < fKeep.Size[File] &&
+          fKeep.Slot[File].find(page) == fKeep.Slot[File].end() && !KeepPage(File, page, p.Data)) {
+        fDeferred[File].erase(page);
+        return false;
+      }
     }
     const int64_t n = std::min(end, start + kDeferPage) - at;
     std::memcpy(p.Data + (at - start), from + (at - Pos), size_t(n));

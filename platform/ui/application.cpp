@@ -1,5 +1,6 @@
 #include "platform/ui/application.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBitmap>
 #include <QCursor>
@@ -28,6 +29,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/process.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/idle.h"
 #include "platform/ui/ui_private.h"
 
 namespace ui {
@@ -62,6 +64,10 @@ QString ToQ(std::string_view cp1251) { return QString::fromStdU16String(sys::Cp1
 std::string FromQ(const QString& s) { return sys::Utf16ToCp1251(s.toStdU16String()); }
 
 // --- Application -------------------------------------------------------------
+
+namespace {
+void ConnectWhenIdle();
+}  // namespace
 
 struct Application::Impl {
   std::unique_ptr<QApplication> app;
@@ -114,6 +120,7 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
   setlocale(LC_NUMERIC, "C");
   g_guiThread = std::this_thread::get_id();
   g_app = this;
+  ConnectWhenIdle();
 }
 
 Application::~Application() {
@@ -168,6 +175,37 @@ void Around(const std::function<void()>& Handle) {
 
 void SetMessagesAround(std::function<void(const std::function<void()>&)> Around) {
   MessagesAround() = std::move(Around);
+}
+
+namespace {
+std::function<void()>& WhenIdle() {
+  static std::function<void()> fn;
+  return fn;
+}
+// Connects the loop's wait to WhenIdle once the dispatcher exists.
+void ConnectWhenIdle() {
+  static QAbstractEventDispatcher* connected = nullptr;
+  QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+  if (d == nullptr || d == connected) return;
+  connected = d;
+  QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [] {
+    static bool running = false;
+    if (running || !WhenIdle()) return;
+    running = true;
+    try {
+      WhenIdle()();
+    } catch (...) {
+      running = false;
+      throw;
+    }
+    running = false;
+  });
+}
+}  // namespace
+
+void SetWhenIdle(std::function<void()> Fn) {
+  WhenIdle() = std::move(Fn);
+  ConnectWhenIdle();
 }
 
 void ProcessMessages() {

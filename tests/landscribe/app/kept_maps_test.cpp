@@ -1,6 +1,6 @@
 // The open maps kept by a batch edit of the selected-objects window, which
-// keeps every open map before it starts. The pages kept in memory have one
-// limit over all maps, the rest going to each map's keep file; an edit that
+// keeps every open map before it starts. The kept pages have one memory
+// limit over all maps, and all of them go to each map's journal; an edit that
 // cannot have the memory it needs puts every map back and says so instead
 // of leaving the window's button as an exception. A map whose file another
 // program cuts short while it is open is told once by the drawing, refuses
@@ -77,9 +77,9 @@ class KeptMapsTest : public MouseToolsTest {
   void Reverse() { SelectedWorkForm->Objects.ButtonReverse->Click(); }
 };
 
-// Both maps are written by the edit: the first map's pages take the one
-// block of memory, the second's go to its keep file, and the memory held
-// never passes the limit. The edit ends done, and its keep files go.
+// Both maps are written by the edit: each map's pages go to its journal,
+// and the memory held never passes the limit (it holds none). The edit ends
+// done, and its journals go.
 TEST_F(KeptMapsTest, OneLimitHoldsOverAllKeptMaps) {
   int walked = 0, mostKeepFiles = 0;
   int64_t mostInMemory = 0;
@@ -91,8 +91,8 @@ TEST_F(KeptMapsTest, OneLimitHoldsOverAllKeptMaps) {
   Reverse();
   OnSelMessages = nullptr;
   EXPECT_EQ(walked, kMaps * kLines);
-  EXPECT_EQ(mostKeepFiles, 1);
-  EXPECT_GT(mostInMemory, 0);
+  EXPECT_EQ(mostKeepFiles, kMaps);
+  EXPECT_EQ(mostInMemory, 0);
   EXPECT_LE(mostInMemory, TSFFile::KeepMemoryLimit());
   for (int n = 1; n <= kMaps; ++n) EXPECT_EQ(Reversed(n), kLines) << n;
   EXPECT_EQ(Status(), " Обработано " + std::to_string(kMaps * kLines) + " объектов");
@@ -102,13 +102,13 @@ TEST_F(KeptMapsTest, OneLimitHoldsOverAllKeptMaps) {
 
 // Memory refused to the edit on the second map, after it has changed the
 // whole first map and part of the second: no exception leaves the button;
-// the person is told, both maps are back as they were (the second from its
-// keep file), the status says the edit was not done, and the next edit runs.
+// the person is told, both maps are back as they were (from their
+// journals), the status says the edit was not done, and the next edit runs.
 TEST_F(KeptMapsTest, MemoryRefusedPutsEveryMapBack) {
   int walked = 0;
   OnSelMessages = [&] {
     if (++walked == kLines + 5) {
-      EXPECT_EQ(KeepFiles(), 1);
+      EXPECT_EQ(KeepFiles(), kMaps);
       throw std::bad_alloc();
     }
   };

@@ -2,7 +2,7 @@
 // command writes, cuts, appends, defers or saves, putting it back leaves its
 // working files byte for byte, its objects, header and changed flag as they
 // were at the keep; ending the keep leaves the command's work. Kept pages go
-// to memory and, past the memory given, to a file beside the map, which
+// to the map's journal beside it, whatever memory the keep is given, which
 // goes when the keep ends.
 #include <filesystem>
 
@@ -88,7 +88,7 @@ TEST_F(KeepTest, PuttingBackLeavesTheMapAsKept) {
     ASSERT_TRUE(Map().BeginKeep(c.InMemory));
     Command();
     if (HasFatalFailure()) return;
-    EXPECT_EQ(sys::FileExists(Map().KeepFileName()), c.InMemory < int64_t(1) << 20);
+    EXPECT_TRUE(sys::FileExists(Map().KeepFileName()));
     ASSERT_TRUE(Map().RestoreKept());
 
     EXPECT_FALSE(Map().Keeping());

@@ -1,0 +1,270 @@
+// The rollback journal of a kept map: each page a command overwrites is
+// recorded once, before the write that replaces it; a process stopped at any
+// step of the command leaves working files and a journal that go back to the
+// state at the keep (unsaved edits included); a record cut short is ignored;
+// a journal that is not the files' own is refused and never written from.
+// A process killed at step K is stood in for by refusing every step from K
+// on: nothing after it reaches the disk, as nothing after a kill does.
+#include <functional>
+#include <set>
+
+#include "landscribe/mapstore/KeepJournal.h"
+#include "landscribe/mapstore/read_objects.h"
+#include "map_fixture.h"
+#include "platform/sys/filesteps.h"
+
+namespace {
+
+// Refuses every step of the file layer from the K-th on (0: none), counting
+// them all.
+struct TStopAt {
+  explicit TStopAt(int64_t K) {
+    k = K;
+    n = 0;
+    sys::FileStepHook = &Hook;
+  }
+  ~TStopAt() { sys::FileStepHook = nullptr; }
+  static bool Hook(sys::FileStep, const std::string&) { return ++n < k || k == 0; }
+  static inline int64_t k = 0, n = 0;
+};
+
+class JournalTest : public MapDirTest {
+ protected:
+  TSFFile& Map() { return *static_cast<TSFFile*>(sf_); }
+  void MakeMap(const std::string& name, int n) {
+    std::vector<TSfRawObject> objs;
+    for (int i = 0; i < n; ++i) objs.push_back(MakeObj("31110000", '2', Line(40, i), "9:x" + std::to_string(i) + "/"));
+    WriteMap(name, objs);
+  }
+  // The map "k.sf" on its work copies with an unsaved edit; the working
+  // files' bytes then.
+  std::string OpenEdited() {
+    MakeMap("k.sf", 1500);
+    EXPECT_TRUE(OpenMap("k.sf", true));
+    EXPECT_TRUE(sf_->GetNumbObject(2) && sf_->SetHaracterByName("edited", "9"));
+    return SetBytes(Map().WorkingFileName());
+  }
+  // Rewrites every metric and a few attribute lines (some grow and move),
+  // deletes one object, appends some, with writes deferred on Deferred.
+  void Command(bool Deferred) {
+    if (Deferred) Map().BeginDeferredWrites();
+    ASSERT_TRUE(sf_->Reset());
+    TPolyMetric m;
+    int k = 0;
+    while (sf_->GetNextObject()) {
+      if (!GetObjMetric(sf_, m)) return;
+      for (int i = 1; i <= m.CountPoints(); ++i) {
+        TPointDouble p = m.GetMetricVal(i);
+        m.SetMetricVal(i, TPointDouble{p.X + 1000, p.Y - 7});
+      }
+      if (!SetObjMetric(sf_, m)) return;
+      if (++k % 300 == 0 && !sf_->SetHaracterByName(std::string(300, 'z').c_str(), "9")) return;
+    }
+    if (!sf_->DelNumbObject(3)) return;
+    T3DoubleCont xyz;
+    for (int i = 0; i < 500; ++i) xyz.AddVal(TXYZ{double(i), 1, 2});
+    if (!sf_->AddNewHeightPointObjects("125", &xyz)) return;
+    if (Deferred && !Map().EndDeferredWrites()) return;
+  }
+  // The working files and the journal as a killed process leaves them,
+  // copied to "c$$$" beside; its ".sf".
+  std::string Leave() {
+    const TMapFileNames w = MapFileNames(Map().WorkingFileName()), c = MapFileNames(Path("c$$$.sf"));
+    EXPECT_TRUE(sys::CopyFile(w.SF, c.SF, false) && sys::CopyFile(w.MF, c.MF, false) &&
+                sys::CopyFile(w.HF, c.HF, false));
+    if (sys::FileExists(Map().KeepFileName())) {
+      EXPECT_TRUE(sys::CopyFile(Map().KeepFileName(), JournalName(c.SF), false));
+    }
+    return c.SF;
+  }
+  // The records of a journal: (file, page) each.
+  static std::vector<std::pair<int, int64_t>> Records(const std::string& Journal) {
+    std::vector<std::pair<int, int64_t>> r;
+    const std::string j = FileBytes(Journal);
+    for (size_t at = sizeof(TJournalHead); at + sizeof(TJournalRecord) <= j.size();) {
+      TJournalRecord rec{};
+      std::memcpy(&rec, j.data() + at, sizeof rec);
+      r.emplace_back(int(rec.File), rec.Page);
+      at += sizeof rec + rec.Count;
+    }
+    return r;
+  }
+};
+
+// Stopped at every step of a command (a spread of them), with plain and
+// deferred writes: the files left go back to the state at the keep, the
+// unsaved edit included, and the journal goes. Run through, the journal
+// holds every page touched once, and ending the keep deletes it.
+TEST_F(JournalTest, AStopAtAnyStepGoesBackToTheKeep) {
+  for (const bool deferred : {false, true}) {
+    SCOPED_TRACE(deferred ? "deferred" : "plain");
+    const std::string before = OpenEdited();
+    int64_t steps = 0;
+    {
+      ASSERT_TRUE(Map().BeginKeep());
+      TStopAt count(0);
+      Command(deferred);
+      steps = TStopAt::n;
+      const auto recs = Records(Map().KeepFileName());
+      EXPECT_GT(recs.size(), 10u);
+      const std::set<std::pair<int, int64_t>> once(recs.begin(), recs.end());
+      EXPECT_EQ(once.size(), recs.size());
+      EXPECT_EQ(TSFFile::KeptInMemory(), 0);
+    }
+    const std::string c = Leave();
+    Map().EndKeep();
+    EXPECT_FALSE(sys::FileExists(Map().KeepFileName()));
+    EXPECT_FALSE(SetBytes(Map().WorkingFileName()) == before);
+    EXPECT_EQ(RollBackJournal(c), TRollBack::Done);
+    EXPECT_TRUE(SetBytes(c) == before);
+    EXPECT_FALSE(sys::FileExists(JournalName(c)));
+    sf_->Close();
+
+    for (int64_t k = 1; k <= steps; k += std::max<int64_t>(1, steps / 16)) {
+      SCOPED_TRACE("stopped at step " + std::to_string(k) + " of " + std::to_string(steps));
+      EXPECT_EQ(OpenEdited(), before);
+      ASSERT_TRUE(Map().BeginKeep());
+      {
+        TStopAt stop(k);
+        Command(deferred);
+      }
+      const std::string left = Leave();
+      const TRollBack r = RollBackJournal(left);
+      EXPECT_TRUE(r == TRollBack::Done || r == TRollBack::None);
+      EXPECT_TRUE(SetBytes(left) == before);
+      EXPECT_FALSE(sys::FileExists(JournalName(left)));
+      // Going back again finds nothing to do.
+      EXPECT_EQ(RollBackJournal(left), TRollBack::None);
+      sf_->Close();
+    }
+  }
+}
+
+// What a kill can leave of the journal itself, and journals that are not
+// the files' own.
+TEST_F(JournalTest, JournalsLeftAsTheyAre) {
+  struct TCase {
+    const char* Name;
+    // Changes the journal J (or the files of C) as the case has them.
+    std::function<void(const std::string& J, const std::string& C, std::string& Left)> Damage;
+    TRollBack Expect;
+    bool Before;  // the files end as before the command (else as left)
+  } cases[] = {
+      {"whole", [](const std::string&, const std::string&, std::string&) {}, TRollBack::Done, true},
+      {"last record cut short: its write never came",
+       [](const std::string& J, const std::string&, std::string&) {
+         // A record for page 0 of ".sf" whose bytes (zeros) were never
+         // written over the file, cut in the middle of them.
+         std::vector<uint8_t> zeros(65536);
+         const TJournalRecord r = MakeJournalRecord(0, 0, zeros.data(), uint32_t(zeros.size()));
+         std::string j = FileBytes(J);
+         j.append(reinterpret_cast<const char*>(&r), sizeof r);
+         j.append(1000, '\0');
+         ASSERT_TRUE(sys::WriteWholeFile(J, j));
+       },
+       TRollBack::Done, true},
+      {"head cut short: nothing was written",
+       [](const std::string& J, const std::string& C, std::string& Left) {
+         ASSERT_TRUE(sys::WriteWholeFile(J, std::string(kJournalMark, 5)));
+         Left = SetBytes(C);
+       },
+       TRollBack::Done, false},
+      {"not a journal (an old keep file)",
+       [](const std::string& J, const std::string& C, std::string& Left) {
+         ASSERT_TRUE(sys::WriteWholeFile(J, std::string(70000, 'q')));
+         Left = SetBytes(C);
+       },
+       TRollBack::Refused, false},
+      {"a whole record past the file's old end",
+       [](const std::string& J, const std::string& C, std::string& Left) {
+         std::vector<uint8_t> page(65536, 7);
+         const TJournalRecord r = MakeJournalRecord(2, 4000, page.data(), uint32_t(page.size()));
+         std::string j = FileBytes(J);
+         j.insert(sizeof(TJournalHead), std::string(reinterpret_cast<const char*>(&r), sizeof r) +
+                                            std::string(page.begin(), page.end()));
+         ASSERT_TRUE(sys::WriteWholeFile(J, j));
+         Left = SetBytes(C);
+       },
+       TRollBack::Refused, false},
+      {"another map's: a file was longer than these, and no record holds the bytes beyond",
+       [](const std::string& J, const std::string& C, std::string& Left) {
+         const TMapFileNames n = MapFileNames(C);
+         const int64_t sizes[3] = {sys::FileSize(n.SF), sys::FileSize(n.MF), sys::FileSize(n.HF) + 10 * 65536};
+         const TJournalHead h = MakeJournalHead(sizes);
+         std::string j = FileBytes(J);
+         j.replace(0, sizeof h, std::string(reinterpret_cast<const char*>(&h), sizeof h));
+         ASSERT_TRUE(sys::WriteWholeFile(J, j));
+         Left = SetBytes(C);
+       },
+       TRollBack::Refused, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string before = OpenEdited();
+    ASSERT_TRUE(Map().BeginKeep());
+    Command(false);
+    const std::string left = Leave();
+    Map().EndKeep();
+    sf_->Close();
+    std::string asLeft = SetBytes(left);
+    c.Damage(JournalName(left), left, asLeft);
+    EXPECT_EQ(RollBackJournal(left), c.Expect);
+    EXPECT_TRUE(SetBytes(left) == (c.Before ? before : asLeft));
+    // Only a refused journal stays (for the person to be told).
+    EXPECT_EQ(sys::FileExists(JournalName(left)), c.Expect == TRollBack::Refused);
+  }
+  // A journal without the files it was kept for goes.
+  ASSERT_TRUE(sys::WriteWholeFile(Path("none$$$.sf.keep~"), "x"));
+  EXPECT_EQ(RollBackJournal(Path("none$$$.sf")), TRollBack::None);
+  EXPECT_FALSE(sys::FileExists(Path("none$$$.sf.keep~")));
+}
+
+// Going back stopped half way (a process killed while it goes back) leaves
+// the journal, and the next try goes back whole.
+TEST_F(JournalTest, GoingBackStoppedHalfWayIsDoneAgain) {
+  const std::string before = OpenEdited();
+  ASSERT_TRUE(Map().BeginKeep());
+  Command(false);
+  const std::string left = Leave();
+  Map().EndKeep();
+  sf_->Close();
+  {
+    TStopAt stop(6);
+    EXPECT_EQ(RollBackJournal(left), TRollBack::Failed);
+  }
+  EXPECT_TRUE(sys::FileExists(JournalName(left)));
+  EXPECT_FALSE(SetBytes(left) == before);
+  EXPECT_EQ(RollBackJournal(left), TRollBack::Done);
+  EXPECT_TRUE(SetBytes(left) == before);
+}
+
+// The map opened on work copies with a journal beside them (the window's
+// open when the person takes them) opens as at the keep; opened anew from
+// its own files, a journal left beside the work copies is dropped with them.
+TEST_F(JournalTest, OpeningTakesTheJournalIntoAccount) {
+  const std::string before = OpenEdited();
+  const std::string work = Map().WorkingFileName();
+  ASSERT_TRUE(Map().BeginKeep());
+  Command(false);
+  const std::string left = Leave();
+  Map().EndKeep();
+  sf_->Close();
+  int32_t err = 0;
+  ASSERT_TRUE(Map().OpenOnCopy(Path("c.sf").c_str(), std::string(), left, err));
+  EXPECT_FALSE(sys::FileExists(JournalName(left)));
+  EXPECT_EQ(ReadObjects(sf_).size(), 1500u);
+  sf_->Close();
+  // Closing deleted the set it opened on; once more, then opened anew.
+  OpenEdited();
+  ASSERT_TRUE(Map().BeginKeep());
+  Command(false);
+  const std::string j = FileBytes(Map().KeepFileName());
+  Map().EndKeep();
+  sf_->Close();
+  ASSERT_TRUE(sys::WriteWholeFile(JournalName(work), j));
+  ASSERT_TRUE(OpenMap("k.sf", true));
+  EXPECT_FALSE(sys::FileExists(JournalName(work)));
+  EXPECT_FALSE(SetBytes(work) == before);  // fresh copies of the map's own files
+}
+
+}  // namespace
