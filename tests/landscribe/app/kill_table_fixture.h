@@ -79,6 +79,9 @@ inline pid_t Start(const std::string& Case, const std::vector<std::string>& Vars
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string v = *e;
     if (v.rfind("GTEST_OUTPUT=", 0) == 0 || v.rfind("LS_KILLTABLE", 0) == 0) continue;
+    bool given = false;
+    for (const std::string& g : Vars) given = given || v.compare(0, g.find('=') + 1, g, 0, g.find('=') + 1) == 0;
+    if (given) continue;
     env.push_back(v);
   }
   env.insert(env.end(), Vars.begin(), Vars.end());
@@ -150,7 +153,11 @@ class TZygote {
       close(in[1]);
       return false;
     }
-    pid_ = Start(Case, {"LS_KILLTABLE=zygote"}, Output, {}, in[0], out[1]);
+    // Its children are killed before any leak check, and the sanitizer's
+    // records of where memory came from would only slow them down.
+    const std::string asan = "ASAN_OPTIONS=" + Env("ASAN_OPTIONS") +
+                             ":detect_leaks=0:malloc_context_size=0:max_malloc_fill_size=0";
+    pid_ = Start(Case, {"LS_KILLTABLE=zygote", asan}, Output, {}, in[0], out[1]);
     close(in[0]);
     close(out[1]);
     request_ = in[1];
