@@ -1,12 +1,11 @@
 #include "landscribe/mapstore/SfFile.h"
 
-#include "landscribe/mapstore/KeepJournal.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
 #include "landscribe/mapstore/AttribLine.h"
+#include "landscribe/mapstore/KeepJournal.h"
 #include "platform/sys/path.h"
 #include "platform/sys/stream.h"
 #include "platform/ui/interaction.h"

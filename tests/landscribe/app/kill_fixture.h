@@ -27,6 +27,7 @@
 //   }
 #pragma once
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/sys/filesteps.h"
 #include "platform/sys/path.h"
@@ -61,17 +63,29 @@ inline TChildRun RunChild(const std::string& Filter, int64_t KillAt) {
   const int fd = mkstemp(report);
   if (fd < 0) return r;
   close(fd);
+  // Everything the child needs is made before the fork: between fork and
+  // exec a process with threads may call only what is safe there.
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string v = *e;
+    // Only the child's test runs; its results go nowhere the parent reads.
+    if (v.rfind("GTEST_OUTPUT=", 0) == 0 || v.rfind(kKillAtVar, 0) == 0 || v.rfind(kReportVar, 0) == 0) continue;
+    env.push_back(v);
+  }
+  env.push_back(std::string(kKillAtVar) + "=" + std::to_string(KillAt));
+  env.push_back(std::string(kReportVar) + "=" + report);
+  std::vector<char*> envp;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string filter = "--gtest_filter=" + Filter, disabled = "--gtest_also_run_disabled_tests",
+              brief = "--gtest_brief=1", name = "child";
+  char* argv[] = {name.data(), filter.data(), disabled.data(), brief.data(), nullptr};
   const pid_t pid = fork();
   if (pid == 0) {
-    setenv(kKillAtVar, std::to_string(KillAt).c_str(), 1);
-    setenv(kReportVar, report, 1);
-    // Only the child's test runs; its results go nowhere the parent reads.
-    unsetenv("GTEST_OUTPUT");
     // Its lines would only bury the parent's.
-    if (FILE* quiet = freopen("/dev/null", "w", stdout); quiet == nullptr) _exit(126);
-    const std::string filter = "--gtest_filter=" + Filter;
-    execl("/proc/self/exe", "child", filter.c_str(), "--gtest_also_run_disabled_tests", "--gtest_brief=1",
-          static_cast<char*>(nullptr));
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) dup2(quiet, 1);
+    execve("/proc/self/exe", argv, envp.data());
     _exit(127);
   }
   int status = 0;

@@ -152,5 +152,28 @@ TEST_F(KilledCommandTest, TheMapOpensAsBeforeTheKilledCommand) {
   EXPECT_GE(rolledBack, int(kills.size()) - 3);
 }
 
+// A journal beside left work copies that is not theirs (here: not a journal
+// at all) is told, not applied and deleted; the copies are offered as they
+// are, and taken they hold the person's edits.
+TEST_F(KilledCommandTest, AJournalNotOfTheCopiesIsToldAndNotApplied) {
+  const std::string file = MakeMap();
+  OpenEdited(file);
+  const std::vector<TReadObj> edited = ReadObjects(Project.ElProject[1].SFFile);
+  const TMapFileNames work = WorkCopyNames(file);
+  for (const std::string* n : {&work.SF, &work.MF, &work.HF}) ASSERT_TRUE(sys::CopyFile(*n, *n + ".left", false));
+  CloseMaps();
+  for (const std::string* n : {&work.SF, &work.MF, &work.HF}) ASSERT_TRUE(sys::MoveFile(*n + ".left", *n));
+  ASSERT_TRUE(sys::WriteWholeFile(JournalName(work.SF), std::string(70000, 'q')));
+  answers_.AnswerMessage(ui::mrOk);
+  answers_.AnswerMessage(ui::mrYes);
+  const size_t asked = answers_.Questions().size();
+  StartWith(file);
+  ASSERT_EQ(answers_.Questions().size(), asked + 2);
+  EXPECT_EQ(answers_.Questions()[asked].text, kJournalRefusedText + JournalName(work.SF));
+  EXPECT_EQ(answers_.Questions()[asked + 1].text, kFoundWorkCopiesText + file + kFoundWorkCopiesTail);
+  ExpectSame(ReadObjects(Project.ElProject[1].SFFile), edited);
+  EXPECT_EQ(FilesIn(dir_, ".keep~"), 0);
+}
+
 }  // namespace
 }  // namespace mwtest
