@@ -669,6 +669,7 @@ sys.modules.setdefault("scenarios", sys.modules[__name__])
 import busy_scenario  # noqa: E402,F401
 import discard_scenario  # noqa: E402,F401
 import hydro_scenario  # noqa: E402,F401
+import killed_batch_scenario  # noqa: E402,F401
 import measure_scenario  # noqa: E402,F401
 import raster_scenario  # noqa: E402,F401
 import relief_scenario  # noqa: E402,F401

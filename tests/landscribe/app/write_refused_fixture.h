@@ -237,6 +237,9 @@ class WriteRefusedTable : public ::testing::Test {
 
   // Runs every check of the table over one row.
   void RunRow(const TRow& R);
+  // The kill table's part of this process, when it has one (kill_table_fixture.h):
+  // true when the row was given for it instead.
+  bool InKillTable(const TRow& R);
 
  private:
   // A fresh folder, the program's state as at its start, a new person.
@@ -369,6 +372,7 @@ inline bool WriteRefusedTable::CheckRun(const TRow& R, const std::string& How) {
 }
 
 inline void WriteRefusedTable::RunRow(const TRow& R) {
+  if (InKillTable(R)) return;
   SCOPED_TRACE(R.Name);
   failed_ = done_ = 0;
   // A run with nothing refused: how many steps it takes, and what it leaves.
@@ -482,3 +486,5 @@ inline void WriteRefusedTable::RunRow(const TRow& R) {
 }
 
 }  // namespace wrtest
+
+#include "kill_table_fixture.h"
