@@ -43,13 +43,7 @@ def discard_changes(ctx, d, st):
         st.check(len(work_copies(data)) == 3, "the map is open on work copies (%s)" % work_copies(data))
 
         # A line drawn with the palette and taken with its code.
-        pal = scn.palette(prog)
-        scn.palette_tool(prog, pal, 40, 35)
-        scn.draw(prog, [(800, 1040), (860, 1120), (940, 1050)])
-        scn.commit_with_code(prog, "10000009", 2)
-        prog.click(pal[0] + 700, pal[1] + 13)
-        prog.key("alt+F4")
-        prog.wait_gone("Инструменты редактирования")
+        scn.draw_line(prog)
         st.shot("changed")
         st.check(file_set(legend) == before, "while the map is changed, its own files are untouched")
 

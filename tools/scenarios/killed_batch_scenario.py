@@ -76,13 +76,7 @@ def killed_batch_edit(ctx, d, st):
         prog.wait_window("million", timeout=300)
         scn.first_picture(prog, timeout=600)
         # The unsaved edit: a line drawn from the palette with its code.
-        pal = scn.palette(prog)
-        scn.palette_tool(prog, pal, 40, 35)
-        scn.draw(prog, [(800, 1040), (860, 1120), (940, 1050)])
-        scn.commit_with_code(prog, "10000009", 2)
-        prog.click(pal[0] + 700, pal[1] + 13)
-        prog.key("alt+F4")
-        prog.wait_gone("Инструменты редактирования")
+        scn.draw_line(prog)
         st.shot("edited")
         # The batch edit, killed while its journal is beside the map.
         prog.click(scn.BUTTON["SEL"], scn.TOOLBAR_Y)

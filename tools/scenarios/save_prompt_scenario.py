@@ -22,20 +22,8 @@ PROMPT, UTILS, DISCARD_BUTTON = scn.PROMPT, scn.UTILS, scn.DISCARD_BUTTON
 SAVE_BUTTON = (76, 60)
 # Where the scenarios draw their lines on the map surface: on the legend
 # clear of its cells, and an isoline on the sample sheet.
-LINE = [(800, 1040), (860, 1120), (940, 1050)]
+LINE = scn.LINE
 ISOLINE = [(560, 900), (620, 980), (700, 920), (760, 960)]
-
-
-def draw_line(prog, code, points):
-    """A line drawn with the palette and taken with its code; the palette
-    is closed afterwards."""
-    pal = scn.palette(prog)
-    scn.palette_tool(prog, pal, 40, 35)
-    scn.draw(prog, points)
-    scn.commit_with_code(prog, code, 2)
-    prog.click(pal[0] + 700, pal[1] + 13)
-    prog.key("alt+F4")
-    prog.wait_gone("Инструменты редактирования")
 
 
 quit_from_menu = scn.quit_from_menu
@@ -55,7 +43,7 @@ def escape_at_exit(ctx, d, st):
     with scn.Running(st, scn.Program(d, bindir, [legend], root, log)) as prog:
         prog.wait_window("legend")
         scn.first_picture(prog)
-        draw_line(prog, "10000009", LINE)
+        scn.draw_line(prog, "10000009", LINE)
         edited = scn.map_pixels(prog, scn.EDITS)
         st.shot("line-drawn")
 
@@ -99,7 +87,7 @@ def hydro_then_quit(ctx, d, st):
     with scn.Running(st, scn.Program(d, bindir, [sheet], root, log)) as prog:
         prog.wait_window(r"copy\.sf")
         scn.first_picture(prog)
-        draw_line(prog, "21100000", ISOLINE)
+        scn.draw_line(prog, "21100000", ISOLINE)
         st.shot("isoline-drawn")
 
         x, y = scn.basin_tab(prog)

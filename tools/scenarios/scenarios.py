@@ -278,6 +278,23 @@ def draw(prog, points, button_end=3):
     prog.click(*points[-1], button=button_end)
 
 
+# Where the scenarios draw their line on the map surface: on the legend
+# clear of its cells.
+LINE = [(800, 1040), (860, 1120), (940, 1050)]
+
+
+def draw_line(prog, code="10000009", points=LINE):
+    """A line drawn with the palette and taken with its code; the palette
+    is closed afterwards."""
+    pal = palette(prog)
+    palette_tool(prog, pal, 40, 35)
+    draw(prog, points)
+    commit_with_code(prog, code, 2)
+    prog.click(pal[0] + 700, pal[1] + 13)
+    prog.key("alt+F4")
+    prog.wait_gone("Инструменты редактирования")
+
+
 def map_pixels(prog, region=MAP):
     return prog.settle(region=region).region(*region)
 
@@ -441,13 +458,7 @@ def shell_wiring(ctx, d, st):
         prog.key("Escape")
         prog.wait_gone("Информация по объектам")
 
-        pal = palette(prog)
-        palette_tool(prog, pal, 40, 35)
-        draw(prog, [(800, 1040), (860, 1120), (940, 1050)])
-        commit_with_code(prog, "10000009", 2)
-        prog.click(pal[0] + 700, pal[1] + 13)
-        prog.key("alt+F4")
-        prog.wait_gone("Инструменты редактирования")
+        draw_line(prog)
         st.shot("changed")
         prog.click(22, 27)
         time.sleep(0.5)

@@ -14,7 +14,7 @@ import time
 
 import scenarios as scn
 from discard_scenario import file_set, work_copies
-from save_prompt_scenario import ISOLINE, draw_line
+from save_prompt_scenario import ISOLINE
 
 
 # The title of the program's message boxes (its main window without a map
@@ -32,7 +32,7 @@ def two_programs(ctx, d, st):
     with scn.Running(st, scn.Program(d, bindir, [sheet], root, os.path.join(root, "first.log"))) as first:
         first.wait_window(r"sample_sheet")
         scn.first_picture(first)
-        draw_line(first, "21100000", ISOLINE)
+        scn.draw_line(first, "21100000", ISOLINE)
         st.shot("line-drawn-in-the-first")
         copies = {f: open(os.path.join(data, f), "rb").read() for f in work_copies(data)}
         st.check(len(copies) == 3, "the first has the sheet open on its work copies (%s)" % sorted(copies))
