@@ -61,10 +61,8 @@ bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName) {
       std::vector<std::string> names;
       for (const std::string& f : left) names.push_back(f.substr(folder.size()));
       std::string dir;
-      if (Lock.FoundLeft())
-        (void)sys::DeleteFilesIn(folder, names, dir);  // one that stays is removed at a later open
-      else
-        (void)sys::DeleteFilesAsSpelled(folder, names);  // as above
+      // One that stays is removed at a later open.
+      (void)sys::DeleteFilesIn(folder, names, dir, Lock.FoundLeft());
       return true;
     }
     default:

@@ -267,17 +267,6 @@ bool DeleteFilesIn(std::string_view dir, const std::vector<std::string>& names, 
   return ok;
 }
 
-bool DeleteFilesAsSpelled(std::string_view dir, const std::vector<std::string>& names) {
-  bool ok = true;
-  const std::string d = SystemPathAsSpelled(dir, "");
-  for (const std::string& n : names) {
-    if (n.empty()) continue;
-    const std::string p = d + Cp1251ToUtf8(n);
-    if (::unlink(p.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR && errno != EISDIR) ok = Fail();
-  }
-  return ok;
-}
-
 namespace {
 
 // Whether the name stands for something a rename must never replace: a

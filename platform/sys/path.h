@@ -65,10 +65,6 @@ int64_t FileTime(std::string_view path);
 // false): the directory is then never listed while it is there as spelled.
 [[nodiscard]] bool DeleteFilesIn(std::string_view dir, const std::vector<std::string>& names, std::string& SystemDir,
                                  bool other_spellings = true);
-// Deletes the files of several names (no separators) in one directory only
-// as spelled, never listing it: for files the program made under these very
-// names. False when a file that is there could not be deleted.
-[[nodiscard]] bool DeleteFilesAsSpelled(std::string_view dir, const std::vector<std::string>& names);
 // Moves or renames; with replace false an existing target makes it fail
 // (as MoveFile does); with replace true the target is replaced atomically.
 // A target that is a folder, a device, a pipe or a socket is never
