@@ -1,12 +1,15 @@
 // Every file of a folder with its bytes, for the tests that hold a command
 // to leaving the folder as it found it (no half result, no work file left,
 // an earlier result byte for byte), and the names of what differs. The lock
-// files of the maps open in the program are not among them (IsOpenMapLock).
+// files and idle journals of the maps open in the program are not among
+// them (IsOpenMapsOwn).
 #pragma once
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include "landscribe/mapstore/KeepJournal.h"
+#include "landscribe/mapstore/MapLock.h"
 #include "platform/sys/file.h"
 #include "platform/sys/filelock.h"
 #include "platform/sys/path.h"
@@ -23,11 +26,25 @@ inline bool IsOpenMapLock(const std::filesystem::path& Path) {
   return Path.filename().string().ends_with(".lock~") && sys::FileLock::HeldHere(Path.string());
 }
 
+// Whether the file at Path is the journal of a map this program has open
+// ("a$$$.sf.keep~") and guards no command: it serves the map from command
+// to command and goes when the map is closed.
+inline bool IsOpenMapJournal(const std::filesystem::path& Path) {
+  const std::string name = sys::FromSystemPath(Path.string());
+  if (!name.ends_with(".keep~")) return false;
+  const std::string sf = name.substr(0, name.size() - 6);
+  return sys::FileLock::HeldHere(MapLockSystemPath(sf)) && !JournalHoldsACommand(sf);
+}
+
+// What an open map has beside it while it is open: its lock file, its idle
+// journal.
+inline bool IsOpenMapsOwn(const std::filesystem::path& Path) { return IsOpenMapLock(Path) || IsOpenMapJournal(Path); }
+
 inline TFolder Snapshot(const std::string& Dir) {
   TFolder all;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(Dir, ec)) {
-    if (!e.is_regular_file() || IsOpenMapLock(e.path())) continue;
+    if (!e.is_regular_file() || IsOpenMapsOwn(e.path())) continue;
     std::string bytes;
     if (!sys::ReadWholeFile(e.path().string(), bytes)) bytes = "<unreadable>";
     all[e.path().filename().string()] = bytes;
@@ -47,7 +64,7 @@ inline TFolder SnapshotTree(const std::string& Dir) {
     const std::string name = std::filesystem::relative(it->path(), root, ec).string();
     if (it->is_directory()) {
       all[name + "/"] = "";
-    } else if (!IsOpenMapLock(it->path())) {
+    } else if (!IsOpenMapsOwn(it->path())) {
       std::string bytes;
       if (!sys::ReadWholeFile(it->path().string(), bytes)) bytes = "<unreadable>";
       all[name] = bytes;

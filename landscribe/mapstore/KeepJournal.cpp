@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 #include "landscribe/mapstore/MapOpen.h"
@@ -24,7 +23,7 @@ uint64_t Round(uint64_t Acc, uint64_t W) {
 // A record as the journal holds it: where its old bytes are.
 struct TFound {
   int File;
-  int64_t Page;
+  int64_t Start;  // in the file
   uint32_t Count;
   int64_t At;  // offset of the bytes in the journal
 };
@@ -52,24 +51,39 @@ uint64_t JournalSum(uint64_t Seed, const void* Data, size_t Count) {
   return h * kP1;
 }
 
-TJournalHead MakeJournalHead(const int64_t Size[3]) {
+namespace {
+uint64_t HeadSum(const TJournalHead& H) {
+  const uint64_t sum = JournalSum(JournalSum(0, &H, offsetof(TJournalHead, Sum)), &H.Serial, sizeof H.Serial);
+  // Zero says that no command runs.
+  return sum == 0 ? 1 : sum;
+}
+}  // namespace
+
+TJournalHead MakeJournalHead(const int64_t Size[3], uint64_t Serial) {
   TJournalHead h{};
   std::memcpy(h.Mark, kJournalMark, sizeof h.Mark);
   h.Version = kJournalVersion;
-  h.PageSize = uint32_t(kJournalPage);
+  h.Chunk = uint32_t(kJournalChunk);
   for (int f = 0; f < 3; ++f) h.Size[f] = Size[f];
-  h.Sum = JournalSum(0, &h, offsetof(TJournalHead, Sum));
+  h.Serial = Serial;
+  h.Sum = HeadSum(h);
   return h;
 }
 
-TJournalRecord MakeJournalRecord(int File, int64_t Page, const void* Old, uint32_t Count) {
+TJournalRecord MakeJournalRecord(int File, int64_t At, const void* Old, uint32_t Count, uint64_t Serial) {
   TJournalRecord r{};
   r.Tag = kJournalTag;
   r.File = uint32_t(File);
-  r.Page = Page;
+  r.At = At;
   r.Count = Count;
-  r.Sum = JournalSum(JournalSum(0, &r, offsetof(TJournalRecord, Sum)), Old, Count);
+  r.Sum = JournalSum(JournalSum(Serial, &r, offsetof(TJournalRecord, Sum)), Old, Count);
   return r;
+}
+
+bool JournalHoldsACommand(const std::string& SFName) {
+  sys::File j;
+  TJournalHead h{};
+  return j.Open(JournalName(SFName), sys::File::kRead) && j.ReadAt(0, &h, sizeof h) >= kJournalHeadV1 && h.Sum != 0;
 }
 
 TRollBack RollBackJournal(const std::string& SFName) {
@@ -89,33 +103,48 @@ TRollBack RollBackJournal(const std::string& SFName) {
   // A head cut short guarded no write: the files are as they were.
   const size_t markHad = size_t(std::min<int64_t>(got, sizeof h.Mark));
   if (std::memcmp(h.Mark, kJournalMark, markHad) != 0) return TRollBack::Refused;
-  if (got < int64_t(sizeof h)) {
+  // Version 1 kept whole pages, each record naming its page, after a
+  // shorter head.
+  const bool pages = got >= kJournalHeadV1 && h.Version == 1;
+  const int64_t headSize = pages ? kJournalHeadV1 : int64_t(sizeof h);
+  // A head cut short was written with the command's first record, before
+  // its first write: the files are as they were before the command.
+  if (got < headSize) {
     j.Close();
     return sys::DeleteFile(name) ? TRollBack::Done : TRollBack::Failed;
   }
-  if (h.Version != kJournalVersion || h.PageSize != uint32_t(kJournalPage) ||
-      h.Sum != JournalSum(0, &h, offsetof(TJournalHead, Sum)))
+  // An idle head guards nothing: the last command's work stands.
+  if (!pages && h.Sum == 0) {
+    j.Close();
+    return sys::DeleteFile(name) ? TRollBack::None : TRollBack::Failed;
+  }
+  if ((h.Version != kJournalVersion && !pages) || h.Chunk != uint32_t(kJournalChunk) ||
+      h.Sum != (pages ? JournalSum(0, &h, offsetof(TJournalHead, Sum)) : HeadSum(h)))
     return TRollBack::Refused;
+  const uint64_t seed = pages ? 0 : h.Serial;
   for (int64_t s : h.Size)
     if (s < 0) return TRollBack::Refused;
 
   // Every whole record, checked before any file is touched.
   std::vector<TFound> found;
-  std::vector<uint8_t> buf(static_cast<size_t>(kJournalPage));
-  for (int64_t at = sizeof h; at + int64_t(sizeof(TJournalRecord)) <= length;) {
+  std::vector<uint8_t> buf(static_cast<size_t>(kJournalChunk));
+  for (int64_t at = headSize; at + int64_t(sizeof(TJournalRecord)) <= length;) {
     TJournalRecord r{};
     if (j.ReadAt(at, &r, sizeof r) != int64_t(sizeof r)) return TRollBack::Failed;
-    if (r.Count > uint32_t(kJournalPage) || at + int64_t(sizeof r) + r.Count > length) break;
+    if (r.Count > uint32_t(kJournalChunk) || at + int64_t(sizeof r) + r.Count > length) break;
     if (j.ReadAt(at + int64_t(sizeof r), buf.data(), r.Count) != int64_t(r.Count)) return TRollBack::Failed;
-    const uint64_t sum = JournalSum(JournalSum(0, &r, offsetof(TJournalRecord, Sum)), buf.data(), r.Count);
+    const uint64_t sum = JournalSum(JournalSum(seed, &r, offsetof(TJournalRecord, Sum)), buf.data(), r.Count);
     // The first record that is not whole ends the journal: its write, and
     // any after it, never reached the files.
     if (r.Tag != kJournalTag || sum != r.Sum) break;
-    // A whole record must be a page of a file as it was at the keep.
-    if (r.File > 2 || r.Page < 0 || r.Page > h.Size[r.File] / kJournalPage) return TRollBack::Refused;
-    const int64_t start = r.Page * kJournalPage;
-    if (int64_t(r.Count) != std::min(kJournalPage, h.Size[r.File] - start) || r.Count == 0) return TRollBack::Refused;
-    found.push_back({int(r.File), r.Page, r.Count, at + int64_t(sizeof r)});
+    // A whole record holds bytes of a file as it was at the keep.
+    if (r.File > 2 || r.At < 0 || r.Count == 0) return TRollBack::Refused;
+    if (pages && r.At > h.Size[r.File] / kJournalChunk) return TRollBack::Refused;
+    const int64_t start = pages ? r.At * kJournalChunk : r.At;
+    if (pages ? int64_t(r.Count) != std::min(kJournalChunk, h.Size[r.File] - start)
+              : start > h.Size[r.File] - int64_t(r.Count))
+      return TRollBack::Refused;
+    found.push_back({int(r.File), start, r.Count, at + int64_t(sizeof r)});
     at += int64_t(sizeof r) + r.Count;
   }
   // A file shorter than at the keep lost bytes to a cut, which are kept
@@ -127,17 +156,24 @@ TRollBack RollBackJournal(const std::string& SFName) {
     const int64_t now = files[f].Size();
     if (now < 0) return TRollBack::Failed;
     if (now >= h.Size[f]) continue;
-    std::unordered_set<int64_t> held;
+    std::vector<std::pair<int64_t, int64_t>> held;
     for (const TFound& r : found)
-      if (r.File == f) held.insert(r.Page);
-    for (int64_t page = now / kJournalPage; page * kJournalPage < h.Size[f]; ++page)
-      if (held.count(page) == 0) return TRollBack::Refused;
+      if (r.File == f) held.emplace_back(r.Start, r.Start + r.Count);
+    std::sort(held.begin(), held.end());
+    int64_t covered = now;
+    for (const auto& [from, till] : held) {
+      if (from > covered) break;
+      covered = std::max(covered, till);
+    }
+    if (covered < h.Size[f]) return TRollBack::Refused;
   }
   for (int f = 0; f < 3; ++f)
     if (files[f].Size() != h.Size[f] && !files[f].SetSize(h.Size[f])) return TRollBack::Failed;
-  for (const TFound& r : found) {
-    if (j.ReadAt(r.At, buf.data(), r.Count) != int64_t(r.Count)) return TRollBack::Failed;
-    if (!files[r.File].WriteAt(r.Page * kJournalPage, buf.data(), r.Count)) return TRollBack::Failed;
+  // The earliest record of a byte holds its bytes at the keep: the records
+  // go back last to first, so that it is the one that stands.
+  for (auto r = found.rbegin(); r != found.rend(); ++r) {
+    if (j.ReadAt(r->At, buf.data(), r->Count) != int64_t(r->Count)) return TRollBack::Failed;
+    if (!files[r->File].WriteAt(r->Start, buf.data(), r->Count)) return TRollBack::Failed;
   }
   for (sys::File& f : files) f.Close();
   j.Close();

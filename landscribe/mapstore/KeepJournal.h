@@ -1,20 +1,33 @@
 // The rollback journal of a kept map (TSFFile::BeginKeep): the old bytes of
-// every page of the map's working files that a command overwrites or cuts,
-// written to a file beside them before the write that replaces them, so
-// that a process killed in the middle of the command leaves what its files
-// need to go back to the state before it. Written with plain writes, never
+// the map's working files that a command overwrites or cuts, and the files'
+// lengths before it, written to a file beside them before the write that
+// changes them, so that a process killed in the middle of the command
+// leaves what its files need to go back to the state before it. Never
 // flushed to the platter: a killed process loses nothing the page cache
-// holds. The journal is made at the command's first write (a command that
-// writes nothing costs nothing) and deleted when the command ends or has
-// been put back; one found when a map is opened is from a killed session.
+// holds. A command's head is written at its first write (a command that
+// writes nothing costs nothing, and its head alone, for a command that only
+// appends, cuts the files back to their lengths); one found guarding a
+// command when a map is opened is from a killed session.
 //
-// Layout: a head (TJournalHead: mark, version, page size, the three files'
-// sizes at the keep, a sum over them), then records appended in order, one
-// per page: TJournalRecord (file, page, byte count, a sum over the head's
-// fields and the bytes), then the page's old bytes. The page's write into
-// the map follows its record, so a record cut short by the kill (the last
-// one, or garbage left after it by a write that failed) guarded no write and
-// is ignored; every record before it is whole.
+// Layout: a head (TJournalHead: mark, version, the most bytes a record
+// holds, the three files' sizes at the keep, a sum, the command's serial),
+// then records appended in order, one per run of bytes first overwritten:
+// TJournalRecord (file, offset, byte count, a sum seeded with the serial
+// over its fields and the bytes), then the old bytes. Only the bytes a
+// write replaces are kept, so that a command touching a few objects of a
+// big map writes a few hundred bytes, not a page per object; a command that
+// rewrites whole pages keeps whole pages. No two records hold the same
+// byte. The write into the map follows its record, so a record cut short by
+// the kill (the last one, or garbage left after it by a write that failed,
+// or a record of an earlier command, whose serial differs) guarded no write
+// and ends the journal; every record before it is whole.
+//
+// The journal file lives as long as the open map and serves one command
+// after another: a head whose sum is zero guards nothing (no command runs,
+// or the last one's work stands). The sum is the head's last word written
+// when a command begins and cleared when the command ends, each time one
+// aligned store or one write, so that a kill at any moment leaves a head
+// that is either whole or idle. The file goes when the map is closed.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -24,27 +37,32 @@
 struct TJournalHead {
   char Mark[8];
   uint32_t Version;
-  uint32_t PageSize;
+  uint32_t Chunk;  // the most bytes one record holds
   int64_t Size[3];  // ".sf", ".mf", ".hf" at the keep
-  uint64_t Sum;     // over the fields before it
+  uint64_t Sum;     // over the other fields; 0: no command runs
+  uint64_t Serial;  // the command's (version 2 on)
 };
 struct TJournalRecord {
   uint32_t Tag;
   uint32_t File;   // 0 ".sf", 1 ".mf", 2 ".hf"
-  int64_t Page;    // byte offset Page * PageSize
-  uint32_t Count;  // old bytes that follow: the page, cut at the file's old end
+  int64_t At;      // offset of the bytes in the file (version 1: a page number, times Chunk)
+  uint32_t Count;  // old bytes that follow
   uint32_t Spare;
   uint64_t Sum;  // over the fields before it and the bytes
 };
 #pragma pack(pop)
-static_assert(sizeof(TJournalHead) == 48, "journal head layout");
+static_assert(sizeof(TJournalHead) == 56, "journal head layout");
+static_assert(offsetof(TJournalHead, Sum) % 8 == 0, "one aligned store sets the sum");
 static_assert(sizeof(TJournalRecord) == 32, "journal record layout");
 
 inline constexpr char kJournalMark[8] = {'L', 'S', 'K', 'E', 'E', 'P', 'J', '1'};
-inline constexpr uint32_t kJournalVersion = 1;
+inline constexpr uint32_t kJournalVersion = 2;
 inline constexpr uint32_t kJournalTag = 0x45474150;  // "PAGE"
-// A page of the journal: the deferred writes' page of the map object.
-inline constexpr int64_t kJournalPage = 65536;
+// The most bytes one record holds: a page of the map object's deferred
+// writes. Version 1 (whole pages only, each record naming its page) is read
+// too, as a build before this one left it: its head is the first 48 bytes
+// of this one's, its sum over the fields before it.
+inline constexpr int64_t kJournalChunk = 65536;
 
 // The journal of the map whose working ".sf" is SFName.
 inline std::string JournalName(const std::string& SFName) { return SFName + ".keep~"; }
@@ -54,11 +72,17 @@ inline std::string JournalName(const std::string& SFName) { return SFName + ".ke
 // write of the bytes it covers.
 [[nodiscard]] uint64_t JournalSum(uint64_t Seed, const void* Data, size_t Count);
 // The head and record with their sums set.
-TJournalHead MakeJournalHead(const int64_t Size[3]);
-TJournalRecord MakeJournalRecord(int File, int64_t Page, const void* Old, uint32_t Count);
+TJournalHead MakeJournalHead(const int64_t Size[3], uint64_t Serial);
+TJournalRecord MakeJournalRecord(int File, int64_t At, const void* Old, uint32_t Count, uint64_t Serial);
+inline constexpr int64_t kJournalHeadV1 = 48;
+
+// Whether the journal of the working ".sf" SFName guards a command (one
+// runs, or was killed): a journal there whose head is idle does not.
+[[nodiscard]] bool JournalHoldsACommand(const std::string& SFName);
 
 enum class TRollBack {
-  None,      // no journal there (one without the working files is deleted)
+  None,      // no journal there, or an idle one (deleted, as is one without
+             // the working files)
   Done,      // the files went back to the state before the command; the
              // journal is deleted
   Refused,   // a journal not of these files, or not a journal: not applied,
@@ -68,11 +92,11 @@ enum class TRollBack {
 };
 // Puts the working files of SFName (its ".sf", ".mf", ".hf") back as the
 // journal beside them says: each file to its size at the keep, each
-// recorded page to its old bytes; then deletes the journal. A journal is
-// read whole and checked before any byte is written: a head or a whole
-// record that is not this program's, a page outside the file's old size, or
-// a file shorter than its old size where no record holds the bytes cut
-// refuse it. Going back again is harmless: a process killed while it goes
+// recorded run of bytes to its old bytes; then deletes the journal. A
+// journal is read whole and checked before any byte is written: a head or a
+// whole record that is not this program's, bytes outside the file's old
+// size, or a file shorter than its old size where no record holds the bytes
+// cut refuse it. Going back again is harmless: a process killed while it goes
 // back leaves the journal, and the next open goes back once more.
 [[nodiscard]] TRollBack RollBackJournal(const std::string& SFName);
 // RollBackJournal as a map is opened: a journal refused is told (with

@@ -26,7 +26,7 @@ void AddName(std::string& Names, const std::string& Name) {
 
 // Whether a write into the kept map has failed, or a file of it has been
 // cut short, since it was kept.
-bool WriteFailed(TSFFile* File) { return File->KeptWriteFailed() || !File->CutFile().empty(); }
+bool WriteFailed(TSFFile* File) { return File->KeptWriteFailed() || !File->CutFileSinceWrites().empty(); }
 
 }  // namespace
 
@@ -82,7 +82,7 @@ bool TMapGuard::Keep(TElProject& El) {
     return true;
   }
   // A map cut short under it is told at every command that would change it.
-  if (const std::string cut = file != nullptr ? file->CutFile() : std::string(); !cut.empty()) {
+  if (const std::string cut = file != nullptr ? file->CutFileLately() : std::string(); !cut.empty()) {
     file->SetCutTold();
     Tell(kMapCutText + cut);
     if (fStatus != nullptr) fStatus(kNotDoneText);

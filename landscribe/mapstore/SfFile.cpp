@@ -235,8 +235,10 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
 void TSFFile::Close() {
   fDefer = false;
   Edited();
-  // A map closed while kept closes with what it holds.
+  // A map closed while kept closes with what it holds; its journal, idle
+  // now, goes with it.
   EndKeep();
+  DropJournal();
   ForgetCut();
   if (!FlagCreateStream) {
     fLock.Release();

@@ -134,7 +134,7 @@ class TSFFile : public ISFFile {
 
   // A command that changes the open map in place and may fail half way keeps
   // it first. From BeginKeep on, the bytes of the map's files that a write
-  // replaces or a cut removes are kept before they go, page by page, in the
+  // replaces or a cut removes are kept before they go, each byte once, in the
   // rollback journal KeepFileName beside the files (KeepJournal.h), so that
   // a process killed in the middle of the command leaves the files what
   // they need to go back (RollBackJournal, at the next open); a write whose
@@ -176,6 +176,14 @@ class TSFFile : public ISFFile {
   // sizes themselves now and then, at most every kCutCheckMicros.
   std::string CutFile();
   static constexpr int64_t kCutCheckMicros = 20000;
+  // CutFile, unless the sizes were looked at within kCutCheckMicros (the
+  // end of the command before, as commands follow one another): a cut made
+  // since is found by the next write's look, or at the command's end.
+  std::string CutFileLately();
+  // CutFile, unless the sizes were looked at within kCutCheckMicros and
+  // nothing has been written into the map since: a command's end asks once
+  // however often its guard is asked whether it failed.
+  std::string CutFileSinceWrites();
   // The cut has been told to the person (once per map opened).
   [[nodiscard]] bool CutTold() const { return fCutTold; }
   void SetCutTold() { fCutTold = true; }
@@ -409,19 +417,38 @@ class TSFFile : public ISFFile {
 
   // The kept bytes (SfFileKeep.cpp): the rollback journal (KeepJournal.h)
   // of the files as they were at BeginKeep, made at the first write that
-  // needs it; memory holds only where each kept page is in it.
+  // needs it; memory holds only which bytes are kept and where each record
+  // is in it.
+  struct TKept {
+    int File;
+    int64_t At, Count;  // bytes [At, At + Count) of the file
+    int64_t Slot;       // offset of their old bytes in the journal
+  };
   struct TKeep {
     bool On = false;
     int64_t Size[3] = {0, 0, 0};  // the files' sizes at BeginKeep
     BaseSFType Hdr{};
     bool Changed = false, GabChanged = false;
-    bool WriteFailed = false;                      // a write failed since BeginKeep
-    // page number -> offset of its old bytes in the journal.
-    std::unordered_map<int64_t, int64_t> Slot[3];
+    bool WriteFailed = false;  // a write failed since BeginKeep
+    // The runs of bytes kept, merged, in the file's order: (start, end).
+    // A flat list: a command keeps a run per object it touches until it
+    // touches a page twice, when the page's runs become one, so there are
+    // at most about as many runs as pages; a command after the first takes
+    // no memory for them.
+    using THeld = std::vector<std::pair<int64_t, int64_t>>;
+    THeld Held[3];
+    std::vector<TKept> Records;  // in the journal's order
+    // The journal: made at the first record, it serves the commands that
+    // follow until the map is closed (or its working name changes).
     sys::File Journal;
-    std::string JournalName;
-    int64_t JournalEnd = 0;          // where the next record goes; 0: no head yet
-    std::vector<uint8_t> Page;       // one page read for its record
+    std::string JournalName;  // the map's journal now
+    std::string OpenName;     // the journal file open
+    sys::MappedView Front;    // its first bytes, where records go as stores
+    bool Broken = false;      // a store into the front was refused: made anew
+    uint64_t Serial = 0;      // the command's
+    bool HeadOn = false;      // the head guards this command (its sum is set)
+    int64_t JournalEnd = 0;   // where the next record goes; 0: no head yet
+    std::vector<uint8_t> Buf;  // old bytes read for a record
   };
   TKeep fKeep;
   // The lock of the open map, so that no other program opens it meanwhile.
@@ -429,7 +456,8 @@ class TSFFile : public ISFFile {
   // The cut file found (SfFileCut.cpp); writes are refused while it is set.
   std::string fCutName;
   bool fCutTold = false;
-  int64_t fCutLookedAt = 0;  // performance counter at the writes' last look
+  int64_t fCutLookedAt = 0;  // performance counter at the last look
+  uint64_t fCutLookedEdits = 0;  // fEdits at the last look
   // A write's look at the sizes, now and then: true when the map is cut.
   [[nodiscard]] bool WriteMeetsCut();
   void ForgetCut() {
@@ -437,17 +465,29 @@ class TSFFile : public ISFFile {
     fCutTold = false;
     fCutLookedAt = 0;
   }
-  // Keeps the pages of [Pos, Pos + Count) of a file that lie inside its size
-  // at BeginKeep and are not kept yet; false when one could not be kept.
-  [[nodiscard]] bool KeepOriginal(int File, int64_t Pos, int64_t Count);
-  // Writes the record of one page not kept yet; Have: its bytes as the file
-  // holds them now, already read by the caller, or null (they are then
-  // taken from the read-ahead block where it holds them, else read).
-  [[nodiscard]] bool KeepPage(int File, int64_t Page, const uint8_t* Have = nullptr);
-  [[nodiscard]] bool ReadKept(int64_t Slot, uint8_t* Buf, int64_t Count);
-  // Puts one kept page back where it differs from the file now (bytes the
-  // command never changed are not written again); false on a failed write.
-  [[nodiscard]] bool PutPageBack(int File, int64_t Page, int64_t Slot, uint8_t* Kept, uint8_t* Now);
+  // Keeps the bytes of [Pos, Pos + Count) of a file that lie inside its
+  // size at BeginKeep and are not kept yet; false when some could not be
+  // kept. Have: the bytes of [Pos, Pos + Count) as the file holds them now,
+  // already read by the caller, or null (they are then taken from the
+  // read-ahead block where it holds them, else read).
+  [[nodiscard]] bool KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* Have = nullptr);
+  // The journal file open and ready for a command's records; false when it
+  // cannot be made.
+  [[nodiscard]] bool OpenJournal();
+  // The command's head written (once): the files' sizes at BeginKeep, which
+  // a killed command's files go back to; false when it cannot be.
+  [[nodiscard]] bool JournalHead();
+  // Writes pieces of Len bytes at At of the journal: into the front by
+  // stores, past it by a write.
+  [[nodiscard]] bool JournalPut(int64_t At, const sys::File::Piece* Pieces, size_t Count, int64_t Len);
+  // Closes and deletes the journal file.
+  void DropJournal();
+  // Writes the records of [At, At + Count), no byte of which is kept yet.
+  [[nodiscard]] bool KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have);
+  // Puts one record's bytes back where they differ from the file now (bytes
+  // the command never changed are not written again); false on a failed
+  // write.
+  [[nodiscard]] bool PutBack(const TKept& R, uint8_t* Kept, uint8_t* Now);
 };
 
 // The only factory of map objects: SF := a new map object, no map open.

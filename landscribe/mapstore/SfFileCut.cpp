@@ -5,21 +5,28 @@
 
 std::string TSFFile::CutFile() {
   if (!fCutName.empty() || !HaveMap()) return fCutName;
-  const TMapFileNames names = MapFileNames(WorkingFileName());
-  const std::string* name[3] = {&names.SF, &names.MF, &names.HF};
+  fCutLookedAt = sys::PerformanceCounter();
+  fCutLookedEdits = fEdits;
   for (int f = 0; f < 3; ++f)
     if (Stream(f).FileCut()) {
-      fCutName = *name[f];
+      const TMapFileNames names = MapFileNames(WorkingFileName());
+      fCutName = f == 0 ? names.SF : f == 1 ? names.MF : names.HF;
       break;
     }
   return fCutName;
 }
 
-bool TSFFile::WriteMeetsCut() {
-  if (!fCutName.empty()) return true;
+std::string TSFFile::CutFileLately() {
+  if (!fCutName.empty()) return fCutName;
   static const int64_t perSecond = sys::PerformanceFrequency();
   const int64_t now = sys::PerformanceCounter();
-  if (fCutLookedAt != 0 && perSecond > 0 && (now - fCutLookedAt) * 1000000 / perSecond < kCutCheckMicros) return false;
-  fCutLookedAt = now;
-  return !CutFile().empty();
+  if (fCutLookedAt != 0 && perSecond > 0 && (now - fCutLookedAt) * 1000000 / perSecond < kCutCheckMicros) return {};
+  return CutFile();
 }
+
+std::string TSFFile::CutFileSinceWrites() {
+  if (!fCutName.empty() || fCutLookedEdits != fEdits) return CutFile();
+  return CutFileLately();
+}
+
+bool TSFFile::WriteMeetsCut() { return !CutFileLately().empty(); }

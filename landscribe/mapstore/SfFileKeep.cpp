@@ -1,21 +1,24 @@
 // Keeping an open map as it is before a command that changes it in place:
-// the bytes every write replaces are kept page by page before they go, so
-// that a command that fails half way leaves the map's working files (the
-// work copies, where the unsaved edits live) exactly as they were, and a
-// process killed half way leaves the journal that puts them back at the
-// next open. Only the pages a command touches are kept, each once, appended
-// to the journal in the order they are first touched; nothing is copied
-// before the command starts, so a disk too full for a copy of the map still
-// lets a command run, and fail, without harm. A page the map object has in
-// memory already (the page a deferred write has just read, the read-ahead
-// block) is written from there, never read again.
+// the bytes every write replaces are kept before they go, so that a command
+// that fails half way leaves the map's working files (the work copies,
+// where the unsaved edits live) exactly as they were, and a process killed
+// half way leaves the journal that puts them back at the next open. Only
+// the bytes a command overwrites are kept, each once, appended to the
+// journal in the order they are first reached (a deferred write's whole
+// page, a plain write's own bytes); nothing is copied before the command
+// starts, so a disk too full for a copy of the map still lets a command
+// run, and fail, without harm. Bytes the map object has in memory already
+// (the page a deferred write has just read, the read-ahead block) are
+// written from there, never read again.
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/path.h"
 #include "platform/sys/stream.h"
 
@@ -23,6 +26,18 @@ namespace {
 // The memory kept pages may hold over all maps. The journal holds them on
 // disk: what memory holds is only their places.
 std::atomic<int64_t> gKeepLimit{TSFFile::kKeepInMemory};
+// The journal's first bytes are written through a view of them, so that a
+// command touching a few objects makes no system call for its records (a
+// write of the map costs two otherwise). The view's blocks are written out
+// when the journal is made, so that no store into it meets a block the
+// file system refuses; one that does all the same (a file made immutable)
+// fails the view, and its record, cleanly.
+constexpr int64_t kJournalFront = int64_t(256) << 10;
+static_assert(kJournalFront % sys::kMapGranularity == 0, "the front is one view");
+// Serials of the commands: the records of an earlier command left after
+// the last one of this command, whose sums are seeded with another serial,
+// end the journal.
+std::atomic<uint64_t> gSerial{0};
 }  // namespace
 
 void TSFFile::SetKeepMemoryLimit(int64_t Bytes) { gKeepLimit = std::max<int64_t>(Bytes, 0); }
@@ -37,7 +52,7 @@ bool TSFFile::BeginKeep(int64_t InMemory) {
   // The state kept is the files': what is pending goes to them first.
   if (!FlushDeferred()) return false;
   if ((fMem[kSF].Count > 0 || fMem[kMF].Count > 0 || fMem[kHF].Count > 0) && !FlushMem()) return false;
-  static_assert(kDeferPage == kJournalPage, "a journal page is a deferred page");
+  static_assert(kDeferPage <= kJournalChunk, "a deferred page fits one record");
   fKeep.On = true;
   fKeep.WriteFailed = false;
   for (int f = 0; f < 3; ++f) fKeep.Size[f] = Stream(f).Size();
@@ -46,77 +61,202 @@ bool TSFFile::BeginKeep(int64_t InMemory) {
   fKeep.GabChanged = FlagGabChanged;
   fKeep.JournalName = KeepFileName();
   fKeep.JournalEnd = 0;
+  fKeep.HeadOn = false;
+  if (gSerial == 0) gSerial = uint64_t(sys::PerformanceCounter()) | 1;
+  fKeep.Serial = ++gSerial;
   return true;
 }
 
 void TSFFile::EndKeep() {
-  if (!fKeep.On && !fKeep.Journal.IsOpen()) return;
+  if (!fKeep.On && !fKeep.HeadOn) return;
   fKeep.On = false;
-  for (auto& s : fKeep.Slot) s.clear();
-  fKeep.Page.clear();
-  fKeep.Page.shrink_to_fit();
-  if (fKeep.Journal.IsOpen()) {
-    fKeep.Journal.Close();
-    // The command's work stands (or has been put back): the journal would
-    // only undo it. One that cannot be deleted is found at the next open.
-    (void)sys::DeleteFile(fKeep.JournalName);
+  for (auto& h : fKeep.Held) {
+    h.clear();
+    if (h.capacity() > 16384) h.shrink_to_fit();
   }
+  // The places of a few thousand records stay for the next command; what a
+  // command over a whole map took goes.
+  fKeep.Records.clear();
+  if (fKeep.Records.capacity() > 16384) fKeep.Records.shrink_to_fit();
+  if (fKeep.HeadOn) {
+    // The command's work stands (or has been put back): the journal would
+    // only undo it, so its head goes idle. A journal whose head cannot be
+    // cleared goes; one that cannot be deleted is found at the next open.
+    const uint64_t idle = 0;
+    const sys::File::Piece sum{const_cast<uint64_t*>(&idle), sizeof idle};
+    if (!JournalPut(offsetof(TJournalHead, Sum), &sum, 1, sizeof idle)) DropJournal();
+    fKeep.HeadOn = false;
+  }
+  if (fKeep.Broken) DropJournal();
   fKeep.JournalEnd = 0;
 }
 
-bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count) {
-  const int64_t end = std::min(Pos + Count, fKeep.Size[File]);
-  for (int64_t page = std::max<int64_t>(Pos, 0) / kDeferPage; page * kDeferPage < end; ++page)
-    if (fKeep.Slot[File].find(page) == fKeep.Slot[File].end() && !KeepPage(File, page)) return false;
+bool TSFFile::OpenJournal() {
+  sys::File& j = fKeep.Journal;
+  // The journal of the command before serves, unless its name has gone
+  // meanwhile (a person tidying the folder): records in a file no name
+  // leads to would guard nothing.
+  if (j.IsOpen() && !fKeep.Broken && fKeep.OpenName == fKeep.JournalName && j.StillNamed()) return true;
+  DropJournal();
+  if (!j.Open(fKeep.JournalName, sys::File::kCreate)) return false;
+  fKeep.OpenName = fKeep.JournalName;
+  // Without room for the front the records go by writes, as many as fit.
+  const std::vector<uint8_t> zeros(static_cast<size_t>(kJournalFront));
+  if (!j.WriteAt(0, zeros.data(), zeros.size()) || !fKeep.Front.Map(j, 0, zeros.size(), true)) {
+    fKeep.Front.Unmap();
+    if (j.Size() != 0 && !j.SetSize(0)) {
+      DropJournal();
+      return false;
+    }
+  }
   return true;
 }
 
-bool TSFFile::KeepPage(int File, int64_t Page, const uint8_t* Have) {
-  const int64_t start = Page * kDeferPage, n = std::min(kDeferPage, fKeep.Size[File] - start);
-  if (n <= 0) return true;
-  const uint8_t* old = Have;
-  if (old == nullptr) {
-    // What the read-ahead block holds is the file as it is now, which for
-    // a page not kept yet is the file as it was at the keep.
-    if (fKeep.Page.size() < size_t(kDeferPage)) fKeep.Page.resize(size_t(kDeferPage));
-    uint8_t* to = fKeep.Page.data();
-    const TReadAhead& R = fReadAhead[File];
-    const int64_t from = std::clamp(R.Start, start, start + n), till = std::clamp(R.Start + R.Len, from, start + n);
-    if (till > from) std::memcpy(to + (from - start), R.Buf.Data.get() + (from - R.Start), size_t(till - from));
-    if (from > start && PlainRead(File, start, to, from - start) != from - start) return false;
-    if (start + n > till && PlainRead(File, till, to + (till - start), start + n - till) != start + n - till)
-      return false;
-    old = to;
-  }
-  TJournalHead head = MakeJournalHead(fKeep.Size);
-  TJournalRecord rec = MakeJournalRecord(File, Page, old, uint32_t(n));
-  sys::File& j = fKeep.Journal;
-  if (!j.IsOpen() && !j.Open(fKeep.JournalName, sys::File::kCreate)) return false;
-  // The head goes with the first record: a journal is never a head alone.
-  const bool first = fKeep.JournalEnd == 0;
-  sys::File::Piece pieces[3] = {{&head, sizeof head}, {&rec, sizeof rec}, {const_cast<uint8_t*>(old), size_t(n)}};
-  const int64_t at = first ? 0 : fKeep.JournalEnd;
-  const int64_t len = (first ? int64_t(sizeof head) : 0) + int64_t(sizeof rec) + n;
-  if (!j.WriteAtGathered(at, first ? pieces : pieces + 1, first ? 3 : 2)) {
-    // What a failed write left after the last whole record is cut, so that
-    // the next record follows it; left there, it ends the journal anyway.
-    if (j.Size() > at) (void)j.SetSize(at);  // best effort: the write's failure is what is reported
+bool TSFFile::JournalHead() {
+  if (fKeep.HeadOn) return true;
+  if (!OpenJournal()) return false;
+  // The head's sum last: until it stands the head is idle, and no write of
+  // the command has been made.
+  TJournalHead head = MakeJournalHead(fKeep.Size, fKeep.Serial);
+  const uint64_t sum = head.Sum;
+  head.Sum = 0;
+  const sys::File::Piece body{&head, sizeof head}, set{const_cast<uint64_t*>(&sum), sizeof sum};
+  if (!JournalPut(0, &body, 1, sizeof head) || !JournalPut(offsetof(TJournalHead, Sum), &set, 1, sizeof sum))
+    return false;
+  fKeep.HeadOn = true;
+  fKeep.JournalEnd = sizeof head;
+  return true;
+}
+
+bool TSFFile::JournalPut(int64_t At, const sys::File::Piece* Pieces, size_t Count, int64_t Len) {
+  sys::MappedView& v = fKeep.Front;
+  if (v.IsMapped() && At + Len <= int64_t(v.Size())) {
+    uint8_t* to = v.Data() + At;
+    for (size_t k = 0; k < Count; ++k) {
+      std::memcpy(to, Pieces[k].buf, Pieces[k].n);
+      to += Pieces[k].n;
+    }
+    if (!v.Cut()) return true;
+    // What the view took went nowhere: this journal is done with.
+    fKeep.Broken = true;
     return false;
   }
-  fKeep.JournalEnd = at + len;
-  fKeep.Slot[File][Page] = at + len - n;
+  sys::File& j = fKeep.Journal;
+  if (j.WriteAtGathered(At, Pieces, Count)) return true;
+  // What a failed write left after the last whole record is cut, so that
+  // the next record follows it; left there, it ends the journal anyway.
+  const int64_t keep = std::max<int64_t>(At, v.IsMapped() ? int64_t(v.Size()) : 0);
+  if (j.Size() > keep) (void)j.SetSize(keep);  // best effort: the write's failure is what is reported
+  return false;
+}
+
+void TSFFile::DropJournal() {
+  fKeep.Front.Unmap();
+  if (fKeep.Journal.IsOpen()) {
+    fKeep.Journal.Close();
+    (void)sys::DeleteFile(fKeep.OpenName);
+  }
+  fKeep.OpenName.clear();
+  fKeep.Broken = false;
+  fKeep.HeadOn = false;
+  fKeep.JournalEnd = 0;
+}
+
+namespace {
+// The first run of Held (sorted runs (start, end)) that starts after At.
+template <class THeld>
+auto RunAfter(const THeld& Held, int64_t At) {
+  return std::upper_bound(Held.begin(), Held.end(), At, [](int64_t A, const auto& R) { return A < R.first; });
+}
+}  // namespace
+
+bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* Have) {
+  // A write that makes a file longer keeps no byte, but the journal's head
+  // must say how long the file was before it.
+  if (Pos + Count > fKeep.Size[File] && !JournalHead()) return false;
+  int64_t from = std::max<int64_t>(Pos, 0), end = std::min(Pos + Count, fKeep.Size[File]);
+  if (from >= end) return true;
+  const TKeep::THeld& held = fKeep.Held[File];
+  // Most writes of a command rewrite bytes it has kept already.
+  auto it = RunAfter(held, from);
+  if (it != held.begin() && std::prev(it)->second >= end) return true;
+  if (Have == nullptr) {
+    // A write reaches the bytes it replaces alone, unless its page has been
+    // reached before: then the rest of the page is kept with them, so that
+    // a pass rewriting the objects of every page one by one keeps each page
+    // in two records, not one per object, and a command touching a few
+    // objects keeps only their bytes.
+    const auto reached = [&](int64_t Page) {
+      const int64_t ps = Page * kDeferPage, pe = ps + kDeferPage;
+      const auto i = RunAfter(held, ps);
+      return (i != held.begin() && std::prev(i)->second > ps) || (i != held.end() && i->first < pe);
+    };
+    const int64_t first = from / kDeferPage, last = (end - 1) / kDeferPage;
+    if (reached(first)) from = first * kDeferPage;
+    if (reached(last)) end = std::min((last + 1) * kDeferPage, fKeep.Size[File]);
+  }
+  // Run by run: each kept joins the runs held, so the next is looked up anew.
+  for (int64_t at = from; at < end;) {
+    it = RunAfter(held, at);
+    if (it != held.begin() && std::prev(it)->second > at) {
+      at = std::prev(it)->second;
+      continue;
+    }
+    const int64_t till = it == held.end() ? end : std::min(it->first, end);
+    if (!KeepRun(File, at, till - at, Have ? Have + (at - Pos) : nullptr)) return false;
+    at = till;
+  }
   return true;
 }
 
-bool TSFFile::ReadKept(int64_t Slot, uint8_t* Buf, int64_t Count) {
-  return fKeep.Journal.IsOpen() && fKeep.Journal.ReadAt(Slot, Buf, size_t(Count)) == Count;
+bool TSFFile::KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have) {
+  for (int64_t done = 0; done < Count;) {
+    const int64_t start = At + done, n = std::min(kJournalChunk, Count - done);
+    const uint8_t* old = Have ? Have + done : nullptr;
+    if (old == nullptr) {
+      // What the read-ahead block holds is the file as it is now, which for
+      // bytes not kept yet is the file as it was at the keep.
+      if (fKeep.Buf.size() < size_t(n)) fKeep.Buf.resize(size_t(kJournalChunk));
+      uint8_t* to = fKeep.Buf.data();
+      const TReadAhead& R = fReadAhead[File];
+      const int64_t from = std::clamp(R.Start, start, start + n), till = std::clamp(R.Start + R.Len, from, start + n);
+      if (till > from) std::memcpy(to + (from - start), R.Buf.Data.get() + (from - R.Start), size_t(till - from));
+      if (from > start && PlainRead(File, start, to, from - start) != from - start) return false;
+      if (start + n > till && PlainRead(File, till, to + (till - start), start + n - till) != start + n - till)
+        return false;
+      old = to;
+    }
+    TJournalRecord rec = MakeJournalRecord(File, start, old, uint32_t(n), fKeep.Serial);
+    const sys::File::Piece pieces[2] = {{&rec, sizeof rec}, {const_cast<uint8_t*>(old), size_t(n)}};
+    const int64_t len = int64_t(sizeof rec) + n;
+    if (!JournalHead() || !JournalPut(fKeep.JournalEnd, pieces, 2, len)) return false;
+    const int64_t at = fKeep.JournalEnd;
+    fKeep.JournalEnd = at + len;
+    fKeep.Records.push_back({File, start, n, at + len - n});
+    // The run joins the runs it touches: from the first that ends at or
+    // after its start to the last that starts at or before its end.
+    TKeep::THeld& held = fKeep.Held[File];
+    const int64_t till = start + n;
+    auto first = std::lower_bound(held.begin(), held.end(), start,
+                                  [](const auto& R, int64_t A) { return R.second < A; });
+    const auto last = std::upper_bound(first, held.end(), till, [](int64_t A, const auto& R) { return A < R.first; });
+    if (first == last) {
+      held.insert(first, {start, till});
+    } else {
+      first->first = std::min(first->first, start);
+      first->second = std::max(std::prev(last)->second, till);
+      held.erase(first + 1, last);
+    }
+    done += n;
+  }
+  return true;
 }
 
-bool TSFFile::PutPageBack(int File, int64_t Page, int64_t Slot, uint8_t* Kept, uint8_t* Now) {
-  const int64_t start = Page * kDeferPage, n = std::min(kDeferPage, fKeep.Size[File] - start);
-  sys::File* f = PlainFile(File);
-  if (f == nullptr || !ReadKept(Slot, Kept, n)) return false;
-  const int64_t have = std::max<int64_t>(f->ReadAt(start, Now, size_t(n)), 0);
+bool TSFFile::PutBack(const TKept& R, uint8_t* Kept, uint8_t* Now) {
+  const int64_t n = R.Count;
+  sys::File* f = PlainFile(R.File);
+  if (f == nullptr || !fKeep.Journal.IsOpen() || fKeep.Journal.ReadAt(R.Slot, Kept, size_t(n)) != n) return false;
+  const int64_t have = std::max<int64_t>(f->ReadAt(R.At, Now, size_t(n)), 0);
   // Only the bytes that differ are written: those the command never reached
   // (past a file-size limit, say) stay unwritten.
   int64_t from = 0, to = n;
@@ -124,12 +264,12 @@ bool TSFFile::PutPageBack(int File, int64_t Page, int64_t Slot, uint8_t* Kept, u
     while (from < n && Kept[from] == Now[from]) ++from;
     while (to > from && Kept[to - 1] == Now[to - 1]) --to;
   }
-  if (from == to || f->WriteAt(start + from, Kept + from, size_t(to - from))) return true;
+  if (from == to || f->WriteAt(R.At + from, Kept + from, size_t(to - from))) return true;
   // As WriteAt writes: what the file refuses once is tried once more
   // through the stream, which also writes through the file (never through
   // a view, where a refused block would end the process).
-  TMappedStream64& S = Stream(File);
-  S.SetPosition(start + from);
+  TMappedStream64& S = Stream(R.File);
+  S.SetPosition(R.At + from);
   return S.Write(Kept + from, int32_t(to - from)) == int32_t(to - from);
 }
 
@@ -150,7 +290,7 @@ bool TSFFile::RestoreKept() {
     fMfTail.Blocks.clear();
     ReleaseMem();
     DropReadAhead();
-    std::vector<uint8_t> kept(static_cast<size_t>(kDeferPage)), now(static_cast<size_t>(kDeferPage));
+    std::vector<uint8_t> kept(static_cast<size_t>(kJournalChunk)), now(static_cast<size_t>(kJournalChunk));
     // Files another program has cut short are not written into: the bytes
     // put back would stand past the cut with zeros before them. The map's
     // own state goes back all the same, and the cut is told on its own.
@@ -167,9 +307,10 @@ bool TSFFile::RestoreKept() {
       // now, not when the stream is closed. The stream never reads past its
       // size, so its view never meets the cut.
       if (file == nullptr || (file->Size() != size && !file->SetSize(size))) ok = false;
-      for (const auto& [page, slot] : fKeep.Slot[f])
-        if (!PutPageBack(f, page, slot, kept.data(), now.data())) ok = false;
     }
+    // No two records hold the same byte: the order does not matter.
+    for (const TKept& r : fKeep.Records)
+      if (!cut && !PutBack(r, kept.data(), now.data())) ok = false;
     fBaseSF = fKeep.Hdr;
     FlagChanged = fKeep.Changed;
     FlagGabChanged = fKeep.GabChanged;

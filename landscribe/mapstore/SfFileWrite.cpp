@@ -638,8 +638,7 @@ bool TSFFile::DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count) 
       // A kept map keeps the page from the bytes just read, before any
       // write can reach them (a page taken since the keep began is kept when
       // it is taken).
-      if (fresh && fKeep.On && start < fKeep.Size[File] &&
-          fKeep.Slot[File].find(page) == fKeep.Slot[File].end() && !KeepPage(File, page, p.Data)) {
+      if (fresh && fKeep.On && !KeepOriginal(File, start, avail, p.Data)) {
         fDeferred[File].erase(page);
         return false;
       }

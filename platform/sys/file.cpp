@@ -69,6 +69,12 @@ int64_t File::Size() const {
   return int64_t(st.st_size);
 }
 
+bool File::StillNamed() const {
+  struct stat a, b;
+  return fd_ >= 0 && ::fstat(fd_, &a) == 0 && ::stat(path_.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 bool File::SetSize(int64_t size) {
   return fd_ >= 0 && size >= 0 && FileStepAllowed(FileStep::Size, path_) && ::ftruncate(fd_, off_t(size)) == 0;
 }

@@ -39,6 +39,9 @@ class File {
   const std::string& SystemPath() const { return path_; }
 
   int64_t Size() const;  // -1 on error
+  // Whether the path it was opened with still names this file (none has
+  // deleted it, or put another in its place).
+  [[nodiscard]] bool StillNamed() const;
   [[nodiscard]] bool SetSize(int64_t size);
   // Positional reads and writes; they loop over short transfers. Read
   // returns the bytes read (fewer at the end of the file), -1 on error;

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
@@ -14,11 +14,12 @@ namespace sys {
 
 namespace {
 
-// The process's holds, by the lock file's canonical path.
+// The process's holds, by the lock file's key (KeyOf).
 struct THold {
   int Fd = -1;
   int Count = 0;
-  pid_t Owner = 0;  // the process that locked it (a forked child shares its lock)
+  pid_t Owner = 0;   // the process that locked it (a forked child shares its lock)
+  std::string Path;  // as it was taken, for its removal
 };
 
 // Both outlive every object that holds (map objects of static storage are
@@ -32,10 +33,17 @@ std::unordered_map<std::string, THold>& Holds() {
   return *holds;
 }
 
-std::string CanonicalOf(const std::string& SystemPath) {
-  std::error_code ec;
-  const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::path(SystemPath), ec);
-  return ec ? SystemPath : p.string();
+// One key for every path of a lock file, however its folder is reached
+// (relative, through a link): the folder's device and node, and the name.
+// One look at the folder, not one per component of the path, as the
+// lock is taken at every open of a map.
+std::string KeyOf(const std::string& SystemPath) {
+  const size_t cut = SystemPath.find_last_of('/');
+  const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : SystemPath.substr(0, cut);
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) return SystemPath;
+  return std::to_string(uint64_t(st.st_dev)) + ":" + std::to_string(uint64_t(st.st_ino)) + "/" +
+         SystemPath.substr(cut == std::string::npos ? 0 : cut + 1);
 }
 
 // A lock file that another process removed between our open and our lock
@@ -86,7 +94,7 @@ FileLock& FileLock::operator=(FileLock&& o) noexcept {
 
 FileLock::Result FileLock::Take(std::string_view SystemPath) {
   Release();
-  const std::string key = CanonicalOf(std::string(SystemPath));
+  const std::string path(SystemPath), key = KeyOf(path);
   std::lock_guard<std::mutex> guard(HoldsMutex());
   auto& holds = Holds();
   if (auto it = holds.find(key); it != holds.end()) {
@@ -96,22 +104,22 @@ FileLock::Result FileLock::Take(std::string_view SystemPath) {
   }
   for (int i = 0; i < kLockTries; ++i) {
     bool found = false;
-    const int fd = OpenLockFile(key, found);
+    const int fd = OpenLockFile(path, found);
     if (fd < 0) return Result::Unavailable;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int e = errno;
       // A holder in the middle of letting it go has removed the name
       // already: the lock it still holds guards nothing, and the name is
       // tried anew rather than the map called another program's.
-      const bool letGo = e == EWOULDBLOCK && !NamesTheFile(fd, key);
+      const bool letGo = e == EWOULDBLOCK && !NamesTheFile(fd, path);
       ::close(fd);
       if (letGo) continue;
       return e == EWOULDBLOCK ? Result::Busy : Result::Unavailable;
     }
     // Locked; but the name may have been removed (and made anew) by the
     // process that let it go meanwhile: then this lock guards nothing.
-    if (NamesTheFile(fd, key)) {
-      holds[key] = THold{fd, 1, ::getpid()};
+    if (NamesTheFile(fd, path)) {
+      holds[key] = THold{fd, 1, ::getpid(), path};
       key_ = key;
       found_ = found;
       return Result::Taken;
@@ -122,7 +130,7 @@ FileLock::Result FileLock::Take(std::string_view SystemPath) {
 }
 
 bool FileLock::HeldHere(std::string_view SystemPath) {
-  const std::string key = CanonicalOf(std::string(SystemPath));
+  const std::string key = KeyOf(std::string(SystemPath));
   std::lock_guard<std::mutex> guard(HoldsMutex());
   return Holds().count(key) != 0;
 }
@@ -137,7 +145,7 @@ void FileLock::Release() {
     // Removed while still locked, so that nobody locks a name about to go;
     // a folder that refuses the removal keeps the file, which locks again.
     // A forked child leaves the name to the process that made it.
-    if (it->second.Owner == ::getpid()) (void)::unlink(key_.c_str());  // best effort, see above
+    if (it->second.Owner == ::getpid()) (void)::unlink(it->second.Path.c_str());  // best effort, see above
     ::close(it->second.Fd);
     holds.erase(it);
   }

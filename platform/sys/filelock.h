@@ -54,7 +54,7 @@ class FileLock {
   [[nodiscard]] static bool HeldHere(std::string_view SystemPath);
 
  private:
-  std::string key_;     // the lock file's canonical system path while held
+  std::string key_;     // the lock file's key (its folder's node and its name) while held
   bool found_ = false;  // see FoundLeft
 };
 

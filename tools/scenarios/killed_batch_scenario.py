@@ -29,7 +29,21 @@ def left_beside(folder):
 
 
 def journals(folder):
-    return [f for f in os.listdir(folder) if f.endswith(".keep~")]
+    """Journals beside the map that guard a running command: the file
+    serves one command after another while the map is open, and its head's
+    sum (bytes 40-47) is zero while no command runs."""
+    found = []
+    for f in os.listdir(folder):
+        if not f.endswith(".keep~"):
+            continue
+        try:
+            with open(os.path.join(folder, f), "rb") as j:
+                head = j.read(48)
+        except OSError:
+            continue
+        if len(head) == 48 and head[40:48] != bytes(8):
+            found.append(f)
+    return found
 
 
 def answer_until_drawn(prog, st, main, timeout):

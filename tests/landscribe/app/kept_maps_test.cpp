@@ -12,6 +12,7 @@
 
 #include <new>
 
+#include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
 #include "platform/sys/path.h"
@@ -55,10 +56,11 @@ class KeptMapsTest : public MouseToolsTest {
     for (int rec = 1; rec <= kLines; ++rec) r += Points(rec, nullptr, n).front().X > Points(rec, nullptr, n).back().X;
     return r;
   }
-  std::string KeepFile(int n) { return dynamic_cast<TSFFile&>(*Map(n)).KeepFileName(); }
+  // How many maps' journals guard a command now (a journal serves its map
+  // from command to command, idle between them).
   int KeepFiles() {
     int k = 0;
-    for (int n = 1; n <= kMaps; ++n) k += sys::FileExists(KeepFile(n));
+    for (int n = 1; n <= kMaps; ++n) k += JournalHoldsACommand(dynamic_cast<TSFFile&>(*Map(n)).WorkingFileName());
     return k;
   }
   std::string Status() const { return SelectedWorkForm->StatusBar1->SimpleText(); }

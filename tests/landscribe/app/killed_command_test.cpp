@@ -135,7 +135,7 @@ TEST_F(KilledCommandTest, TheMapOpensAsBeforeTheKilledCommand) {
     const killtest::TChildRun run = killtest::RunChild(kChild, k);
     ASSERT_TRUE(run.Killed);
     const std::string map = run.Folder + "/k.sf";
-    const bool journal = sys::FileExists(JournalName(WorkCopyNames(map).SF));
+    const bool journal = JournalHoldsACommand(WorkCopyNames(map).SF);
     rolledBack += journal;
     answers_.AnswerMessage(ui::mrYes);
     const size_t asked = answers_.Questions().size();

@@ -671,10 +671,11 @@ TEST_F(Basin, ARefusedWriteIsToldAndLeavesNoHalfResult) {
       EXPECT_EQ(Bytes(Path("otl.txt")), "the earlier check list");
       EXPECT_EQ(Bytes(Path("otl.spi")), "the earlier points");
     }
-    // No temporary is left; the lock file of the map that stays open is
-    // the map's while it is open (one left after a batch run is not).
+    // No temporary is left; the lock file and the idle journal of the map
+    // that stays open are the map's while it is open (ones left after a
+    // batch run are not).
     for (const auto& e : std::filesystem::directory_iterator(sys::ToSystemPath(Path(""))))
-      EXPECT_TRUE(testfolder::IsOpenMapLock(e.path()) || e.path().string().find("~") == std::string::npos) << e.path();
+      EXPECT_TRUE(testfolder::IsOpenMapsOwn(e.path()) || e.path().string().find("~") == std::string::npos) << e.path();
     EXPECT_EQ(SetBytes(file), before);
     if (!c.Batch) {
       ASSERT_TRUE(Project.ElProject[1].SFFileOpen);

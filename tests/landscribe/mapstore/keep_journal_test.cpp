@@ -1,12 +1,15 @@
-// The rollback journal of a kept map: each page a command overwrites is
+// The rollback journal of a kept map: each byte a command overwrites is
 // recorded once, before the write that replaces it; a process stopped at any
 // step of the command leaves working files and a journal that go back to the
 // state at the keep (unsaved edits included); a record cut short is ignored;
 // a journal that is not the files' own is refused and never written from.
 // A process killed at step K is stood in for by refusing every step from K
 // on: nothing after it reaches the disk, as nothing after a kill does.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <functional>
-#include <set>
+#include <tuple>
 
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/read_objects.h"
@@ -77,24 +80,40 @@ class JournalTest : public MapDirTest {
     }
     return c.SF;
   }
-  // The records of a journal: (file, page) each.
-  static std::vector<std::pair<int, int64_t>> Records(const std::string& Journal) {
-    std::vector<std::pair<int, int64_t>> r;
+  // The records of a journal: (file, start, end) each.
+  static std::vector<std::tuple<int, int64_t, int64_t>> Records(const std::string& Journal) {
+    std::vector<std::tuple<int, int64_t, int64_t>> r;
     const std::string j = FileBytes(Journal);
     for (size_t at = sizeof(TJournalHead); at + sizeof(TJournalRecord) <= j.size();) {
       TJournalRecord rec{};
       std::memcpy(&rec, j.data() + at, sizeof rec);
-      r.emplace_back(int(rec.File), rec.Page);
+      if (rec.Tag != kJournalTag) break;
+      r.emplace_back(int(rec.File), rec.At, rec.At + rec.Count);
       at += sizeof rec + rec.Count;
     }
     return r;
   }
+  static TJournalHead Head(const std::string& J) {
+    TJournalHead h{};
+    std::memcpy(&h, J.data(), std::min(J.size(), sizeof h));
+    return h;
+  }
+  // Where the command's records end in journal J.
+  static size_t RecordsEnd(const std::string& J) {
+    size_t at = sizeof(TJournalHead);
+    for (TJournalRecord rec{}; at + sizeof rec <= J.size(); at += sizeof rec + rec.Count) {
+      std::memcpy(&rec, J.data() + at, sizeof rec);
+      if (rec.Tag != kJournalTag) break;
+    }
+    return at;
+  }
+  static std::string Bytes(const void* P, size_t N) { return std::string(static_cast<const char*>(P), N); }
 };
 
 // Stopped at every step of a command (a spread of them), with plain and
 // deferred writes: the files left go back to the state at the keep, the
 // unsaved edit included, and the journal goes. Run through, the journal
-// holds every page touched once, and ending the keep deletes it.
+// holds every byte overwritten once, and ending the keep leaves it idle.
 TEST_F(JournalTest, AStopAtAnyStepGoesBackToTheKeep) {
   for (const bool deferred : {false, true}) {
     SCOPED_TRACE(deferred ? "deferred" : "plain");
@@ -107,13 +126,21 @@ TEST_F(JournalTest, AStopAtAnyStepGoesBackToTheKeep) {
       steps = TStopAt::n;
       const auto recs = Records(Map().KeepFileName());
       EXPECT_GT(recs.size(), 10u);
-      const std::set<std::pair<int, int64_t>> once(recs.begin(), recs.end());
-      EXPECT_EQ(once.size(), recs.size());
+      // No byte is kept twice.
+      auto sorted = recs;
+      std::sort(sorted.begin(), sorted.end());
+      for (size_t k = 1; k < sorted.size(); ++k) {
+        if (std::get<0>(sorted[k]) == std::get<0>(sorted[k - 1])) {
+          EXPECT_LE(std::get<2>(sorted[k - 1]), std::get<1>(sorted[k])) << "file " << std::get<0>(sorted[k]);
+        }
+      }
       EXPECT_EQ(TSFFile::KeptInMemory(), 0);
     }
     const std::string c = Leave();
+    EXPECT_TRUE(JournalHoldsACommand(Map().WorkingFileName()));
     Map().EndKeep();
-    EXPECT_FALSE(sys::FileExists(Map().KeepFileName()));
+    // The journal stays for the next command, guarding nothing.
+    EXPECT_FALSE(JournalHoldsACommand(Map().WorkingFileName()));
     EXPECT_FALSE(SetBytes(Map().WorkingFileName()) == before);
     EXPECT_EQ(RollBackJournal(c), TRollBack::Done);
     EXPECT_TRUE(SetBytes(c) == before);
@@ -153,16 +180,32 @@ TEST_F(JournalTest, JournalsLeftAsTheyAre) {
       {"whole", [](const std::string&, const std::string&, std::string&) {}, TRollBack::Done, true},
       {"last record cut short: its write never came",
        [](const std::string& J, const std::string&, std::string&) {
-         // A record for page 0 of ".sf" whose bytes (zeros) were never
-         // written over the file, cut in the middle of them.
-         std::vector<uint8_t> zeros(65536);
-         const TJournalRecord r = MakeJournalRecord(0, 0, zeros.data(), uint32_t(zeros.size()));
+         // A record for the start of ".sf" whose bytes were never written
+         // over the file, cut in the middle of them.
          std::string j = FileBytes(J);
-         j.append(reinterpret_cast<const char*>(&r), sizeof r);
-         j.append(1000, '\0');
+         const std::vector<uint8_t> old(4000, 7);
+         const TJournalRecord r = MakeJournalRecord(0, 0, old.data(), uint32_t(old.size()), Head(j).Serial);
+         j.replace(RecordsEnd(j), sizeof r + 1000, Bytes(&r, sizeof r) + std::string(1000, 7));
          ASSERT_TRUE(sys::WriteWholeFile(J, j));
        },
        TRollBack::Done, true},
+      {"a whole record of an earlier command after the last one",
+       [](const std::string& J, const std::string&, std::string&) {
+         std::string j = FileBytes(J);
+         const std::vector<uint8_t> old(4000, 7);
+         const TJournalRecord r = MakeJournalRecord(0, 0, old.data(), uint32_t(old.size()), Head(j).Serial - 1);
+         j.replace(RecordsEnd(j), sizeof r + old.size(), Bytes(&r, sizeof r) + Bytes(old.data(), old.size()));
+         ASSERT_TRUE(sys::WriteWholeFile(J, j));
+       },
+       TRollBack::Done, true},
+      {"idle: the command's work stands",
+       [](const std::string& J, const std::string& C, std::string& Left) {
+         std::string j = FileBytes(J);
+         j.replace(offsetof(TJournalHead, Sum), 8, std::string(8, '\0'));
+         ASSERT_TRUE(sys::WriteWholeFile(J, j));
+         Left = SetBytes(C);
+       },
+       TRollBack::None, false},
       {"head cut short: nothing was written",
        [](const std::string& J, const std::string& C, std::string& Left) {
          ASSERT_TRUE(sys::WriteWholeFile(J, std::string(kJournalMark, 5)));
@@ -177,11 +220,11 @@ TEST_F(JournalTest, JournalsLeftAsTheyAre) {
        TRollBack::Refused, false},
       {"a whole record past the file's old end",
        [](const std::string& J, const std::string& C, std::string& Left) {
-         std::vector<uint8_t> page(65536, 7);
-         const TJournalRecord r = MakeJournalRecord(2, 4000, page.data(), uint32_t(page.size()));
          std::string j = FileBytes(J);
-         j.insert(sizeof(TJournalHead), std::string(reinterpret_cast<const char*>(&r), sizeof r) +
-                                            std::string(page.begin(), page.end()));
+         std::vector<uint8_t> page(65536, 7);
+         const TJournalRecord r =
+             MakeJournalRecord(2, int64_t(4000) * 65536, page.data(), uint32_t(page.size()), Head(j).Serial);
+         j.insert(sizeof(TJournalHead), Bytes(&r, sizeof r) + Bytes(page.data(), page.size()));
          ASSERT_TRUE(sys::WriteWholeFile(J, j));
          Left = SetBytes(C);
        },
@@ -190,9 +233,9 @@ TEST_F(JournalTest, JournalsLeftAsTheyAre) {
        [](const std::string& J, const std::string& C, std::string& Left) {
          const TMapFileNames n = MapFileNames(C);
          const int64_t sizes[3] = {sys::FileSize(n.SF), sys::FileSize(n.MF), sys::FileSize(n.HF) + 10 * 65536};
-         const TJournalHead h = MakeJournalHead(sizes);
          std::string j = FileBytes(J);
-         j.replace(0, sizeof h, std::string(reinterpret_cast<const char*>(&h), sizeof h));
+         const TJournalHead h = MakeJournalHead(sizes, Head(j).Serial);
+         j.replace(0, sizeof h, Bytes(&h, sizeof h));
          ASSERT_TRUE(sys::WriteWholeFile(J, j));
          Left = SetBytes(C);
        },
@@ -265,6 +308,51 @@ TEST_F(JournalTest, OpeningTakesTheJournalIntoAccount) {
   ASSERT_TRUE(OpenMap("k.sf", true));
   EXPECT_FALSE(sys::FileExists(JournalName(work)));
   EXPECT_FALSE(SetBytes(work) == before);  // fresh copies of the map's own files
+}
+
+// A journal the build before this one left (whole pages, each record naming
+// its page, after a shorter head) is gone back by as well.
+TEST_F(JournalTest, AJournalOfTheBuildBeforeGoesBack) {
+  const std::string before = OpenEdited();
+  const TMapFileNames w = MapFileNames(Map().WorkingFileName());
+  const std::string old[3] = {FileBytes(w.SF), FileBytes(w.MF), FileBytes(w.HF)};
+  Command(false);
+  const std::string left = Leave();
+  sf_->Close();
+  const TMapFileNames c = MapFileNames(left);
+  const std::string now[3] = {FileBytes(c.SF), FileBytes(c.MF), FileBytes(c.HF)};
+  struct THeadV1 {
+    char Mark[8];
+    uint32_t Version, PageSize;
+    int64_t Size[3];
+    uint64_t Sum;
+  } h{};
+  static_assert(sizeof h == kJournalHeadV1);
+  std::memcpy(h.Mark, kJournalMark, sizeof h.Mark);
+  h.Version = 1;
+  h.PageSize = 65536;
+  for (int f = 0; f < 3; ++f) h.Size[f] = int64_t(old[f].size());
+  h.Sum = JournalSum(0, &h, offsetof(THeadV1, Sum));
+  std::string j = Bytes(&h, sizeof h);
+  int pages = 0;
+  for (int f = 0; f < 3; ++f)
+    for (size_t start = 0; start < old[f].size(); start += 65536) {
+      const std::string page = old[f].substr(start, 65536);
+      if (now[f].compare(start, page.size(), page) == 0) continue;
+      TJournalRecord r{};
+      r.Tag = kJournalTag;
+      r.File = uint32_t(f);
+      r.At = int64_t(start / 65536);
+      r.Count = uint32_t(page.size());
+      r.Sum = JournalSum(JournalSum(0, &r, offsetof(TJournalRecord, Sum)), page.data(), page.size());
+      j += Bytes(&r, sizeof r) + page;
+      ++pages;
+    }
+  ASSERT_GT(pages, 2);
+  ASSERT_TRUE(sys::WriteWholeFile(JournalName(left), j));
+  EXPECT_EQ(RollBackJournal(left), TRollBack::Done);
+  EXPECT_TRUE(SetBytes(left) == before);
+  EXPECT_FALSE(sys::FileExists(JournalName(left)));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // goes when the keep ends.
 #include <filesystem>
 
+#include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/read_objects.h"
 #include "map_fixture.h"
 
@@ -88,11 +89,11 @@ TEST_F(KeepTest, PuttingBackLeavesTheMapAsKept) {
     ASSERT_TRUE(Map().BeginKeep(c.InMemory));
     Command();
     if (HasFatalFailure()) return;
-    EXPECT_TRUE(sys::FileExists(Map().KeepFileName()));
+    EXPECT_TRUE(JournalHoldsACommand(Map().WorkingFileName()));
     ASSERT_TRUE(Map().RestoreKept());
 
     EXPECT_FALSE(Map().Keeping());
-    EXPECT_FALSE(sys::FileExists(Map().KeepFileName()));
+    EXPECT_FALSE(JournalHoldsACommand(Map().WorkingFileName()));
     EXPECT_TRUE(Working() == bytes);
     const std::vector<TReadObj> now = ReadObjects(sf_);
     ASSERT_EQ(now.size(), objs.size());
@@ -133,12 +134,22 @@ TEST_F(KeepTest, EndingTheKeepLeavesTheWork) {
   ASSERT_TRUE(Map().BeginKeep(0));
   ASSERT_TRUE(sf_->GetNumbObject(1) && sf_->SetCharCode("123"));
   const std::string keep = Map().KeepFileName();
-  EXPECT_TRUE(sys::FileExists(keep));
+  EXPECT_TRUE(JournalHoldsACommand(Map().WorkingFileName()));
   Map().EndKeep();
-  EXPECT_FALSE(sys::FileExists(keep));
+  // The journal guards nothing now, and goes with the map.
+  EXPECT_FALSE(JournalHoldsACommand(Map().WorkingFileName()));
   EXPECT_FALSE(Map().RestoreKept());
   ASSERT_TRUE(sf_->GetNumbObject(1));
   EXPECT_STREQ(sf_->GetCharCode(), "123");
+  // A journal deleted between commands (a person tidying the folder) is
+  // made anew by the next.
+  ASSERT_TRUE(sys::DeleteFile(keep));
+  ASSERT_TRUE(Map().BeginKeep(0));
+  ASSERT_TRUE(sf_->GetNumbObject(2) && sf_->SetCharCode("124"));
+  EXPECT_TRUE(JournalHoldsACommand(Map().WorkingFileName()));
+  Map().EndKeep();
+  sf_->Close();
+  EXPECT_FALSE(sys::FileExists(keep));
 }
 
 // Bytes that cannot be kept refuse the write that would replace them: the

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/read_objects.h"
 #include "landscribe/relief/utilities/CoordRecalc.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
@@ -89,6 +90,16 @@ class KeptMapTest : public UtilsTest {
     int n = 0;
     for (const auto& e : std::filesystem::directory_iterator(sys::ToSystemPath(Path(""))))
       n += e.path().filename().string().ends_with(Tail);
+    return n;
+  }
+  // The journals of the scratch folder that guard a command (a journal
+  // serves the open map from command to command, idle between them).
+  int JournalsGuarding() const {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(sys::ToSystemPath(Path("")))) {
+      const std::string name = e.path().filename().string();
+      if (name.ends_with(".keep~")) n += JournalHoldsACommand(Path(name.substr(0, name.size() - 6)));
+    }
     return n;
   }
 };
@@ -234,7 +245,7 @@ TEST_F(KeptMapTest, AFailedCommandLeavesTheOpenMapWithItsUnsavedEdits) {
       ExpectSameObjects(ReadObjects(SF), shown);
       EXPECT_EQ(std::memcmp(&el.BaseSF, &hdr, sizeof hdr), 0);
       EXPECT_TRUE(SF->GetChanged());
-      EXPECT_EQ(FilesEnding(".keep~"), 0);
+      EXPECT_EQ(JournalsGuarding(), 0);
       // The edits are still the map's to save.
       refusing.Refused.clear();
       ASSERT_TRUE(SF->SaveToFile(file.c_str()));
