@@ -49,12 +49,12 @@ bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName) {
     case sys::FileLock::Result::Busy:
       return false;
     case sys::FileLock::Result::Taken: {
-      // No program has the map: its tools' copies and spill files are
-      // those of a program that was killed. Such a program left its lock
-      // file too, and may have spelled the map otherwise: then they are
-      // looked for under any spelling. Else only the names as this open
-      // spells them are tried (copies of a program that ran before maps had
-      // locks), and the folder is not listed at every open.
+      // A lock file there already is a program's that was killed (one that
+      // ends lets its lock go and removes the file): its tools' copies and
+      // spill files are left, under any spelling it may have given the
+      // map. Without one, nothing was left, and no name is tried: the lock
+      // is taken at every open, a reading of many small files included.
+      if (!Lock.FoundLeft()) return true;
       const std::vector<std::string> left = MapLeftoverNames(FileName);
       const size_t cut = left[0].find_last_of("/\\");
       const std::string folder = cut == std::string::npos ? std::string() : left[0].substr(0, cut + 1);
@@ -62,7 +62,7 @@ bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName) {
       for (const std::string& f : left) names.push_back(f.substr(folder.size()));
       std::string dir;
       // One that stays is removed at a later open.
-      (void)sys::DeleteFilesIn(folder, names, dir, Lock.FoundLeft());
+      (void)sys::DeleteFilesIn(folder, names, dir, true);
       return true;
     }
     default:

@@ -154,6 +154,7 @@ void TSFFile::DropJournal() {
   fKeep.Front.Unmap();
   if (fKeep.Journal.IsOpen()) {
     fKeep.Journal.Close();
+    // One that cannot be deleted is settled at the next open of the map.
     (void)sys::DeleteFile(fKeep.OpenName);
   }
   fKeep.OpenName.clear();

@@ -224,6 +224,8 @@ TEST_F(OtherProgramTest, AKilledProgramHoldsNothing) {
 TEST_F(OtherProgramTest, WhatAKilledToolLeftGoesAtTheNextOpen) {
   const std::string file = WriteMap("t.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
   LeaveLeftovers(file);
+  // The killed program's lock file, which tells that it was killed.
+  ASSERT_TRUE(sys::WriteWholeFile(MapLockFileName(file), ""));
   ASSERT_EQ(LeftoversThere(file), int(MapLeftoverNames(file).size()));
   StartWith(file);
   EXPECT_EQ(LeftoversThere(file), 0);
