@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -248,6 +249,10 @@ void BM_DeleteDuplicatePoints(benchmark::State& state) {
 // 64 lines of the 10^6-object map, spread evenly over it, rewritten in place:
 // their code and their points (as many, moved 1 m north). Each pass flips
 // them between two states, so that the map opened once takes every pass.
+// Where the map guard is there, pairs of passes run under it and pairs
+// without it in turn, and journal_ratio is their time under it over their
+// time without it: what the rollback journal costs a command that touches a
+// few pages, free of the machine's load, which falls on both alike.
 void BM_FewPageEdit(benchmark::State& state) {
   Data& d = TheData();
   const std::string file = SmallMap(d, 1000000);
@@ -259,10 +264,15 @@ void BM_FewPageEdit(benchmark::State& state) {
   TPolyMetric m;
   std::vector<TPointDouble> p;
   int32_t flips = 0;
+  double kept = 0, plain = 0;  // seconds of the passes with and without the guard
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
 #ifdef LS_BENCH_MAP_KEEP
+    const bool guarded = flips / 2 % 2 == 0;
     TMapGuard keep;
-    if (!keep.Keep(Project.ElProject[1])) std::abort();
+    if (guarded && !keep.Keep(Project.ElProject[1])) std::abort();
+#else
+    const bool guarded = true;
 #endif
     const double dx = flips % 2 == 0 ? 1 : -1;
     for (int k = 0; k < kEdited; ++k) {
@@ -279,10 +289,14 @@ void BM_FewPageEdit(benchmark::State& state) {
     if (keep.Failing()) std::abort();
     keep.Done();
 #endif
+    (guarded ? kept : plain) += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++flips;
   }
   CloseAll();
   state.counters["objects_changed"] = double(kEdited);
+#ifdef LS_BENCH_MAP_KEEP
+  if (plain > 0) state.counters["journal_ratio"] = kept / plain;
+#endif
 }
 
 }  // namespace

@@ -22,7 +22,12 @@
 #   bench_smallopen  BM_SmallOpen_Kml          2.0   (one KML file read into a new map a reading)
 #   bench_recalc     BM_DeleteDuplicatePoints  1.3   (a whole 10^6-object map rewritten in place)
 #   bench_recalc     BM_RecalcGaussToBL        1.3   (the same, coordinates recalculated)
-#   bench_recalc     BM_FewPageEdit            1.05  (64 objects of that map rewritten in place)
+#   bench_recalc     BM_FewPageEdit            (64 objects of that map rewritten in place) its
+#                                              journal_ratio, the passes under the map guard over
+#                                              those without it in the same run, at most 1.05; its
+#                                              ratio to the earlier commit is shown (that one
+#                                              wrote through mapped views, which a full disk turns
+#                                              into the end of the process)
 #   bench_demtools   BM_CoastlineOurs          1.3   (strokes from a DEM into new maps)
 #   bench_terrain    BM_DemHeight              1.3, and its time over BM_PlainBilinear's (the plain
 #                                              in-memory loop over the same cells) of the same run at
@@ -70,12 +75,13 @@ rounds, ours_bin, base_bin, sha = int(sys.argv[1]), sys.argv[2], sys.argv[3], sy
 programs = [
     ("bench_smallopen", "BM_SmallOpen_Kml/", [("BM_SmallOpen_Kml/", 2.0)]),
     ("bench_recalc", "BM_RecalcGaussToBL/|BM_DeleteDuplicatePoints/1000000/|BM_FewPageEdit/",
-     [("BM_DeleteDuplicatePoints/1000000/", 1.3), ("BM_RecalcGaussToBL/", 1.3), ("BM_FewPageEdit/", 1.05)]),
+     [("BM_DeleteDuplicatePoints/1000000/", 1.3), ("BM_RecalcGaussToBL/", 1.3), ("BM_FewPageEdit/", None)]),
     # The coastline reads the DEM that the correction writes.
     ("bench_demtools", "BM_CorrectionOurs/|BM_CoastlineOurs/", [("BM_CoastlineOurs/", 1.3)]),
     ("bench_terrain", "BM_DemHeight/|BM_PlainBilinear/", [("BM_DemHeight/", 1.3)]),
 ]
 floor_bound = 1.4  # BM_DemHeight over BM_PlainBilinear of the same run
+journal_bound = 1.05  # BM_FewPageEdit under the map guard over without it, in one run
 
 
 def run(binary, program, flt):
@@ -86,11 +92,15 @@ def run(binary, program, flt):
                         "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         got = json.load(out)
-    return {b["name"]: b["real_time"] for b in got["benchmarks"] if b.get("run_type") == "iteration"}
+    rows = {b["name"]: b["real_time"] for b in got["benchmarks"] if b.get("run_type") == "iteration"}
+    for b in got["benchmarks"]:
+        if b.get("run_type") == "iteration" and "journal_ratio" in b:
+            rows[b["name"] + "#journal_ratio"] = b["journal_ratio"]
+    return rows
 
 
 def pick(times, prefix):
-    return next(v for k, v in times.items() if k.startswith(prefix))
+    return next(v for k, v in times.items() if k.startswith(prefix) and "#" not in k)
 
 
 times = {}  # (side, program) -> one dict of row times per round
@@ -108,10 +118,18 @@ for program, _, rows in programs:
         o = statistics.median(pick(t, prefix) for t in times[("ours", program)])
         b = statistics.median(pick(t, prefix) for t in times[("earlier", program)])
         ratio = o / b if b > 0 else float("inf")
-        flag = "" if ratio <= bound else "  past the bound"
-        print(f"{program + ' ' + prefix.rstrip('/'):44} {o:10.2f} {b:12.2f} {ratio:7.2f} {bound:6.2f}{flag}")
-        if ratio > bound:
+        past = bound is not None and ratio > bound
+        shown = f"{bound:6.2f}" if bound is not None else ""
+        print(f"{program + ' ' + prefix.rstrip('/'):44} {o:10.2f} {b:12.2f} {ratio:7.2f} {shown:>6}"
+              f"{'  past the bound' if past else ''}")
+        if past:
             bad.append(prefix.rstrip("/"))
+j = statistics.median(next(v for k, v in t.items() if k.startswith("BM_FewPageEdit/") and k.endswith("#journal_ratio"))
+                      for t in times[("ours", "bench_recalc")])
+flag = "  past the bound" if j > journal_bound else ""
+print(f"{'bench_recalc BM_FewPageEdit under the guard / without':44} {j:10.2f} {'':12} {'':7} {journal_bound:6.2f}{flag}")
+if flag:
+    bad.append("BM_FewPageEdit under the guard")
 for side in ("ours", "earlier"):
     r = statistics.median(pick(t, "BM_DemHeight/") / pick(t, "BM_PlainBilinear/") for t in times[(side, "bench_terrain")])
     name = "bench_terrain BM_DemHeight / BM_PlainBilinear (" + (sha if side == "earlier" else side) + ")"

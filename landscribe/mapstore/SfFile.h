@@ -445,6 +445,7 @@ class TSFFile : public ISFFile {
     std::string OpenName;     // the journal file open
     sys::MappedView Front;    // its first bytes, where records go as stores
     bool Broken = false;      // a store into the front was refused: made anew
+    int64_t NamedAt = 0;      // performance counter at the last look at its name
     uint64_t Serial = 0;      // the command's
     bool HeadOn = false;      // the head guards this command (its sum is set)
     int64_t JournalEnd = 0;   // where the next record goes; 0: no head yet

@@ -95,11 +95,22 @@ bool TSFFile::OpenJournal() {
   sys::File& j = fKeep.Journal;
   // The journal of the command before serves, unless its name has gone
   // meanwhile (a person tidying the folder): records in a file no name
-  // leads to would guard nothing.
-  if (j.IsOpen() && !fKeep.Broken && fKeep.OpenName == fKeep.JournalName && j.StillNamed()) return true;
+  // leads to would guard nothing. The name is looked at no more often than
+  // the map's sizes are (commands may follow one another by the hundred a
+  // second).
+  if (j.IsOpen() && !fKeep.Broken && fKeep.OpenName == fKeep.JournalName) {
+    static const int64_t perSecond = sys::PerformanceFrequency();
+    const int64_t now = sys::PerformanceCounter();
+    if (perSecond > 0 && (now - fKeep.NamedAt) * 1000000 / perSecond < kCutCheckMicros) return true;
+    if (j.StillNamed()) {
+      fKeep.NamedAt = now;
+      return true;
+    }
+  }
   DropJournal();
   if (!j.Open(fKeep.JournalName, sys::File::kCreate)) return false;
   fKeep.OpenName = fKeep.JournalName;
+  fKeep.NamedAt = sys::PerformanceCounter();
   // Without room for the front the records go by writes, as many as fit.
   const std::vector<uint8_t> zeros(static_cast<size_t>(kJournalFront));
   if (!j.WriteAt(0, zeros.data(), zeros.size()) || !fKeep.Front.Map(j, 0, zeros.size(), true)) {
@@ -193,8 +204,9 @@ bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* 
       return (i != held.begin() && std::prev(i)->second > ps) || (i != held.end() && i->first < pe);
     };
     const int64_t first = from / kDeferPage, last = (end - 1) / kDeferPage;
-    if (reached(first)) from = first * kDeferPage;
-    if (reached(last)) end = std::min((last + 1) * kDeferPage, fKeep.Size[File]);
+    const bool firstReached = reached(first), lastReached = last == first ? firstReached : reached(last);
+    if (firstReached) from = first * kDeferPage;
+    if (lastReached) end = std::min((last + 1) * kDeferPage, fKeep.Size[File]);
   }
   // Run by run: each kept joins the runs held, so the next is looked up anew.
   for (int64_t at = from; at < end;) {
@@ -214,12 +226,14 @@ bool TSFFile::KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have) 
   for (int64_t done = 0; done < Count;) {
     const int64_t start = At + done, n = std::min(kJournalChunk, Count - done);
     const uint8_t* old = Have ? Have + done : nullptr;
+    // What the read-ahead block holds is the file as it is now, which for
+    // bytes not kept yet is the file as it was at the keep: bytes it holds
+    // whole are taken from there as they are.
+    const TReadAhead& R = fReadAhead[File];
+    if (old == nullptr && R.Start <= start && start + n <= R.Start + R.Len) old = R.Buf.Data.get() + (start - R.Start);
     if (old == nullptr) {
-      // What the read-ahead block holds is the file as it is now, which for
-      // bytes not kept yet is the file as it was at the keep.
       if (fKeep.Buf.size() < size_t(n)) fKeep.Buf.resize(size_t(kJournalChunk));
       uint8_t* to = fKeep.Buf.data();
-      const TReadAhead& R = fReadAhead[File];
       const int64_t from = std::clamp(R.Start, start, start + n), till = std::clamp(R.Start + R.Len, from, start + n);
       if (till > from) std::memcpy(to + (from - start), R.Buf.Data.get() + (from - R.Start), size_t(till - from));
       if (from > start && PlainRead(File, start, to, from - start) != from - start) return false;

@@ -3,6 +3,7 @@
 // the header, new maps, saving, and the two bulk writers; with the
 // unit-level routines around them.
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
 #include "platform/sys/stream.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/systemfile.h"
 #include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
@@ -1225,14 +1227,21 @@ bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings) {
   // is left, and the new ones are made as spelled without looking again.
   const size_t from = FolderPrefixLength(names.SF);
   const std::vector<std::string> own = {names.SF.substr(from), names.MF.substr(from), names.HF.substr(from)};
+  // A work map's names, as spelled only, are freed as they are met: mostly
+  // there is nothing of them (the work copies go when their map is closed).
   std::string dir;
-  (void)sys::DeleteFilesIn(names.SF.substr(0, from), own, dir, OtherSpellings);  // one that stays fails the create below
+  const std::vector<std::string> none;
+  const std::vector<std::string>& freed = OtherSpellings ? own : none;
+  (void)sys::DeleteFilesIn(names.SF.substr(0, from), freed, dir, OtherSpellings);  // one that stays fails the create below
   // A file that cannot be made is a failed creation, not an error that
   // unwinds through every caller.
   const auto create = [&](int i) {
     sys::File f;
-    if (!f.OpenSystemPath(dir + sys::Cp1251ToUtf8(own[size_t(i)]), sys::File::kCreateNew))
-      throw sys::EStreamError("Can't open file");
+    const std::string path = dir + sys::Cp1251ToUtf8(own[size_t(i)]);
+    bool made = f.OpenSystemPath(path, sys::File::kCreateNew);
+    if (!made && !OtherSpellings && errno == EEXIST && sys::DeleteSystemFile(path))
+      made = f.OpenSystemPath(path, sys::File::kCreateNew);
+    if (!made) throw sys::EStreamError("Can't open file");
     return std::make_unique<TMappedStream64>(std::move(f), kStreamViewMB, 0);
   };
   try {
@@ -1256,6 +1265,10 @@ bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings) {
   ForgetRecordState();
   ReleaseReadAhead();
   fMemFailed = false;
+  // The files were just made: their sizes need no look before the writes
+  // that fill them.
+  fCutLookedAt = sys::PerformanceCounter();
+  fCutLookedEdits = fEdits;
   InitNewHeader(fBaseSF);
   return WriteAt(kSF, 0, &fBaseSF, sizeof(fBaseSF));
 }

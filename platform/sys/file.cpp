@@ -44,8 +44,9 @@ bool File::OpenSystemPath(const std::string& system_path, Mode mode) {
   fd_ = ::open(system_path.c_str(), flags, 0666);
   if (fd_ < 0) return false;
   struct stat st;
-  // A file made new here is never a folder.
-  if (mode != kCreateNew && (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode))) {
+  // A folder opens for reading only: one opened to be written has refused
+  // it already (EISDIR).
+  if (mode == kRead && (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode))) {
     ::close(fd_);
     fd_ = -1;
     errno = EISDIR;

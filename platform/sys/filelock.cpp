@@ -55,20 +55,21 @@ constexpr int kLockTries = 8;
 // neither opened nor made.
 int OpenLockFile(const std::string& Path, bool& Found) {
   for (int i = 0; i < kLockTries; ++i) {
-    // Read only: a lock file made by another user is still lockable.
-    int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd >= 0) {
-      Found = true;
-      return fd;
-    }
-    if (errno != ENOENT) return -1;
-    fd = ::open(Path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    // Made first: mostly there is none (a program that ends removes it).
+    int fd = ::open(Path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) {
       Found = false;
       return fd;
     }
-    // Made by another program meanwhile: opened as one that is there.
     if (errno != EEXIST) return -1;
+    // Read only: a lock file made by another user is still lockable.
+    fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+      Found = true;
+      return fd;
+    }
+    // Removed by the program that let it go meanwhile: made anew.
+    if (errno != ENOENT) return -1;
   }
   return -1;
 }

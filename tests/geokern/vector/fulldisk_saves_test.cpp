@@ -5,6 +5,8 @@
 // itself reads as before and the next save takes the temporary's place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -119,11 +121,19 @@ TEST(FullDiskSaves, SavesKilledAtRandomTimesLeaveOneWholeFile) {
     c[1].attributes.Add('A' + std::to_string(i))->name1 = std::string("attribute ").append(std::to_string(i));
   const std::string p = dir / "k.cls";
   ASSERT_TRUE(c[0].SaveFile(p));
+  // The kills fall within a few pairs of saves, however long a save takes
+  // on this machine now (each one forces its file out to the disk, which a
+  // busy disk makes slow).
+  const auto start = std::chrono::steady_clock::now();
+  for (int k = 0; k < 4; ++k) ASSERT_TRUE(c[k % 2].SaveFile(p));
+  ASSERT_TRUE(c[0].SaveFile(p));
+  const int64_t pair = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count() / 2;
+  const useconds_t window = useconds_t(std::max<int64_t>(4000, 3 * pair));
   std::mt19937 rng(66);
   int seen[2] = {0, 0}, temporaries = 0;
   for (int round = 0; round < 200 && (round < 60 || seen[0] == 0 || seen[1] == 0); ++round) {
     int status = -1;
-    const bool killed = KillWhileSaving(useconds_t(rng() % 4000), &status, [&](const std::function<void()>& Ready) {
+    const bool killed = KillWhileSaving(useconds_t(rng() % window), &status, [&](const std::function<void()>& Ready) {
       if (!c[1].SaveFile(p)) _exit(2);
       Ready();
       for (int k = 0;; k ^= 1)

@@ -4,7 +4,9 @@
 // were at the keep; ending the keep leaves the command's work. Kept pages go
 // to the map's journal beside it, whatever memory the keep is given, which
 // goes when the keep ends.
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/read_objects.h"
@@ -142,8 +144,9 @@ TEST_F(KeepTest, EndingTheKeepLeavesTheWork) {
   ASSERT_TRUE(sf_->GetNumbObject(1));
   EXPECT_STREQ(sf_->GetCharCode(), "123");
   // A journal deleted between commands (a person tidying the folder) is
-  // made anew by the next.
+  // made anew by the next (its name is looked at as often as the sizes).
   ASSERT_TRUE(sys::DeleteFile(keep));
+  std::this_thread::sleep_for(std::chrono::microseconds(2 * TSFFile::kCutCheckMicros));
   ASSERT_TRUE(Map().BeginKeep(0));
   ASSERT_TRUE(sf_->GetNumbObject(2) && sf_->SetCharCode("124"));
   EXPECT_TRUE(JournalHoldsACommand(Map().WorkingFileName()));
