@@ -84,7 +84,14 @@ void TSFFile::EndKeep() {
     // cleared goes; one that cannot be deleted is found at the next open.
     const uint64_t idle = 0;
     const sys::File::Piece sum{const_cast<uint64_t*>(&idle), sizeof idle};
-    if (!JournalPut(offsetof(TJournalHead, Sum), &sum, 1, sizeof idle)) DropJournal();
+    if (!JournalPut(offsetof(TJournalHead, Sum), &sum, 1, sizeof idle)) {
+      DropJournal();
+    } else if (const int64_t keep = fKeep.Front.IsMapped() ? int64_t(fKeep.Front.Size()) : int64_t(sizeof(TJournalHead));
+               fKeep.JournalEnd > keep) {
+      // What a big command kept past the front is given back to the disk
+      // now, not when the map is closed; the front, and the idle head, stay.
+      (void)fKeep.Journal.SetSize(keep);  // best effort: an idle journal's length guards nothing
+    }
     fKeep.HeadOn = false;
   }
   if (fKeep.Broken) DropJournal();
