@@ -27,6 +27,10 @@ function(ls_test_folder name dir)
     return()
   endif()
   add_executable(tests_${name} ${_src})
+  # The test configuration optimises the code under test; the tests' own
+  # files (long lists of cases, thin over that code) build in half the time
+  # at -Og and run about as fast.
+  target_compile_options(tests_${name} PRIVATE $<$<CONFIG:Debug>:-Og>)
   target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(tests_${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
   add_test(NAME ${name} COMMAND tests_${name} --gtest_color=no)
