@@ -44,8 +44,27 @@ std::vector<std::string> MapLeftoverNames(const std::string& FileName) {
           NewMapTempName(own) + ".keep~"};
 }
 
+namespace {
+
+// The lock file's system path with its folder taken as spelled: mostly the
+// folder is there so, and the look that would find it so is saved.
+std::string MapLockSpelledPath(const std::string& FileName) {
+  const std::string own = MapOwningName(FileName);
+  const size_t cut = own.find_last_of("/\\");
+  const std::string folder = cut == std::string::npos ? std::string() : own.substr(0, cut + 1);
+  return sys::SpelledSystemPath(folder + sys::LowerCp1251(own.substr(folder.size())) + ".lock~");
+}
+
+}  // namespace
+
 bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName) {
-  switch (Lock.Take(MapLockSystemPath(FileName))) {
+  sys::FileLock::Result got = Lock.Take(MapLockSpelledPath(FileName));
+  // A folder spelled otherwise than it is: found ignoring case.
+  if (got == sys::FileLock::Result::Unavailable) {
+    const std::string found = MapLockSystemPath(FileName);
+    if (found != MapLockSpelledPath(FileName)) got = Lock.Take(found);
+  }
+  switch (got) {
     case sys::FileLock::Result::Busy:
       return false;
     case sys::FileLock::Result::Taken: {

@@ -268,6 +268,7 @@ void TSFFile::Close() {
   }
   FlagCreateStream = false;
   FlagChanged = false;
+  fHoldHeader = fHeaderHeld = false;
   fHaveRecord = false;
   ForgetRecordState();
   // Only now may another program have the map: its copies are gone.

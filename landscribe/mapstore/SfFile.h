@@ -114,7 +114,10 @@ class TSFFile : public ISFFile {
   [[nodiscard]] bool OnWorkCopies() const { return FlagCreateStream && FlagFileBuf; }
   // Forgets the objects that wait in the bulk buffers, unwritten: for a
   // new map that is thrown away, so that closing it writes nothing more.
-  void DropUnwritten() { ReleaseMem(); }
+  void DropUnwritten() {
+    ReleaseMem();
+    fHoldHeader = fHeaderHeld = false;
+  }
   // The ".sf" the open map reads and writes: its work copy, or its own file;
   // empty when none is open.
   std::string WorkingFileName() const;
@@ -328,6 +331,8 @@ class TSFFile : public ISFFile {
   void OverlayDeferred(int File, int64_t Pos, void* Buf, int64_t Count) const;
   // Writes the kept pages of every file and forgets them.
   [[nodiscard]] bool FlushDeferred();
+  // The header kept in memory (fHeaderHeld) written to the file.
+  [[nodiscard]] bool FlushHeldHeader();
   // Cuts a file back to Size after a write that did not go through whole.
   void CutBack(int File, int64_t Size);
   // The current record goes back to its place: false when there is no
@@ -382,6 +387,11 @@ class TSFFile : public ISFFile {
   // buffers began to fill), and whether a flush failed since NewMap.
   int64_t fMemBase[3] = {0, 0, 0};
   bool fMemFailed = false;
+  // A map being built under its work name (a result map) keeps its header
+  // in memory and writes it when its writes are flushed (a save, a close):
+  // a build sets the header a few times, each a write of its own.
+  bool fHoldHeader = false;
+  bool fHeaderHeld = false;  // fBaseSF is newer than the file's header
   std::vector<uint8_t> fWriteBuf;  // a metric record composed for one write
 
   uint64_t fEdits = 0;  // EditCount

@@ -283,8 +283,10 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
 // The system paths of a move's sources when all three are files of the
 // targets' folder, so that each can be renamed over its target with no
 // temporary; false when one is not.
+// Made: the sources are the files a build has just written and closed
+// there, which need no look.
 [[nodiscard]] bool SourcesBeside(const TMapFileNames& From, const TMapFileNames& To, const TReplacePaths& P,
-                                 std::string Names[3]) {
+                                 std::string Names[3], bool Made) {
   const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
   const std::string folder = To.SF.substr(0, FolderPrefixLength(To.SF));
   for (int i = 0; i < 3; ++i) {
@@ -292,7 +294,7 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
     if (src[i]->compare(0, cut, folder) != 0 || cut != folder.size()) return false;
     Names[i] = sys::Cp1251ToUtf8(src[i]->substr(cut));
     struct stat st;
-    if (::lstat((P.Dir + Names[i]).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!Made && (::lstat((P.Dir + Names[i]).c_str(), &st) != 0 || !S_ISREG(st.st_mode))) return false;
   }
   return true;
 }
@@ -310,8 +312,10 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
 // (a full disk) leaves the target set as it was; once the mark stands,
 // FinishMapReplace completes an interrupted replacement, so that the set is
 // never a mixture of the old and the new.
+// Built: the sources are a new map's files that a build has just written
+// (MoveBuiltMap).
 [[nodiscard]] bool ReplaceFileSet(const TMapFileNames& From, const TMapFileNames& To, bool Move = false,
-                                  bool* OtherSpelling = nullptr) {
+                                  bool* OtherSpelling = nullptr, bool Built = false) {
   TReplacePaths p;
   if (!SettledReplacePaths(To, p)) return false;
   if (OtherSpelling != nullptr) {
@@ -334,7 +338,7 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
     return true;
   }
   std::string beside[3];
-  const bool byName = Move && !p.Blocked && SourcesBeside(From, To, p, beside);
+  const bool byName = Move && !p.Blocked && SourcesBeside(From, To, p, beside, Built);
   bool ok = true;
   if (byName) {
     sys::File mark;
@@ -672,7 +676,8 @@ bool TSFFile::AppendMetricRecord(int64_t P) {
 }
 
 bool TSFFile::FlushDeferred() {
-  if (fMfTail.Count == 0 && fDeferred[kSF].empty() && fDeferred[kMF].empty() && fDeferred[kHF].empty()) return true;
+  if (fMfTail.Count == 0 && fDeferred[kSF].empty() && fDeferred[kMF].empty() && fDeferred[kHF].empty())
+    return !fHeaderHeld || FlushHeldHeader();
   bool ok = true;
   const bool defer = fDefer;
   fDefer = false;
@@ -724,6 +729,18 @@ bool TSFFile::FlushDeferred() {
   fDeferUsed = 0;
   for (int f = 0; f < 3; ++f) Stream(f).SetPosition(pos[f]);
   fDefer = defer;
+  return (!fHeaderHeld || FlushHeldHeader()) && ok;
+}
+
+bool TSFFile::FlushHeldHeader() {
+  const int64_t pos = MSStrSF->Position();
+  const bool hold = fHoldHeader;
+  fHoldHeader = false;
+  const bool ok = WriteAt(kSF, 0, &fBaseSF, sizeof(fBaseSF));
+  fHoldHeader = hold;
+  MSStrSF->SetPosition(pos);
+  // One that failed is tried again at the next flush.
+  fHeaderHeld = !ok;
   return ok;
 }
 
@@ -851,6 +868,12 @@ bool TSFFile::RestoreNumbObject(int32_t NumbZap) {
 bool TSFFile::SetSFHdr(const BaseSFType& BaseSFUser) {
   if (!HaveMap()) return false;
   fBaseSF = BaseSFUser;
+  if (fHoldHeader) {
+    Edited();
+    fHeaderHeld = true;
+    FlagChanged = true;
+    return true;
+  }
   const int64_t pos = MSStrSF->Position();
   bool ok = WriteAt(kSF, 0, &fBaseSF, sizeof(fBaseSF));
   MSStrSF->SetPosition(pos);
@@ -1270,20 +1293,24 @@ bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings) {
   fCutLookedAt = sys::PerformanceCounter();
   fCutLookedEdits = fEdits;
   InitNewHeader(fBaseSF);
-  return WriteAt(kSF, 0, &fBaseSF, sizeof(fBaseSF));
+  if (!WriteAt(kSF, 0, &fBaseSF, sizeof(fBaseSF))) return false;
+  fHoldHeader = !OtherSpellings;
+  return true;
 }
 
 bool TSFFile::SaveToFile(const char* FileName) {
   if (!FlagLoadFromFile || !HaveMap()) return false;
   // Files cut short by another program would be saved with zeros where the
   // map was cut, over the map the person saved before.
-  if (!CutFile().empty()) return false;
-  if (!FlushDeferred()) return false;
+  // A map made anew by this command was looked at when it was made, and
+  // looks again at most every few milliseconds, as its writes do.
+  if (!(fHoldHeader ? CutFileLately() : CutFile()).empty()) return false;
   if (FlagNewFormat) {
     std::memcpy(fBaseSF.HdrFormat, "NEW", 3);
     BaseSFType h = fBaseSF;
     if (!SetSFHdr(h)) return false;
   }
+  if (!FlushDeferred()) return false;
   std::string target = (FileName && *FileName) ? FileName : FileNameIsx;
   if (!FlagFileBuf) {
     // Without work copies the own files are the saved map; a map saved
@@ -1706,7 +1733,7 @@ void (*MapReplaceHook)(int32_t Step) = nullptr;
 }
 
 [[nodiscard]] bool MoveBuiltMap(const std::string& Src, const std::string& Dst, bool& OtherSpelling) {
-  return ReplaceFileSet(MapFileNames(Src), MapFileNames(Dst), true, &OtherSpelling);
+  return ReplaceFileSet(MapFileNames(Src), MapFileNames(Dst), true, &OtherSpelling, true);
 }
 
 [[nodiscard]] bool PrepareMapMove(const std::string& Src, const std::string& Dst) {

@@ -17,18 +17,38 @@ namespace sys {
 
 File::~File() { Close(); }
 File::File(File&& o) noexcept
-    : fd_(std::exchange(o.fd_, -1)), writable_(o.writable_), path_(std::exchange(o.path_, std::string())) {}
+    : fd_(std::exchange(o.fd_, -1)),
+      writable_(o.writable_),
+      size_at_open_(std::exchange(o.size_at_open_, -1)),
+      path_(std::exchange(o.path_, std::string())) {}
 File& File::operator=(File&& o) noexcept {
   if (this != &o) {
     Close();
     fd_ = std::exchange(o.fd_, -1);
     writable_ = o.writable_;
+    size_at_open_ = std::exchange(o.size_at_open_, -1);
     path_ = std::exchange(o.path_, std::string());
   }
   return *this;
 }
 
-bool File::Open(std::string_view path, Mode mode) { return OpenSystemPath(ToSystemPath(path), mode); }
+bool File::Open(std::string_view path, Mode mode) {
+  // A file that is there is opened as spelled at once: the look that
+  // matches names ignoring case would find it so, one system call later.
+  if (mode == kRead || mode == kReadWrite) {
+    const std::string spelled = SpelledSystemPath(path);
+    if (OpenSystemPath(spelled, mode)) return true;
+    const int e = errno;
+    if (e != ENOENT && e != ENOTDIR) return false;
+    const std::string found = ToSystemPath(path);
+    if (found == spelled) {
+      errno = e;
+      return false;
+    }
+    return OpenSystemPath(found, mode);
+  }
+  return OpenSystemPath(ToSystemPath(path), mode);
+}
 
 bool File::OpenSystemPath(const std::string& system_path, Mode mode) {
   Close();
@@ -52,6 +72,7 @@ bool File::OpenSystemPath(const std::string& system_path, Mode mode) {
     errno = EISDIR;
     return false;
   }
+  size_at_open_ = mode == kRead ? int64_t(st.st_size) : -1;
   writable_ = mode != kRead;
   path_ = system_path;
   return true;
@@ -61,6 +82,7 @@ void File::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   writable_ = false;
+  size_at_open_ = -1;
   path_.clear();
 }
 

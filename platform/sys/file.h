@@ -39,6 +39,9 @@ class File {
   const std::string& SystemPath() const { return path_; }
 
   int64_t Size() const;  // -1 on error
+  // The size a file opened for reading had when it was opened (its open
+  // looks at it anyway); -1 for a file opened to be written.
+  int64_t SizeAtOpen() const { return size_at_open_; }
   // Whether the path it was opened with still names this file (none has
   // deleted it, or put another in its place).
   [[nodiscard]] bool StillNamed() const;
@@ -68,6 +71,7 @@ class File {
  private:
   int fd_ = -1;
   bool writable_ = false;
+  int64_t size_at_open_ = -1;
   std::string path_;
 };
 

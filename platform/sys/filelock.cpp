@@ -1,6 +1,7 @@
 #include "platform/sys/filelock.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +82,26 @@ bool NamesTheFile(int Fd, const std::string& Path) {
   return ::fstat(Fd, &a) == 0 && ::stat(Path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether the file open as Fd, locked by us, still has its name. A lock
+// file is only ever made, locked and removed under its one name: one that
+// is still linked is still named so, and a holder that let it go unlinked
+// it first. One look at the file instead of one at the file and its name.
+bool StillLinked(int Fd) {
+  struct stat a;
+  return ::fstat(Fd, &a) == 0 && a.st_nlink > 0;
+}
+
+// This process's id, asked of the system once (and again in a forked
+// child): the lock is taken and let go at every open and close of a map.
+pid_t gPid = 0;
+pid_t OwnPid() {
+  static const bool atFork = [] {
+    return ::pthread_atfork(nullptr, nullptr, [] { gPid = 0; }) == 0;
+  }();
+  if (gPid == 0 || !atFork) gPid = ::getpid();
+  return gPid;
+}
+
 }  // namespace
 
 FileLock& FileLock::operator=(FileLock&& o) noexcept {
@@ -119,8 +140,8 @@ FileLock::Result FileLock::Take(std::string_view SystemPath) {
     }
     // Locked; but the name may have been removed (and made anew) by the
     // process that let it go meanwhile: then this lock guards nothing.
-    if (NamesTheFile(fd, path)) {
-      holds[key] = THold{fd, 1, ::getpid(), path};
+    if (StillLinked(fd)) {
+      holds[key] = THold{fd, 1, OwnPid(), path};
       key_ = key;
       found_ = found;
       return Result::Taken;
@@ -146,7 +167,7 @@ void FileLock::Release() {
     // Removed while still locked, so that nobody locks a name about to go;
     // a folder that refuses the removal keeps the file, which locks again.
     // A forked child leaves the name to the process that made it.
-    if (it->second.Owner == ::getpid()) (void)::unlink(it->second.Path.c_str());  // best effort, see above
+    if (it->second.Owner == OwnPid()) (void)::unlink(it->second.Path.c_str());  // best effort, see above
     ::close(it->second.Fd);
     holds.erase(it);
   }

@@ -124,6 +124,8 @@ std::string ToSystemPath(std::string_view path) {
   return out;
 }
 
+std::string SpelledSystemPath(std::string_view path) { return SpelledPath(path); }
+
 std::string FromSystemPath(std::string_view path) { return Utf8ToCp1251(path); }
 
 std::string SystemPathAsSpelled(std::string_view Dir, std::string_view Name) {
@@ -154,15 +156,12 @@ FilesInDir FindFilesIn(std::string_view dir, const std::vector<std::string>& nam
   FilesInDir out;
   out.Found.resize(names.size());
   out.Taken.resize(names.size());
-  // The folder as spelled first; resolved only when it is not there so.
+  // The folder as spelled first; resolved only when it is not there so,
+  // which a name found in it as spelled shows without a look of its own.
   std::string d = dir.empty() ? std::string(".") : SpelledPath(dir);
-  struct stat st;
-  if (d.empty() || !StatOf(d, st) || !S_ISDIR(st.st_mode)) {
-    d = ToSystemPath(dir);
-    if (d.empty()) d.assign(1, '.');
-  }
+  if (d.empty()) d.assign(1, '.');
   if (d.back() != '/') d += '/';
-  out.Dir = d;
+  struct stat st;
   // A name there as spelled is settled by its stat, as in ToSystemPath; the
   // folder is listed only for the names that are not, which nearly every
   // call about a map that is there never has.
@@ -170,19 +169,31 @@ FilesInDir FindFilesIn(std::string_view dir, const std::vector<std::string>& nam
   std::vector<unsigned char> type(names.size(), DT_UNKNOWN);
   std::vector<bool> spelled(names.size(), false), stated(names.size(), false);
   bool list = false;
-  for (size_t i = 0; i < names.size(); ++i) {
-    exact[i] = Cp1251ToUtf8(names[i]);
-    if (exact[i].empty()) continue;
-    if (::lstat((d + exact[i]).c_str(), &st) == 0) {
-      spelled[i] = stated[i] = true;
-      out.Taken[i] = true;
-      if (S_ISREG(st.st_mode) || (S_ISLNK(st.st_mode) && StatOf(d + exact[i], st) && S_ISREG(st.st_mode)))
-        out.Found[i] = exact[i];
-      continue;
+  const auto look = [&] {
+    bool any = false;
+    list = false;
+    for (size_t i = 0; i < names.size(); ++i) {
+      exact[i] = Cp1251ToUtf8(names[i]);
+      if (exact[i].empty()) continue;
+      if (::lstat((d + exact[i]).c_str(), &st) == 0) {
+        any = spelled[i] = stated[i] = true;
+        out.Taken[i] = true;
+        if (S_ISREG(st.st_mode) || (S_ISLNK(st.st_mode) && StatOf(d + exact[i], st) && S_ISREG(st.st_mode)))
+          out.Found[i] = exact[i];
+        continue;
+      }
+      want[i] = UpperCp1251(Utf8ToCp1251(exact[i]));
+      list = list || i < listed_for;
     }
-    want[i] = UpperCp1251(Utf8ToCp1251(exact[i]));
-    list = list || i < listed_for;
+    return any;
+  };
+  if (!look() && !dir.empty() && !(StatOf(d, st) && S_ISDIR(st.st_mode))) {
+    d = ToSystemPath(dir);
+    if (d.empty()) d.assign(1, '.');
+    if (d.back() != '/') d += '/';
+    look();
   }
+  out.Dir = d;
   if (!list) return out;
   const int h = OpenFolder(d);
   if (h < 0) return out;

@@ -16,6 +16,9 @@ namespace sys {
 // order). Components that match nothing are kept as given, so the result
 // also serves to create new files.
 std::string ToSystemPath(std::string_view path);
+// A program path as a system path taken as spelled, no component matched:
+// what ToSystemPath gives whenever the path is there as spelled.
+std::string SpelledSystemPath(std::string_view path);
 // A system (UTF-8) path as program text (Windows-1251), '/' kept.
 std::string FromSystemPath(std::string_view path);
 // The system path of the file Name (no separators) in the folder Dir, the

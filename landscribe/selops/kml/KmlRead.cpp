@@ -304,10 +304,20 @@ class TLineReader {
     fEof = false;
     fForm = TForm::Bytes;
     if (!fFile.Open(Name, sys::File::kRead)) return false;
+    // A small file gets a buffer of about its own size: clearing a whole
+    // piece for it would cost more than reading it. Its first piece is read
+    // at once, so that a small file takes one read in all.
+    const int64_t size = fFile.SizeAtOpen();
+    const size_t want = size >= 0 && uint64_t(size) < kPiece ? std::max<size_t>(size_t(size) + 1, 4096) : kPiece;
+    if (fBuf.size() < want) fBuf.resize(want);
+    // A file smaller than a piece is read as far as it reached when it was
+    // opened, so that its one read needs no second one to meet its end.
+    fLimit = want < kPiece ? size : -1;
+    if (!Fill()) return false;
     // A byte-order mark, or the first character '<' with a zero byte beside
     // it, tells the wider encodings (a zero byte is no character of text).
     unsigned char head[4] = {1, 1, 1, 1};
-    if (fFile.ReadAt(0, head, 4) < 0) return false;
+    std::memcpy(head, fBuf.data(), std::min<size_t>(fEnd, 4));
     const auto starts = [&](std::initializer_list<int> b) {
       size_t i = 0;
       for (int c : b)
@@ -323,11 +333,6 @@ class TLineReader {
       fForm = TForm::Utf16;
       return Decode16(little);
     }
-    // A small file gets a buffer of about its own size: clearing a whole
-    // piece for it would cost more than reading it.
-    const int64_t size = fFile.Size();
-    const size_t want = size >= 0 && uint64_t(size) < kPiece ? std::max<size_t>(size_t(size) + 1, 4096) : kPiece;
-    if (fBuf.size() < want) fBuf.resize(want);
     return true;
   }
   void Close() { fFile.Close(); }
@@ -364,14 +369,15 @@ class TLineReader {
     fBeg = 0;
     fEnd = rest;
     if (fEnd == fBuf.size()) fBuf.resize(fBuf.size() * 2);
-    const size_t room = fBuf.size() - fEnd;
+    size_t room = fBuf.size() - fEnd;
+    if (fLimit >= 0) room = size_t(std::max<int64_t>(0, std::min<int64_t>(int64_t(room), fLimit - fOffset)));
     const int64_t got = fFile.ReadAt(fOffset, fBuf.data() + fEnd, room);
     if (got < 0) return false;
     fOffset += got;
     fEnd += size_t(got);
     // A read that fills less than it asked for has met the end (it goes on
     // over short transfers): a small file takes one read, not three.
-    if (size_t(got) < room) fEof = true;
+    if (size_t(got) < room || (fLimit >= 0 && fOffset >= fLimit)) fEof = true;
     return true;
   }
   // The whole file decoded from UTF-16 into the buffer, as the program's
@@ -380,6 +386,7 @@ class TLineReader {
   // enough to decode at once.
   bool Decode16(bool Little) {
     std::string raw;
+    fBeg = fEnd = 0;
     const int64_t size = fFile.Size();
     if (size < 0) return false;
     try {
@@ -407,6 +414,7 @@ class TLineReader {
   std::string fBuf;
   size_t fBeg = 0, fEnd = 0;
   int64_t fOffset = 0;
+  int64_t fLimit = -1;  // where a small file ends (its size when opened); -1: read to its end
   bool fEof = false;
   TForm fForm = TForm::Bytes;
 };
