@@ -469,12 +469,15 @@ class TSFFile : public ISFFile {
   bool fCutTold = false;
   int64_t fCutLookedAt = 0;  // performance counter at the last look
   uint64_t fCutLookedEdits = 0;  // fEdits at the last look
+  // The files (bit per file) written or cut back since the last look.
+  uint8_t fWroteSinceLook = 0;
   // A write's look at the sizes, now and then: true when the map is cut.
   [[nodiscard]] bool WriteMeetsCut();
   void ForgetCut() {
     fCutName.clear();
     fCutTold = false;
     fCutLookedAt = 0;
+    fWroteSinceLook = 0;
   }
   // Keeps the bytes of [Pos, Pos + Count) of a file that lie inside its
   // size at BeginKeep and are not kept yet; false when some could not be

@@ -199,6 +199,7 @@ bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* 
   // Most writes of a command rewrite bytes it has kept already.
   auto it = RunAfter(held, from);
   if (it != held.begin() && std::prev(it)->second >= end) return true;
+  int64_t searched = from;  // where it was looked up, while held is as it was
   if (Have == nullptr) {
     // A write reaches the bytes it replaces alone, unless its page has been
     // reached before: then the rest of the page is kept with them, so that
@@ -211,13 +212,20 @@ bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* 
       return (i != held.begin() && std::prev(i)->second > ps) || (i != held.end() && i->first < pe);
     };
     const int64_t first = from / kDeferPage, last = (end - 1) / kDeferPage;
-    const bool firstReached = reached(first), lastReached = last == first ? firstReached : reached(last);
+    // The runs beside From, found already, tell about its own page: the
+    // last that starts at or before From reaches into it when it ends past
+    // the page's start, and the first after From when it starts inside it.
+    const int64_t ps = first * kDeferPage;
+    const bool firstReached = (it != held.begin() && std::prev(it)->second > ps) ||
+                              (it != held.end() && it->first < ps + kDeferPage);
+    const bool lastReached = last == first ? firstReached : reached(last);
     if (firstReached) from = first * kDeferPage;
     if (lastReached) end = std::min((last + 1) * kDeferPage, fKeep.Size[File]);
   }
   // Run by run: each kept joins the runs held, so the next is looked up anew.
   for (int64_t at = from; at < end;) {
-    it = RunAfter(held, at);
+    if (at != searched) it = RunAfter(held, at);
+    searched = -1;
     if (it != held.begin() && std::prev(it)->second > at) {
       at = std::prev(it)->second;
       continue;

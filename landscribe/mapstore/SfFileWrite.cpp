@@ -542,6 +542,7 @@ bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count)
   TMappedStream64& S = Stream(File);
   // Even a write that fails may have changed some bytes.
   Edited();
+  fWroteSinceLook |= uint8_t(1u << File);
   if (Pos < 0) return false;
   if (Count == 0) {
     S.SetPosition(Pos);
@@ -587,6 +588,7 @@ bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count)
 void TSFFile::CutBack(int File, int64_t Size) {
   TMappedStream64& S = Stream(File);
   Edited();
+  fWroteSinceLook |= uint8_t(1u << File);
   if (S.Size() <= Size) return;
   // A kept map keeps the bytes a cut removes; a file whose bytes could not
   // be kept is left longer (its size says where it ends).

@@ -10,7 +10,12 @@
 #include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "map_fixture.h"
+#include "platform/sys/path.h"
 #include "platform/ui/interaction.h"
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +108,38 @@ TEST_F(MapGuardTest, ACloseBeneathTheCommandPutsItsMapsBackNowAndAtItsEnd) {
   EXPECT_EQ(There(), (std::vector<int32_t>{1, 2}));
   EXPECT_TRUE(si.Questions().empty());
   EXPECT_FALSE(guard.Failing());
+}
+
+// The end of a command looks at the files it wrote, as often as it is asked
+// whether it failed: one cut short by another program meanwhile fails it.
+// A file it did not write has taken no write past a cut, and does not fail
+// it; its cut is found by the next command's look, which refuses the map.
+TEST_F(MapGuardTest, TheCommandsEndLooksAtTheFilesItWrote) {
+  ui::ScriptedInteraction si;
+  auto* file = dynamic_cast<TSFFile*>(Map());
+  ASSERT_NE(file, nullptr);
+  const TMapFileNames work = MapFileNames(file->WorkingFileName());
+  const auto cut = [](const std::string& Name) {
+    const std::string p = sys::ToSystemPath(Name);
+    ASSERT_GT(sys::FileSize(Name), 1);
+    ASSERT_EQ(::truncate(p.c_str(), sys::FileSize(Name) / 2), 0);
+  };
+  {
+    TMapGuard guard;
+    ASSERT_TRUE(guard.Keep(Project.ElProject[1]));
+    Delete(2);
+    cut(work.MF);  // a deletion writes the record alone
+    EXPECT_FALSE(guard.Failing());
+    guard.Done();
+  }
+  EXPECT_EQ(There(), (std::vector<int32_t>{1, 3}));
+  EXPECT_TRUE(si.Questions().empty());
+  // The next command looks at every file, once the last look is old enough
+  // for a look of its own.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * TSFFile::kCutCheckMicros / 1000));
+  TMapGuard next;
+  EXPECT_FALSE(next.Keep(Project.ElProject[1]));
+  EXPECT_EQ(Told(si, kMapCutText + work.MF), 1u);
 }
 
 }  // namespace
