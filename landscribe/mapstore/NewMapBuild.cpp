@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/path.h"
@@ -47,6 +48,13 @@ bool TNewMapBuild::Start() {
                    ui::MsgKind::Error);
     return false;
   }
+  // The name stays this program's until the map is moved over it: a map
+  // of the name opened by another program between the build's close and
+  // the move would have its files replaced under it.
+  if (!TakeMapLock(fLock, fName)) {
+    ui::MessageBox(kMapInUseText + MapOwningName(fName), std::string(), ui::MsgKind::Error);
+    return false;
+  }
   fStarted = true;
   // NewMap deletes a leftover of an earlier build under the work name; the
   // work name is ours, spelled one way only, and looked for only so.
@@ -67,6 +75,7 @@ bool TNewMapBuild::Commit() {
   fStarted = false;
   if (TNewMapBatch* batch = TNewMapBatch::Active()) {
     batch->Add(fWork, fName);
+    fLock.Release();
     return true;
   }
   bool otherSpelling = false;
@@ -78,16 +87,21 @@ bool TNewMapBuild::Commit() {
     (void)DeleteMapFiles(fWork);  // best effort: leftovers hold nothing of the result
   else if (otherSpelling)
     TakeSpelling(fName);
+  fLock.Release();
   return ok;
 }
 
 void TNewMapBuild::Drop() {
-  if (!fStarted) return;
+  if (!fStarted) {
+    fLock.Release();
+    return;
+  }
   fStarted = false;
   // What waits in the bulk buffers is not written into a map that goes.
   if (auto* f = dynamic_cast<TSFFile*>(fSF)) f->DropUnwritten();
   fSF->Close();
   (void)DeleteMapFiles(fWork);  // best effort: the caller tells of the failure
+  fLock.Release();
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sys/filelock.h"
+
 class ISFFile;
 
 // MoveMapFiles of a build's files onto its name; OtherSpelling := whether a
@@ -49,6 +51,8 @@ class TNewMapBuild {
  private:
   ISFFile* fSF;
   std::string fName, fWork;
+  // The lock of the name, from the start until the map is in its place.
+  sys::FileLock fLock;
   bool fStarted = false;
   bool fInUse = false;
 };

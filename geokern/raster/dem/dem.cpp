@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -47,8 +48,11 @@ double Bilinear(const int16_t cells[4], double fx, double fy) {
 class TDemAccess {
  public:
   explicit TDemAccess(ITransformedRaster* dem) : dem_(dem) {
-    auto* kept = dynamic_cast<raster::TTransformedRaster*>(dem);
-    if (kept && kept->KeepsWindow()) kept_ = kept;
+    // The class is final, so the object's own type tells it: one comparison
+    // at every point, where a cast would walk the classes.
+    if (dem == nullptr || typeid(*dem) != typeid(raster::TTransformedRaster)) return;
+    auto* kept = static_cast<raster::TTransformedRaster*>(dem);
+    if (kept->KeepsWindow()) kept_ = kept;
   }
   // Four 2-byte cells are read: a raster of wider cells would write past
   // them, and one of narrower cells holds no heights. One that keeps a

@@ -3,15 +3,18 @@
 // and its folder listed no more than the free names need; a set replacing
 // one that is there goes through the replacement's mark, which names the
 // build's own files, each renamed onto its name once the old file is gone
-// (no rename over a file that is there, no temporaries). Names that are
-// there as spelled are found without listing their folder.
+// (no rename over a file that is there, no temporaries), the name locked
+// throughout. Names that are there as spelled are found without listing
+// their folder.
 #include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 
+#include "landscribe/mapstore/MapLock.h"
 #include "map_fixture.h"
+#include "platform/sys/filelock.h"
 #include "tests/file_steps.h"
 
 namespace {
@@ -101,11 +104,22 @@ TEST_F(NewMapPlaceTest, ASetThatIsThereIsReplacedThroughTheMarkNamingTheBuild) {
   (void)Create("hp.sf", 3.25, listings, ok);
   ASSERT_TRUE(ok);
   static std::vector<int32_t> seen;
+  static std::string lock;
+  static bool unlocked;
   seen.clear();
-  MapReplaceHook = [](int32_t Step) { seen.push_back(Step); };
+  lock = MapLockSystemPath(Path("hp.sf"));
+  unlocked = false;
+  // The name stays locked until the set is in place: no other program
+  // opens the map whose files are being replaced.
+  MapReplaceHook = [](int32_t Step) {
+    seen.push_back(Step);
+    unlocked = unlocked || !sys::FileLock::HeldHere(lock);
+  };
   const std::vector<teststeps::TStep> steps = Create("hp.sf", 9.5, listings, ok);
   MapReplaceHook = nullptr;
   ASSERT_TRUE(ok);
+  EXPECT_FALSE(unlocked);
+  EXPECT_FALSE(sys::FileLock::HeldHere(lock));
   // No temporaries (steps 1-3): the mark, then the three renames.
   EXPECT_EQ(seen, (std::vector<int32_t>{4, 5, 6, 7}));
   EXPECT_EQ(Renames(steps), (std::vector<std::string>{"hp.sf", "hp.mf", "hp.hf"}));
