@@ -58,11 +58,12 @@ std::string MapLockSpelledPath(const std::string& FileName) {
 }  // namespace
 
 bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName) {
-  sys::FileLock::Result got = Lock.Take(MapLockSpelledPath(FileName));
+  const std::string spelled = MapLockSpelledPath(FileName);
+  sys::FileLock::Result got = Lock.Take(spelled);
   // A folder spelled otherwise than it is: found ignoring case.
   if (got == sys::FileLock::Result::Unavailable) {
     const std::string found = MapLockSystemPath(FileName);
-    if (found != MapLockSpelledPath(FileName)) got = Lock.Take(found);
+    if (found != spelled) got = Lock.Take(found);
   }
   switch (got) {
     case sys::FileLock::Result::Busy:

@@ -188,10 +188,14 @@ FilesInDir FindFilesIn(std::string_view dir, const std::vector<std::string>& nam
     return any;
   };
   if (!look() && !dir.empty() && !(StatOf(d, st) && S_ISDIR(st.st_mode))) {
-    d = ToSystemPath(dir);
-    if (d.empty()) d.assign(1, '.');
-    if (d.back() != '/') d += '/';
-    look();
+    std::string found = ToSystemPath(dir);
+    if (found.empty()) found.assign(1, '.');
+    if (found.back() != '/') found += '/';
+    // A folder that is not there under any spelling has nothing to look at.
+    if (found != d) {
+      d = found;
+      look();
+    }
   }
   out.Dir = d;
   if (!list) return out;
