@@ -127,7 +127,7 @@ for program, _, rows in programs:
 j = statistics.median(next(v for k, v in t.items() if k.startswith("BM_FewPageEdit/") and k.endswith("#journal_ratio"))
                       for t in times[("ours", "bench_recalc")])
 flag = "  past the bound" if j > journal_bound else ""
-print(f"{'bench_recalc BM_FewPageEdit under the guard / without':44} {j:10.2f} {'':12} {'':7} {journal_bound:6.2f}{flag}")
+print(f"{'bench_recalc BM_FewPageEdit under the guard / without':44} {j:10.3f} {'':12} {'':7} {journal_bound:6.2f}{flag}")
 if flag:
     bad.append("BM_FewPageEdit under the guard")
 for side in ("ours", "earlier"):

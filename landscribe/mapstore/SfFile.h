@@ -183,9 +183,10 @@ class TSFFile : public ISFFile {
   // end of the command before, as commands follow one another): a cut made
   // since is found by the next write's look, or at the command's end.
   std::string CutFileLately();
-  // CutFile, unless the sizes were looked at within kCutCheckMicros and
-  // nothing has been written into the map since: a command's end asks once
-  // however often its guard is asked whether it failed.
+  // CutFile over the files written since the last look (a file only read
+  // has taken no write past a cut); CutFileLately when nothing has been
+  // written since: a command's end looks once however often its guard is
+  // asked whether it failed.
   std::string CutFileSinceWrites();
   // The cut has been told to the person (once per map opened).
   [[nodiscard]] bool CutTold() const { return fCutTold; }
@@ -473,6 +474,13 @@ class TSFFile : public ISFFile {
   uint8_t fWroteSinceLook = 0;
   // A write's look at the sizes, now and then: true when the map is cut.
   [[nodiscard]] bool WriteMeetsCut();
+  // Looks at the sizes of the files of Files (bit per file) and sets
+  // fCutName to the first cut short; the edits and writes since count as
+  // looked at.
+  std::string LookAtSizes(uint8_t Files);
+  // Whether the performance counter At (0: never) lies within
+  // kCutCheckMicros of now: a look made then still stands.
+  static bool LookedLately(int64_t At);
   void ForgetCut() {
     fCutName.clear();
     fCutTold = false;

@@ -3,13 +3,11 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/clock.h"
 
-std::string TSFFile::CutFile() {
-  if (!fCutName.empty() || !HaveMap()) return fCutName;
-  fCutLookedAt = sys::PerformanceCounter();
+std::string TSFFile::LookAtSizes(uint8_t Files) {
   fCutLookedEdits = fEdits;
   fWroteSinceLook = 0;
   for (int f = 0; f < 3; ++f)
-    if (Stream(f).FileCut()) {
+    if ((Files >> f & 1) != 0 && Stream(f).FileCut()) {
       const TMapFileNames names = MapFileNames(WorkingFileName());
       fCutName = f == 0 ? names.SF : f == 1 ? names.MF : names.HF;
       break;
@@ -17,12 +15,20 @@ std::string TSFFile::CutFile() {
   return fCutName;
 }
 
+std::string TSFFile::CutFile() {
+  if (!fCutName.empty() || !HaveMap()) return fCutName;
+  fCutLookedAt = sys::PerformanceCounter();
+  return LookAtSizes(7);
+}
+
+bool TSFFile::LookedLately(int64_t At) {
+  static const int64_t perSecond = sys::PerformanceFrequency();
+  return At != 0 && perSecond > 0 && (sys::PerformanceCounter() - At) * 1000000 / perSecond < kCutCheckMicros;
+}
+
 std::string TSFFile::CutFileLately() {
   if (!fCutName.empty()) return fCutName;
-  static const int64_t perSecond = sys::PerformanceFrequency();
-  const int64_t now = sys::PerformanceCounter();
-  if (fCutLookedAt != 0 && perSecond > 0 && (now - fCutLookedAt) * 1000000 / perSecond < kCutCheckMicros) return {};
-  return CutFile();
+  return LookedLately(fCutLookedAt) ? std::string() : CutFile();
 }
 
 std::string TSFFile::CutFileSinceWrites() {
@@ -31,16 +37,7 @@ std::string TSFFile::CutFileSinceWrites() {
   // Only a file written since the last look can have taken a write past a
   // cut; one only read is looked at by the next command's look. Edits that
   // wrote no file get the whole look.
-  if (fWroteSinceLook == 0) return CutFile();
-  fCutLookedEdits = fEdits;
-  for (int f = 0; f < 3; ++f)
-    if ((fWroteSinceLook >> f & 1) != 0 && Stream(f).FileCut()) {
-      const TMapFileNames names = MapFileNames(WorkingFileName());
-      fCutName = f == 0 ? names.SF : f == 1 ? names.MF : names.HF;
-      break;
-    }
-  fWroteSinceLook = 0;
-  return fCutName;
+  return fWroteSinceLook == 0 ? CutFile() : LookAtSizes(fWroteSinceLook);
 }
 
 bool TSFFile::WriteMeetsCut() { return !CutFileLately().empty(); }

@@ -106,11 +106,9 @@ bool TSFFile::OpenJournal() {
   // the map's sizes are (commands may follow one another by the hundred a
   // second).
   if (j.IsOpen() && !fKeep.Broken && fKeep.OpenName == fKeep.JournalName) {
-    static const int64_t perSecond = sys::PerformanceFrequency();
-    const int64_t now = sys::PerformanceCounter();
-    if (perSecond > 0 && (now - fKeep.NamedAt) * 1000000 / perSecond < kCutCheckMicros) return true;
+    if (LookedLately(fKeep.NamedAt)) return true;
     if (j.StillNamed()) {
-      fKeep.NamedAt = now;
+      fKeep.NamedAt = sys::PerformanceCounter();
       return true;
     }
   }

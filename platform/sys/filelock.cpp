@@ -75,17 +75,10 @@ int OpenLockFile(const std::string& Path, bool& Found) {
   return -1;
 }
 
-// Whether the name Path still stands for the file open as Fd (the process
-// that lets the lock go removes the name before it unlocks).
-bool NamesTheFile(int Fd, const std::string& Path) {
-  struct stat a, b;
-  return ::fstat(Fd, &a) == 0 && ::stat(Path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Whether the file open as Fd, locked by us, still has its name. A lock
-// file is only ever made, locked and removed under its one name: one that
-// is still linked is still named so, and a holder that let it go unlinked
-// it first. One look at the file instead of one at the file and its name.
+// Whether the file open as Fd still has its name: a lock file is only ever
+// made, locked and removed under its one name, so one that is still linked
+// is still named so, and a holder that lets it go unlinks it before it
+// unlocks. One look at the file, not one at the file and one at its name.
 bool StillLinked(int Fd) {
   struct stat a;
   return ::fstat(Fd, &a) == 0 && a.st_nlink > 0;
@@ -133,7 +126,7 @@ FileLock::Result FileLock::Take(std::string_view SystemPath) {
       // A holder in the middle of letting it go has removed the name
       // already: the lock it still holds guards nothing, and the name is
       // tried anew rather than the map called another program's.
-      const bool letGo = e == EWOULDBLOCK && !NamesTheFile(fd, path);
+      const bool letGo = e == EWOULDBLOCK && !StillLinked(fd);
       ::close(fd);
       if (letGo) continue;
       return e == EWOULDBLOCK ? Result::Busy : Result::Unavailable;
