@@ -113,7 +113,8 @@ TEST_F(MapGuardTest, ACloseBeneathTheCommandPutsItsMapsBackNowAndAtItsEnd) {
 // The end of a command looks at the files it wrote, as often as it is asked
 // whether it failed: one cut short by another program meanwhile fails it.
 // A file it did not write has taken no write past a cut, and does not fail
-// it; its cut is found by the next command's look, which refuses the map.
+// it; its cut is found by the next look at every file (a few milliseconds
+// after the last one), told once, and refuses the next command.
 TEST_F(MapGuardTest, TheCommandsEndLooksAtTheFilesItWrote) {
   ui::ScriptedInteraction si;
   auto* file = dynamic_cast<TSFFile*>(Map());
@@ -127,15 +128,15 @@ TEST_F(MapGuardTest, TheCommandsEndLooksAtTheFilesItWrote) {
   {
     TMapGuard guard;
     ASSERT_TRUE(guard.Keep(Project.ElProject[1]));
+    // A look at every file now: the next is not due before the command ends.
+    ASSERT_TRUE(file->CutFile().empty());
     Delete(2);
     cut(work.MF);  // a deletion writes the record alone
     EXPECT_FALSE(guard.Failing());
     guard.Done();
   }
   EXPECT_EQ(There(), (std::vector<int32_t>{1, 3}));
-  EXPECT_TRUE(si.Questions().empty());
-  // The next command looks at every file, once the last look is old enough
-  // for a look of its own.
+  // The next command comes after the next look at every file is due.
   std::this_thread::sleep_for(std::chrono::milliseconds(2 * TSFFile::kCutCheckMicros / 1000));
   TMapGuard next;
   EXPECT_FALSE(next.Keep(Project.ElProject[1]));
