@@ -477,8 +477,9 @@ class TSFFile : public ISFFile {
     std::vector<uint8_t> Buf;  // old bytes read for a record
   };
   TKeep fKeep;
-  // SaveToFile writes the header's mark (CheckGuardedWrite lets it).
-  bool fSavingMark = false;
+  // SaveToFile writes the header the working ".sf" lacks, in no command's
+  // name (CheckGuardedWrite lets it).
+  bool fSavingHeader = false;
   // The lock of the open map, so that no other program opens it meanwhile.
   sys::FileLock fLock;
   // The cut file found (SfFileCut.cpp); writes are refused while it is set.

@@ -379,7 +379,7 @@ void TSFFile::CheckGuardedWrite(int File, int64_t Pos, int64_t End, bool Cut) co
            std::to_string(End) + ") of the map " + FileNameIsx + " (" + WorkingFileName() + ")";
   };
   if (!fKeep.On) {
-    if (fSavingMark) return;
+    if (fSavingHeader) return;
     // Maps being built, the work maps and maps a test opens on its own are
     // no one's open map: only the project's slots are.
     for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k) {

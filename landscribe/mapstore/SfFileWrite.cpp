@@ -1343,9 +1343,9 @@ bool TSFFile::SaveToFile(const char* FileName) {
     BaseSFType h = fBaseSF;
     std::memcpy(h.HdrFormat, "NEW", 3);
     // The save's own write, in no command's name.
-    fSavingMark = true;
+    fSavingHeader = true;
     const bool marked = SetSFHdr(h);
-    fSavingMark = false;
+    fSavingHeader = false;
     if (!marked) return false;
   }
   if (!FlushDeferred()) return false;
