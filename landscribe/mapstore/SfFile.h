@@ -147,19 +147,9 @@ class TSFFile : public ISFFile {
   // forgets them, the command's work staying. BeginKeep: false when no map
   // is open or the writes still pending could not be written first (nothing
   // is kept then). RestoreKept: false when nothing was kept or the bytes
-  // could not all be put back.
-  //
-  // A command keeps every open map at once, so the memory of kept pages has
-  // one limit over all maps of the process, KeepMemoryLimit (kKeepInMemory
-  // unless set otherwise). The journal holds every kept page on disk, so
-  // the memory held is none (KeptInMemory): InMemory and the limit are
-  // bounds the keeping stays under whatever they are.
-  static constexpr int64_t kKeepInMemory = int64_t(64) << 20;
-  [[nodiscard]] bool BeginKeep(int64_t InMemory = kKeepInMemory);
-  static void SetKeepMemoryLimit(int64_t Bytes);
-  static int64_t KeepMemoryLimit();
-  // The memory that kept pages of all maps hold now.
-  static int64_t KeptInMemory();
+  // could not all be put back. The kept bytes are on disk alone: memory
+  // holds only where they are.
+  [[nodiscard]] bool BeginKeep();
   [[nodiscard]] bool RestoreKept();
   void EndKeep();
   [[nodiscard]] bool Keeping() const { return fKeep.On; }

@@ -23,9 +23,6 @@
 #include "platform/sys/stream.h"
 
 namespace {
-// The memory kept pages may hold over all maps. The journal holds them on
-// disk: what memory holds is only their places.
-std::atomic<int64_t> gKeepLimit{TSFFile::kKeepInMemory};
 // The journal's first bytes are written through a view of them, so that a
 // command touching a few objects makes no system call for its records (a
 // write of the map costs two otherwise). The view's blocks are written out
@@ -40,13 +37,7 @@ static_assert(kJournalFront % sys::kMapGranularity == 0, "the front is one view"
 std::atomic<uint64_t> gSerial{0};
 }  // namespace
 
-void TSFFile::SetKeepMemoryLimit(int64_t Bytes) { gKeepLimit = std::max<int64_t>(Bytes, 0); }
-int64_t TSFFile::KeepMemoryLimit() { return gKeepLimit; }
-int64_t TSFFile::KeptInMemory() { return 0; }
-
-bool TSFFile::BeginKeep(int64_t InMemory) {
-  // Every page goes to the journal, whatever memory the caller would allow.
-  (void)InMemory;
+bool TSFFile::BeginKeep() {
   EndKeep();
   if (!HaveMap()) return false;
   // The state kept is the files': what is pending goes to them first.

@@ -134,7 +134,6 @@ TEST_F(JournalTest, AStopAtAnyStepGoesBackToTheKeep) {
           EXPECT_LE(std::get<2>(sorted[k - 1]), std::get<1>(sorted[k])) << "file " << std::get<0>(sorted[k]);
         }
       }
-      EXPECT_EQ(TSFFile::KeptInMemory(), 0);
     }
     const std::string c = Leave();
     EXPECT_TRUE(JournalHoldsACommand(Map().WorkingFileName()));
