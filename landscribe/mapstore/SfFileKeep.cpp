@@ -21,6 +21,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/path.h"
 #include "platform/sys/stream.h"
+#include "platform/sys/systemfile.h"
 
 namespace {
 // The journal's first bytes are written through a view of them, so that a
@@ -37,6 +38,13 @@ static_assert(kJournalFront % sys::kMapGranularity == 0, "the front is one view"
 std::atomic<uint64_t> gSerial{0};
 }  // namespace
 
+std::string TSFFile::JournalSystemPath() const {
+  const sys::File* sf = HaveMap() ? &MSStrSF->PlainFile() : nullptr;
+  return sf != nullptr && sf->IsOpen() ? JournalPathBeside(sf->SystemPath()) : std::string();
+}
+
+std::string TSFFile::KeepFileName() const { return sys::FromSystemPath(JournalSystemPath()); }
+
 bool TSFFile::BeginKeep() {
   EndKeep();
   if (!HaveMap()) return false;
@@ -50,7 +58,7 @@ bool TSFFile::BeginKeep() {
   fKeep.Hdr = fBaseSF;
   fKeep.Changed = FlagChanged;
   fKeep.GabChanged = FlagGabChanged;
-  fKeep.JournalName = KeepFileName();
+  fKeep.JournalName = JournalSystemPath();
   fKeep.JournalEnd = 0;
   fKeep.HeadOn = false;
   if (gSerial == 0) gSerial = uint64_t(sys::PerformanceCounter()) | 1;
@@ -104,7 +112,15 @@ bool TSFFile::OpenJournal() {
     }
   }
   DropJournal();
-  if (!j.Open(fKeep.JournalName, sys::File::kCreate)) return false;
+  // What the head names: the files as this map object has them open.
+  for (int f = 0; f < 3; ++f) {
+    const sys::File* file = PlainFile(f);
+    if (file == nullptr || !file->Id(fKeep.Files[f])) return false;
+  }
+  // Made anew, never over a file that is there: that is no journal of this
+  // map's (its own has just been deleted, and the open settled any other),
+  // and whatever it is, it is not this map object's to cut short.
+  if (!j.OpenSystemPath(fKeep.JournalName, sys::File::kCreateNew)) return false;
   fKeep.OpenName = fKeep.JournalName;
   fKeep.NamedAt = sys::PerformanceCounter();
   // Without room for the front the records go by writes, as many as fit.
@@ -124,7 +140,9 @@ bool TSFFile::JournalHead() {
   if (!OpenJournal()) return false;
   // The head's sum last: until it stands the head is idle, and no write of
   // the command has been made.
-  TJournalHead head = MakeJournalHead(fKeep.Size, fKeep.Serial);
+  const TJournalFile files[3] = {JournalFileOf(fKeep.Files[0]), JournalFileOf(fKeep.Files[1]),
+                                 JournalFileOf(fKeep.Files[2])};
+  TJournalHead head = MakeJournalHead(fKeep.Size, fKeep.Serial, files);
   const uint64_t sum = head.Sum;
   head.Sum = 0;
   const sys::File::Piece body{&head, sizeof head}, set{const_cast<uint64_t*>(&sum), sizeof sum};
@@ -160,9 +178,10 @@ bool TSFFile::JournalPut(int64_t At, const sys::File::Piece* Pieces, size_t Coun
 void TSFFile::DropJournal() {
   fKeep.Front.Unmap();
   if (fKeep.Journal.IsOpen()) {
+    const bool ours = fKeep.Journal.StillNamed();
     fKeep.Journal.Close();
     // One that cannot be deleted is settled at the next open of the map.
-    (void)sys::DeleteFile(fKeep.OpenName);
+    if (ours) (void)sys::DeleteSystemFile(fKeep.OpenName);
   }
   fKeep.OpenName.clear();
   fKeep.Broken = false;

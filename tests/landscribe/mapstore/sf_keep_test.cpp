@@ -152,21 +152,37 @@ TEST_F(KeepTest, EndingTheKeepLeavesTheWork) {
 }
 
 // Bytes that cannot be kept refuse the write that would replace them: the
-// map is not changed, and putting it back still gives it as it was.
+// map is not changed, and putting it back still gives it as it was. So it
+// is where something stands in the journal's place that this map did not
+// make (a folder; a file put there while the map is open, which is never
+// cut short or written over).
 TEST_F(KeepTest, AWriteWhoseBytesCannotBeKeptIsRefused) {
-  MakeMap("r.sf", 50);
-  ASSERT_TRUE(OpenMap("r.sf", true));
-  const std::string bytes = Working();
-  ASSERT_TRUE(Map().BeginKeep());
-  // Where the kept bytes would go stands a folder.
-  ASSERT_TRUE(sys::CreateDir(Map().KeepFileName()));
-  ASSERT_TRUE(sf_->GetNumbObject(1));
-  EXPECT_FALSE(sf_->SetCharCode("123"));
-  EXPECT_TRUE(Working() == bytes);
-  EXPECT_TRUE(Map().RestoreKept());
-  EXPECT_TRUE(Working() == bytes);
-  ASSERT_TRUE(sf_->GetNumbObject(1));
-  EXPECT_STREQ(sf_->GetCharCode(), "31110000");
+  for (const bool folder : {true, false}) {
+    SCOPED_TRACE(folder ? "a folder" : "a file");
+    MakeMap("r.sf", 50);
+    ASSERT_TRUE(OpenMap("r.sf", true));
+    const std::string bytes = Working();
+    ASSERT_TRUE(Map().BeginKeep());
+    // Where the kept bytes would go stands something else.
+    if (folder) {
+      ASSERT_TRUE(sys::CreateDir(Map().KeepFileName()));
+    } else {
+      ASSERT_TRUE(sys::WriteWholeFile(Map().KeepFileName(), "not this map's"));
+    }
+    ASSERT_TRUE(sf_->GetNumbObject(1));
+    EXPECT_FALSE(sf_->SetCharCode("123"));
+    EXPECT_TRUE(Working() == bytes);
+    EXPECT_TRUE(Map().RestoreKept());
+    EXPECT_TRUE(Working() == bytes);
+    ASSERT_TRUE(sf_->GetNumbObject(1));
+    EXPECT_STREQ(sf_->GetCharCode(), "31110000");
+    if (!folder) {
+      EXPECT_EQ(FileBytes(Map().KeepFileName()), "not this map's");
+    }
+    sf_->Close();
+    std::filesystem::remove_all(sys::ToSystemPath(dir_));
+    ASSERT_TRUE(sys::CreateDir(dir_));
+  }
 }
 
 }  // namespace
