@@ -274,8 +274,11 @@ bool SetJournalAside(const std::string& Journal) {
 TRollBack SettleJournal(const std::string& SFName) {
   const TRollBack r = RollBackJournal(SFName);
   if (r == TRollBack::Refused) return SetJournalAside(JournalPath(SFName)) ? TRollBack::Refused : TRollBack::Failed;
-  if (r == TRollBack::Failed)
-    ui::MessageBox(kJournalFailedText + JournalName(SFName), std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
+  if (r == TRollBack::Failed) {
+    const TMapFileNames set = MapFileNames(SFName);
+    ui::MessageBox(kJournalFailedText + JournalName(SFName) + ":\n" + set.SF + "\n" + set.MF + "\n" + set.HF,
+                   std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
+  }
   return r;
 }
 

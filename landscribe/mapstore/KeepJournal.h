@@ -140,8 +140,8 @@ enum class TRollBack {
 // refused is set aside (SetJournalAside) and the files left as they are
 // (Refused; Failed when it could not be set aside, so that the map does not
 // open and no command of it writes a journal of its own over it); one
-// whose files could not be put back is told (kJournalFailedText) and stays
-// for the next open (Failed).
+// whose files could not be put back is told (kJournalFailedText, with the
+// files) and stays for the next open (Failed).
 [[nodiscard]] TRollBack SettleJournal(const std::string& SFName);
 // Renames the journal at the system path Journal out of the way (a name
 // ending in kJournalAsideTail) and tells so, once: kJournalRefusedText,

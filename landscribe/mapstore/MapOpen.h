@@ -63,7 +63,8 @@ std::string ToolCopyName(const std::string& FileName);
 
 // The line that names why FileName did not open with CodeErr: the map in
 // use by another program, the work copy that could not be made, or
-// BadFormatText followed by the file.
+// BadFormatText followed by the file; empty for kOpenErrJournal, whose
+// reason has been told.
 std::string MapOpenFailureText(const std::string& FileName, TMapOpenFor For, int32_t CodeErr,
                                const std::string& BadFormatText);
 
@@ -91,7 +92,8 @@ inline constexpr const char* kJournalSetAsideText = "\nЖурнал сохран
 // journal's place.
 inline constexpr const char* kJournalNotSetAsideText = "\nНе могу переименовать журнал, карта не открыта";
 // A journal whose files could not be put back: the map is not opened, so
-// that the next open tries again; followed by its file name.
+// that the next open tries again; followed by its file name, a colon and
+// the files, one a line. Nothing else is said of the open.
 inline constexpr const char* kJournalFailedText =
     "Не могу вернуть файлы карты к состоянию до прерванной команды по журналу ";
 // A work copy that could not be made, followed by its file name.

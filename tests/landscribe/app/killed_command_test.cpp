@@ -5,7 +5,8 @@
 // taken ("Да"), holds exactly what it held before the command, the line
 // drawn and not saved included, the offer says when the copies were put
 // back, and no journal or tool copy is left in the folder. A journal that is
-// not of the files beside it is never applied.
+// not of the files beside it is never applied; one that cannot be applied
+// is told once.
 #include <filesystem>
 
 #include "file_steps.h"
@@ -22,6 +23,28 @@ namespace {
 
 constexpr const char* kChild = "KilledCommandTest.DISABLED_Child";
 constexpr const char* kChildOnOwnFiles = "KilledCommandTest.DISABLED_ChildOnOwnFiles";
+
+// Refuses every write into the files whose system path holds Part, as a
+// failing device refuses it, while it stands.
+struct TWritesRefused {
+  explicit TWritesRefused(std::string Part) {
+    part = std::move(Part);
+    sys::FileStepHook = &Hook;
+  }
+  ~TWritesRefused() { sys::FileStepHook = nullptr; }
+  static bool Hook(sys::FileStep Step, const std::string& Path) {
+    return !((Step == sys::FileStep::Write || Step == sys::FileStep::Size) && Path.find(part) != std::string::npos);
+  }
+  static inline std::string part;
+};
+// Refuses the renaming of a journal out of the way.
+struct TAsideRefused {
+  TAsideRefused() { sys::FileStepHook = &Hook; }
+  ~TAsideRefused() { sys::FileStepHook = nullptr; }
+  static bool Hook(sys::FileStep Step, const std::string& Path) {
+    return !(Step == sys::FileStep::Rename && Path.find(kJournalAsideTail) != std::string::npos);
+  }
+};
 
 class KilledCommandTest : public WorkCopyTest {
  protected:
@@ -215,7 +238,9 @@ TEST_F(KilledCommandTest, TheMapOpensAsBeforeTheKilledCommand) {
 // A journal beside left work copies that is not theirs (here: not a journal
 // at all) is told, not applied and set aside, kept under a name no open
 // takes for a journal; the copies are offered as they are, and taken they
-// hold the person's edits.
+// hold the person's edits. Where it cannot be set aside, the map does not
+// open (its commands would make their journal in its place), and that
+// alone is told.
 TEST_F(KilledCommandTest, AJournalNotOfTheCopiesIsToldAndNotApplied) {
   const std::string file = MakeMap();
   OpenEdited(file);
@@ -227,8 +252,18 @@ TEST_F(KilledCommandTest, AJournalNotOfTheCopiesIsToldAndNotApplied) {
   const std::string journal = JournalName(work.SF), notAJournal(70000, 'q');
   ASSERT_TRUE(sys::WriteWholeFile(journal, notAJournal));
   answers_.AnswerMessage(ui::mrOk);
+  size_t asked = answers_.Questions().size();
+  {
+    TAsideRefused refused;
+    Start(file);
+  }
+  EXPECT_EQ(Project.Count, 0);
+  EXPECT_EQ(MessagesSince(asked), std::vector<std::string>{kJournalRefusedText + journal + kJournalNotSetAsideText});
+  EXPECT_TRUE(FileBytes(journal) == notAJournal);
+
+  answers_.AnswerMessage(ui::mrOk);
   answers_.AnswerMessage(ui::mrYes);
-  const size_t asked = answers_.Questions().size();
+  asked = answers_.Questions().size();
   StartWith(file);
   ASSERT_EQ(answers_.Questions().size(), asked + 2);
   EXPECT_EQ(answers_.Questions()[asked].text,
@@ -314,6 +349,67 @@ TEST_F(KilledCommandTest, AJournalBesideFilesSavedOverSinceIsNotApplied) {
     EXPECT_EQ(OwnBytes(map), put);
     CloseMaps();
     WorkOnCopy = true;
+    std::filesystem::remove_all(sys::ToSystemPath(folder));
+  }
+}
+
+// Work copies a killed command left, whose journal cannot be applied (the
+// disk refuses the writes that would put them back): told once, naming the
+// journal and the copies, and the map is not opened, never told as a file
+// of a wrong format; the journal and the copies stay as they are, and the
+// next open puts them back. So with the map's own files, killed while
+// worked on directly, first in a list with another map: the list's first
+// look at it tells it, and the open of the list does not try it again.
+TEST_F(KilledCommandTest, ARollBackThatFailsIsToldOnce) {
+  const std::vector<TReadObj> before = Before();
+  {
+    SCOPED_TRACE("work copies");
+    const std::string folder = KilledInTheCommand(kChild, false);
+    ASSERT_FALSE(folder.empty());
+    const std::string map = folder + "/k.sf";
+    const TMapFileNames work = WorkCopyNames(map);
+    const std::string copies = OwnBytes(work.SF);
+    const size_t asked = answers_.Questions().size();
+    answers_.AnswerMessage(ui::mrOk);
+    {
+      TWritesRefused refused("$$$.");
+      Start(map);
+    }
+    EXPECT_EQ(Project.Count, 0);
+    EXPECT_EQ(MessagesSince(asked), std::vector<std::string>{kJournalFailedText + JournalName(work.SF) + ":\n" +
+                                                             work.SF + "\n" + work.MF + "\n" + work.HF});
+    EXPECT_TRUE(JournalHoldsACommand(work.SF));
+    EXPECT_EQ(OwnBytes(work.SF), copies);
+    answers_.AnswerMessage(ui::mrYes);
+    const size_t next = answers_.Questions().size();
+    StartWith(map);
+    ASSERT_EQ(answers_.Questions().size(), next + 1);
+    EXPECT_EQ(answers_.Questions()[next].text, kFoundWorkCopiesText + map + kRolledBackCopiesTail);
+    ExpectSame(ReadObjects(Project.ElProject[1].SFFile), before);
+    CloseMaps();
+    std::filesystem::remove_all(sys::ToSystemPath(folder));
+  }
+  {
+    SCOPED_TRACE("own files, first in a list");
+    const std::string folder = KilledInTheCommand(kChildOnOwnFiles, true);
+    ASSERT_FALSE(folder.empty());
+    const std::string map = folder + "/k.sf", other = MakeMap();
+    const TMapFileNames own = MapFileNames(map);
+    const std::string files = OwnBytes(map);
+    const size_t asked = answers_.Questions().size();
+    answers_.AnswerMessage(ui::mrOk);
+    {
+      TWritesRefused refused(sys::ToSystemPath(folder) + "/k.");
+      CommandLineParams = {map, other};
+      StartTicks();
+      CommandLineParams.clear();
+    }
+    EXPECT_EQ(Project.Count, 1);
+    EXPECT_EQ(MessagesSince(asked), std::vector<std::string>{kJournalFailedText + JournalName(map) + ":\n" + own.SF +
+                                                             "\n" + own.MF + "\n" + own.HF});
+    EXPECT_TRUE(JournalHoldsACommand(map));
+    EXPECT_EQ(OwnBytes(map), files);
+    CloseMaps();
     std::filesystem::remove_all(sys::ToSystemPath(folder));
   }
 }
