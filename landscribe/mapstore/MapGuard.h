@@ -19,6 +19,12 @@
 // The guards open now are known (the innermost last), so that closing the
 // program beneath a command that does not stop can put the command's maps
 // back before it asks about saving them (PutBackRunningCommands).
+//
+// Every command that writes an open map of the project does so under a
+// guard that keeps it; the edits of the map window go through RunMapEdit
+// below. The test build ends the process, naming the caller, at a write
+// into an open map that no guard keeps (TSFFile::CheckGuardedWrite), so
+// that a command that skips it fails every test that runs it.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -9,6 +9,7 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/path.h"
 #include "landscribe/selops/info/SFInfoFormNew.h"
+#include "file_steps.h"
 #include "tools_fixture.h"
 #include "command_guard.h"
 
@@ -312,6 +313,50 @@ TEST_F(HeartbeatTest, PendingCopyCommitsWithItsOffsets) {
   EXPECT_DOUBLE_EQ(m.GetMetricVal(2).X, 35);
   EXPECT_EQ(EditLine->CountPoints(), 0);
   CopyShiftX = CopyShiftY = 0;
+  CloseAllMapsUnsaved();
+}
+
+// A copy is one edit, the object and the attributes it takes from the
+// active object: one the map does not take whole (its geometry, or its
+// attributes, refused) leaves the map as it was, and the person is told
+// once, by what refused it.
+TEST_F(HeartbeatTest, ACopyNotWrittenWholeLeavesTheMapAndIsToldOnce) {
+  StartTicks();
+  MapUnDo->Clear();
+  const std::string file = OneMap();
+  ASSERT_EQ(Open({file}), 1);
+  Project.KoefGaussScr = Project.ElProject[1].KoefLocScr = KoefAfType{0, 2, 10, -2, 0, 700};
+  const struct {
+    const char* Refused;
+    std::string Told;
+  } cases[] = {{".mf", kObjectNotWrittenText + file}, {".hf", "Не могу записать атрибуты объекта в файл " + file}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Refused);
+    Project.ActiveMap = Project.ActiveObject = 1;
+    EditLine->Clear();
+    ASSERT_TRUE(EditLine->AddEmptySubObj());
+    ASSERT_TRUE(EditLine->AddPointToLastSubObj({10, 20}));
+    ASSERT_TRUE(EditLine->AddPointToLastSubObj({30, 40}));
+    AnswerCode("21110000", 1);
+    Tool("ToolButtonCopy")->SetEnabled(true);
+    Press("ToolButtonCopy");
+    ASSERT_TRUE(CopyPending);
+    const size_t asked = answers_.Questions().size();
+    {
+      teststeps::TWritesRefused refused(c.Refused);
+      Tick();
+    }
+    EXPECT_FALSE(CopyPending);
+    ISFFile* sf = Project.ElProject[1].SFFile;
+    EXPECT_FALSE(sf->GetNumbObject(2));
+    ASSERT_TRUE(sf->GetNumbObject(1));
+    EXPECT_EQ(std::string(sf->GetCharCode()), "30000000");
+    std::vector<std::string> told;
+    for (size_t i = asked; i < answers_.Questions().size(); ++i)
+      if (answers_.Questions()[i].what == "message") told.push_back(answers_.Questions()[i].text);
+    EXPECT_EQ(told, std::vector<std::string>{c.Told});
+    EXPECT_EQ(MapUnDo->fCnt, 0);
+  }
   CloseAllMapsUnsaved();
 }
 

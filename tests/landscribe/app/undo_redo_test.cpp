@@ -10,7 +10,7 @@
 #include "landscribe/mapview/edit/EditHeights.h"
 #include "landscribe/mapview/edit/LineEditing.h"
 #include "landscribe/mapview/pick/Pickers.h"
-#include "platform/sys/filesteps.h"
+#include "file_steps.h"
 #include "mouse_tools_fixture.h"
 
 namespace mwtest {
@@ -110,22 +110,6 @@ TEST_F(UndoRedoTest, EveryKindGivesBackTheMapAsItWas) {
   EXPECT_FALSE(MapUnDo->ReDoFunc(1));
 }
 
-// Refuses every write into a metric file of work copies while it lives, as
-// a device that fails there would: a geometry cannot be written, the
-// records and attribute lines can.
-class TMetricsRefused {
- public:
-  TMetricsRefused() { sys::FileStepHook = &Hook; }
-  ~TMetricsRefused() { sys::FileStepHook = nullptr; }
-  TMetricsRefused(const TMetricsRefused&) = delete;
-  TMetricsRefused& operator=(const TMetricsRefused&) = delete;
-
- private:
-  static bool Hook(sys::FileStep Step, const std::string& Path) {
-    return Step != sys::FileStep::Write || !Path.ends_with("$$$.mf");
-  }
-};
-
 // Undo, redo and the edits that record steps run as commands over their map:
 // one whose writes do not all go through puts the map back as it was, is
 // told once, naming the map, and leaves the undo store as it was: no step
@@ -142,7 +126,7 @@ TEST_F(UndoRedoTest, AStepOrAnEditThatIsNotWrittenWholeLeavesTheMapAndTheStore) 
   const std::string told = kObjectNotWrittenText + Project.ElProject[1].FileName;
   // A hole whose geometry the map cannot take: no hole, no step.
   {
-    TMetricsRefused refused;
+    teststeps::TWritesRefused refused(".mf");
     hole();
   }
   EXPECT_EQ(State(), plain);
@@ -162,7 +146,7 @@ TEST_F(UndoRedoTest, AStepOrAnEditThatIsNotWrittenWholeLeavesTheMapAndTheStore) 
   const std::string notWritten = TMapGuard::kMapEditsNotWrittenText + Project.ElProject[1].FileName;
   bool redone = true;
   {
-    TMetricsRefused refused;
+    teststeps::TWritesRefused refused(".mf");
     redone = MapUnDo->ReDoFunc(1);
   }
   EXPECT_FALSE(redone);

@@ -146,6 +146,9 @@ TEST_F(MapGuardTest, TheCommandsEndLooksAtTheFilesItWrote) {
 
 }  // namespace
 
+// The check is the test build's (built with the sanitizers); a release
+// build of the tests has none to try.
+#ifdef LS_CHECK_GUARDED_WRITES
 namespace {
 
 // The test build ends the process at a write into an open map of the
@@ -178,3 +181,4 @@ TEST_F(MapGuardTest, AWriteOutsideTheGuardOrBeforeItsRecordEndsTheTestBuild) {
 }
 
 }  // namespace
+#endif
