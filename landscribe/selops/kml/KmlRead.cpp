@@ -441,6 +441,8 @@ class TKmlReader {
     fMode = TMode::Text;
     fElements = 0;
     fTracks = 0;
+    fDepth = 0;
+    fBindings.clear();
     Left.clear();
     const int32_t before = fWritten;
     bool read = Lines(Name, Why);
@@ -528,8 +530,11 @@ class TKmlReader {
   const char* Markup(const char* p, const char* end) {
     const std::string_view rest(p, size_t(end - p));
     fCoordsTag = false;
+    fTrackTag = false;
+    fStartTag = false;
     fTagLast = 0;
     fQuote = 0;
+    fAttr = TAttr::None;
     if (rest.substr(0, 3) == "!--") {
       fMode = TMode::Comment;
       return p + 3;
@@ -539,7 +544,9 @@ class TKmlReader {
       return p + 8;
     }
     fMode = TMode::Tag;
+    if (p < end && *p == '/') EndElement();
     if (p < end && (*p == '/' || *p == '?' || *p == '!')) return p;
+    fStartTag = true;
     const char* n = NameEnd(p, end);
     const std::string_view name(p, size_t(n - p));
     if (LocalNameIs(name, "point"))
@@ -550,9 +557,66 @@ class TKmlReader {
       fKind = 3;
     else if (LocalNameIs(name, "coordinates"))
       fCoordsTag = true;
-    else if (LocalNameIs(name, "track"))
-      ++fTracks;
+    else if (LocalNameIs(name, "track")) {
+      // Its namespace is known only at the tag's end: the tag may declare it.
+      fTrackTag = true;
+      const size_t colon = name.rfind(':');
+      fTrackPrefix.assign(colon == std::string_view::npos ? std::string_view() : name.substr(0, colon));
+    }
     return n;
+  }
+
+  // The namespaces whose elements this reader knows by name.
+  enum class TVocab : uint8_t { Other, Gx, Kml23 };
+
+  static TVocab VocabOf(std::string_view Uri) {
+    if (Uri == "http://www.google.com/kml/ext/2.2") return TVocab::Gx;
+    if (Uri == "http://www.opengis.net/kml/2.3") return TVocab::Kml23;
+    return TVocab::Other;
+  }
+
+  // The namespace of a prefix ("" the default one) where the tag being
+  // read stands: the innermost declaration in force. A "gx" that nothing
+  // declares is Google's extension all the same, as writers that leave the
+  // declaration out mean it; an element of no namespace is of no known one.
+  TVocab Resolve(std::string_view Prefix) const {
+    for (auto b = fBindings.rbegin(); b != fBindings.rend(); ++b)
+      if (b->Prefix == Prefix) return b->Vocab;
+    return Prefix == "gx" ? TVocab::Gx : TVocab::Other;
+  }
+
+  // An end tag closes the innermost element with its declarations.
+  void EndElement() {
+    if (fDepth > 0) --fDepth;
+    while (!fBindings.empty() && fBindings.back().Level > fDepth) fBindings.pop_back();
+  }
+
+  // The '>' of a start tag: the element opens (and at once closes when the
+  // tag ends with '/'), its declarations in force within it; a track of
+  // Google's extension or of KML 2.3 is counted.
+  void StartTagEnd() {
+    ++fDepth;
+    if (fTrackTag) {
+      const TVocab v = Resolve(fTrackPrefix);
+      if (v == TVocab::Gx || v == TVocab::Kml23) ++fTracks;
+    }
+    if (fTagLast == '/') EndElement();
+  }
+
+  // One character of a start tag outside a quoted value: the names of its
+  // attributes are followed so that namespace declarations are taken.
+  void AttrChar(char c) {
+    if (IsBlank(c) || c == '/') {
+      if (fAttr == TAttr::Name) fAttr = TAttr::AfterName;
+    } else if (c == '=') {
+      // "xmlns" declares the default namespace, "xmlns:p" the prefix p.
+      const bool decl = fAttr != TAttr::None && (fAttrName == "xmlns" || fAttrName.rfind("xmlns:", 0) == 0);
+      fAttr = decl ? TAttr::Equals : TAttr::None;
+    } else {
+      if (fAttr != TAttr::Name) fAttrName.clear();
+      fAttr = TAttr::Name;
+      fAttrName += c;
+    }
   }
 
   // The rest of a tag, its attributes' values quoted; a coordinates tag
@@ -561,13 +625,31 @@ class TKmlReader {
     for (; p < end; ++p) {
       const char c = *p;
       if (fQuote != 0) {
-        if (c == fQuote) fQuote = 0;
+        if (c != fQuote) {
+          if (fAttr == TAttr::Value) fAttrValue += c;
+          continue;
+        }
+        fQuote = 0;
+        if (fAttr == TAttr::Value) {
+          const size_t colon = fAttrName.find(':');
+          const std::string_view prefix =
+              colon == std::string::npos ? std::string_view() : std::string_view(fAttrName).substr(colon + 1);
+          fBindings.push_back(TBinding{fDepth + 1, std::string(prefix), VocabOf(fAttrValue)});
+        }
+        fAttr = TAttr::None;
         continue;
       }
       if (c == '"' || c == '\'') {
         fQuote = c;
+        if (fAttr == TAttr::Equals) {
+          fAttr = TAttr::Value;
+          fAttrValue.clear();
+        } else {
+          fAttr = TAttr::None;
+        }
       } else if (c == '>') {
         fMode = TMode::Text;
+        if (fStartTag) StartTagEnd();
         if (fCoordsTag) {
           ++fElements;
           if (fTagLast != '/') {
@@ -578,6 +660,8 @@ class TKmlReader {
           }
         }
         return p + 1;
+      } else if (fStartTag) {
+        AttrChar(c);
       }
       fTagLast = c;
     }
@@ -616,7 +700,10 @@ class TKmlReader {
     }
     fMode = TMode::Tag;
     fCoordsTag = false;
+    fTrackTag = false;
+    fStartTag = false;
     fQuote = 0;
+    EndElement();
     return n;
   }
 
@@ -663,6 +750,24 @@ class TKmlReader {
   int32_t fWritten = 0;
   int32_t fElements = 0;  // coordinates elements of the file being read
   int32_t fTracks = 0;    // its track elements, whose points are not read
+  // The elements open around the text being read, and the namespace
+  // declarations in force there, each with the depth of the element that
+  // made it.
+  struct TBinding {
+    int32_t Level;
+    std::string Prefix;
+    TVocab Vocab;
+  };
+  int32_t fDepth = 0;
+  std::vector<TBinding> fBindings;
+  // The attribute of the start tag being read: in its name, after it, at
+  // the '=' of a namespace declaration, or in that declaration's value.
+  enum class TAttr : uint8_t { None, Name, AfterName, Equals, Value };
+  TAttr fAttr = TAttr::None;
+  std::string fAttrName, fAttrValue;
+  bool fStartTag = false;   // the tag being read is a start tag
+  bool fTrackTag = false;   // it is a track's, of the prefix fTrackPrefix
+  std::string fTrackPrefix;
   bool fFailed = false;
   TMode fMode = TMode::Text;
   bool fCoordsTag = false;         // the tag being read opens a coordinates element

@@ -34,9 +34,11 @@ inline constexpr const char* kKmlTracksLeftText = "не прочитаны тр�
 // A file from which nothing is read is named with the reason in Unread
 // ("name - reason"): it cannot be opened, its declaration is not one of XML
 // 1.x, its encoding is another (UTF-32 among them), it holds no coordinates
-// element, or no point was read from them, the track elements (gx:Track)
-// left unread counted. A file that was read but held track elements is
-// named in PartlyRead with their count. False, with nothing
+// element, or no point was read from them, the track elements left unread
+// counted (Track of Google's extension, gx:Track, or of KML 2.3, by the
+// namespace declared for them whatever the prefix; an undeclared "gx" is
+// Google's). A file that was read but held track elements is named in
+// PartlyRead with their count. False, with nothing
 // written, when Files is empty, SfName, PointCode or LineCode is empty,
 // SfName names an open map, no object was read, or the map cannot be made
 // or saved (a half-made map is removed). An empty AreaCode is accepted.

@@ -287,6 +287,64 @@ TEST_F(KmlReadTest, TuplesWrappedAtTheirCommas) {
   }
 }
 
+// Tracks are elements of Google's extension (gx:Track) or of KML 2.3's own
+// namespace: those are counted as left unread whatever prefix names the
+// namespace and wherever it is declared, and an element of another
+// vocabulary that happens to be called "track" is not.
+TEST_F(KmlReadTest, TracksAreCountedByTheirNamespace) {
+  const std::string gx = "http://www.google.com/kml/ext/2.2", kml23 = "http://www.opengis.net/kml/2.3";
+  const std::string point = "<Placemark><Point><coordinates>37.6,55.7</coordinates></Point></Placemark>";
+  struct Case {
+    const char* Name;
+    std::string Text;
+    int Tracks;
+  } const cases[] = {
+      {"gx declared at the root",
+       "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"" + gx + "\">" + point +
+           "<Placemark><gx:Track><gx:coord>1 2 3</gx:coord></gx:Track></Placemark></kml>",
+       1},
+      {"gx used without a declaration", "<kml>" + point + "<Placemark><gx:Track/></Placemark></kml>", 1},
+      {"another prefix for Google's namespace, declared on the track itself",
+       "<kml>" + point + "<Placemark><ext:Track xmlns:ext=\n  '" + gx + "'><ext:coord>1 2 3</ext:coord></ext:Track>"
+       "</Placemark></kml>",
+       1},
+      {"KML 2.3's own track", "<kml xmlns=\"" + kml23 + "\">" + point + "<Placemark><Track/></Placemark></kml>", 1},
+      {"a track of another vocabulary",
+       "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"" + gx + "\" xmlns:run=\"http://example.com/run\">" +
+           point + "<Placemark><ExtendedData><run:track>Lap 1</run:track><run:Track/></ExtendedData></Placemark></kml>",
+       0},
+      {"gx bound to another vocabulary",
+       "<kml xmlns:gx=\"http://example.com/gps\">" + point + "<Placemark><gx:Track/></Placemark></kml>", 0},
+      {"a track of no namespace", "<kml>" + point + "<Placemark><track>x</track><Track/></Placemark></kml>", 0},
+      {"a track in KML 2.2's namespace",
+       "<kml xmlns=\"http://www.opengis.net/kml/2.2\">" + point + "<Placemark><Track/></Placemark></kml>", 0},
+      // A declaration holds inside its element only.
+      {"a declaration out of its element",
+       "<kml><Folder xmlns:t=\"" + gx + "\"><t:Track/></Folder>" + point + "<Placemark><t:Track/></Placemark></kml>",
+       1},
+      {"a prefix declared anew inside",
+       "<kml xmlns:gx=\"" + gx + "\"><Folder xmlns:gx=\"http://example.com/gps\"><gx:Track/></Folder>" + point +
+           "<gx:Track/></kml>",
+       1},
+      {"the default namespace declared anew inside",
+       "<kml xmlns=\"" + kml23 + "\"><Folder xmlns=\"http://example.com/run\"><Track/></Folder>" + point +
+           "<Placemark><Track></Track><Track/></Placemark></kml>",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string f = Kml("t.kml", c.Text);
+    std::vector<std::string> unread, partly;
+    ASSERT_TRUE(ReadKmlFiles({f}, Path("out.sf"), "11", "22", "33", false, &unread, &partly));
+    EXPECT_TRUE(unread.empty());
+    if (c.Tracks == 0)
+      EXPECT_TRUE(partly.empty()) << (partly.empty() ? "" : partly[0]);
+    else
+      EXPECT_EQ(partly, std::vector<std::string>{f + " - " + kKmlTracksLeftText + std::to_string(c.Tracks)});
+    EXPECT_EQ(ReadMap(Path("out.sf")).size(), 1u);
+  }
+}
+
 TEST_F(KmlReadTest, KindCarriesToTheNextFileAndCutBlocksWriteNothing) {
   const std::string first = Kml("1.kml", std::string(kDecl) + "<LineString><coordinates>\n1,2 3,4\n</coordinates>\n");
   const std::string second = Kml("2.kml", std::string(kDecl) +
