@@ -7,7 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <new>
+#include <utility>
 
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/kernel/PolyMetric.h"
@@ -156,24 +158,32 @@ std::vector<std::string_view> Words(std::string_view s, char sep) {
 }
 
 // Words of a normalised line consumed in threes; a word that is not a
-// number is dropped and the next word starts a tuple again. A longitude
-// that is the line's last word is left in Lon (true): the line may have been
-// wrapped before the comma that joins it to its latitude.
-bool ReadInThrees(const std::string& norm, std::vector<TPointDouble>& Points, double& Lon) {
+// number is dropped and the next word starts a tuple again, and so is a
+// longitude without a latitude after it; each counts in Left. A longitude
+// that is the line's last word is left in Lon (true): the line may have
+// been wrapped before the comma that joins it to its latitude.
+bool ReadInThrees(const std::string& norm, std::vector<TPointDouble>& Points, double& Lon, int64_t& Left) {
   const std::vector<std::string_view> w = Words(norm, ' ');
   size_t i = 0;
   while (i < w.size()) {
     double lon = 0, lat = 0;
     if (!Number(w[i], lon)) {
       ++i;
+      ++Left;
       continue;
     }
     if (++i == w.size()) {
       Lon = lon;
       return true;
     }
-    while (i < w.size() && !Number(w[i], lat)) ++i;
-    if (i >= w.size()) break;
+    while (i < w.size() && !Number(w[i], lat)) {
+      ++i;
+      ++Left;
+    }
+    if (i >= w.size()) {
+      ++Left;  // the longitude
+      break;
+    }
     ++i;
     Points.push_back(TPointDouble{lat, lon});
     if (i < w.size()) ++i;  // the altitude
@@ -182,96 +192,186 @@ bool ReadInThrees(const std::string& norm, std::vector<TPointDouble>& Points, do
 }
 
 // The points of the text of one coordinates element, read piece by piece
-// (a line, or the part of a line inside the element). Tuples are separated
-// by blanks, their values by commas: blanks and line ends beside a comma do
-// not part a tuple, except that a tuple of three values ends at the blank
-// after it whatever comma stands there (several writers end every tuple
-// with a comma). A tuple of two or three values, the first two numbers,
-// gives the point (latitude, longitude), the altitude dropped; any other
-// tuple is dropped. A piece without commas, outside a tuple, is read in
-// words of three (longitude, latitude, altitude) as the plain form of the
-// file has it.
+// (a line, or the part of a line inside the element; a piece's end is a
+// blank). Tuples are separated by blanks, their values by commas. Writers
+// differ in what stands beside a comma: several close every tuple with a
+// comma (after two values or three) and put a blank before the next one,
+// others wrap a long tuple at one of its commas. So the values that commas
+// join with no blank beside them (a segment) always stay together, a blank
+// alone always parts them, and a run of segments that commas join across
+// blanks is split into tuples of two or three values made of whole
+// segments: the segments alone where each is a tuple, else segments joined
+// as few times as can be (a tuple of three values where it could be two
+// and one), and a segment that fits no tuple is left. A tuple whose first
+// two values are numbers gives the point (latitude, longitude), the
+// altitude dropped. A piece without commas, outside a run, is read in words
+// of three (longitude, latitude, altitude) as the plain form of the file has
+// it. Every value that is not put into a point is counted in Left: a line is
+// never shorter than its file without a word.
 class TTupleReader {
  public:
   void Reset() {
-    fN = 0;
-    fBad = false;
-    fJoin = false;
+    fCur.N = 0;
+    fRun.clear();
+    fComma = fBlank = false;
   }
-  // The state is held in locals through the loop: the compiler cannot keep
-  // members in registers across the appends.
   void Piece(std::string_view s, std::vector<TPointDouble>& Out) {
     const char* p = s.data();
     const char* end = p + s.size();
-    // The line end before the piece is a blank: it ends a full tuple; a
-    // shorter one stays open for a comma that begins this piece.
-    if (fN >= 3) Close(Out);
-    if (fN != 0 && !fJoin) {
-      while (p < end && IsBlank(*p)) ++p;
-      if (p == end) return;
-      if (*p != ',') Close(Out);
-    }
-    if (fN == 0 && !fJoin && std::memchr(p, ',', size_t(end - p)) == nullptr) {
-      if (p < end && ReadInThrees(NormalizeSeparators(std::string_view(p, size_t(end - p))), Out, fLon)) fN = 1;
+    // The line end before the piece is a blank.
+    fBlank = true;
+    if (!fComma && std::memchr(p, ',', size_t(end - p)) == nullptr) {
+      // Nothing continues a run across a blank without a comma.
+      CloseRun(Out);
+      double lon = 0;
+      if (p < end && ReadInThrees(NormalizeSeparators(std::string_view(p, size_t(end - p))), Out, lon, fLeft))
+        fCur = TSeg{lon, kNotANumber, 1};
       return;
     }
-    int n = fN;
-    bool bad = fBad, join = fJoin;
-    double lon = fLon, lat = fLat;
-    for (;;) {
-      const char* q = p;
-      while (p < end && IsBlank(*p)) ++p;
-      if (p != q && n >= 3) {
-        if (n == 3 && !bad) Out.push_back(TPointDouble{lat, lon});
-        n = 0;
-        bad = false;
-        join = false;
-      }
-      if (p == end) break;
-      if (*p == ',') {
-        join = true;
+    // The state is held in locals through the loop: the compiler cannot keep
+    // members in registers across the appends.
+    TSeg cur = fCur;
+    bool comma = fComma, blank = fBlank;
+    while (p < end) {
+      const char c = *p;
+      if (IsBlank(c)) {
+        blank = true;
         ++p;
         continue;
       }
-      if (!join && n != 0) {
-        if (n >= 2 && n <= 3 && !bad) Out.push_back(TPointDouble{lat, lon});
-        n = 0;
-        bad = false;
+      if (c == ',') {
+        comma = true;
+        ++p;
+        continue;
       }
-      join = false;
-      // Longitude and latitude are read in one pass over their characters;
-      // the altitude is passed over.
-      if (n < 2) {
-        const char* b = p < end && *p == '+' ? p + 1 : p;
-        double& v = n == 0 ? lon : lat;
+      if (cur.N != 0 && comma && !blank) {
+        if (cur.N < UINT32_MAX) ++cur.N;  // joined with no blank: the segment goes on
+      } else {
+        if (cur.N != 0) {
+          if (comma) {
+            fRun.push_back(cur);  // joined across a blank: the run goes on
+          } else {
+            fCur = cur;  // parted by a blank alone: the run ends
+            CloseRun(Out);
+          }
+        }
+        cur = TSeg{0, 0, 1};
+      }
+      comma = blank = false;
+      // The first two values of a segment are read, in one pass over their
+      // characters; the others are passed over.
+      if (cur.N <= 2) {
+        const char* b = *p == '+' ? p + 1 : p;
+        double& v = cur.N == 1 ? cur.V0 : cur.V1;
         const auto r = std::from_chars(b, end, v);
         if (r.ec != std::errc() || !std::isfinite(v) || (r.ptr < end && !IsBlank(*r.ptr) && *r.ptr != ','))
-          bad = true;
+          v = kNotANumber;
         else
           p = r.ptr;
       }
       while (p < end && !IsBlank(*p) && *p != ',') ++p;
-      if (n < 4) ++n;
     }
-    // The tuple stays open: the next line may go on with it.
-    fN = n;
-    fBad = bad;
-    fJoin = join;
-    fLon = lon;
-    fLat = lat;
+    // The run stays open: the next line may go on with it.
+    fCur = cur;
+    fComma = comma;
+    fBlank = blank;
   }
-  // The end of the element: a tuple left open ends too.
-  void End(std::vector<TPointDouble>& Out) { Close(Out); }
+  // The end of the element: a run left open ends too.
+  void End(std::vector<TPointDouble>& Out) {
+    CloseRun(Out);
+    fComma = fBlank = false;
+  }
+  // Values not put into points so far; counting starts anew.
+  int64_t TakeLeft() { return std::exchange(fLeft, 0); }
 
  private:
-  void Close(std::vector<TPointDouble>& Out) {
-    if (fN >= 2 && fN <= 3 && !fBad) Out.push_back(TPointDouble{fLat, fLon});
-    Reset();
+  static constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+  // Values joined by commas with no blank beside them: the first two (NaN
+  // when not a number) and how many.
+  struct TSeg {
+    double V0, V1;
+    uint32_t N;
+  };
+
+  void CloseRun(std::vector<TPointDouble>& Out) {
+    if (fRun.empty()) {
+      // A run of one segment, the common case: a tuple or nothing.
+      if (fCur.N != 0) Tuple(fCur, nullptr, fCur.N, Out);
+      fCur.N = 0;
+      return;
+    }
+    if (fCur.N != 0) fRun.push_back(fCur);
+    fCur.N = 0;
+    Split(Out);
+    fRun.clear();
   }
-  double fLon = 0, fLat = 0;
-  int fN = 0;          // values of the open tuple (4: too many)
-  bool fBad = false;   // its longitude or latitude is not a number
-  bool fJoin = false;  // a comma was read last: the next value joins the tuple
+
+  // The tuple of N values that begins with segment S (its second value in
+  // Next when S holds one value): its point, or its values left.
+  void Tuple(const TSeg& S, const TSeg* Next, uint32_t N, std::vector<TPointDouble>& Out) {
+    const double lat = S.N >= 2 ? S.V1 : Next != nullptr ? Next->V0 : kNotANumber;
+    if ((N == 2 || N == 3) && std::isfinite(S.V0) && std::isfinite(lat))
+      Out.push_back(TPointDouble{lat, S.V0});
+    else
+      fLeft += N;
+  }
+
+  // A run of several segments split into tuples: the fewest values left,
+  // then the fewest tuples (the altitude joined to its tuple), then the
+  // fewest joins; of splits alike the one whose tuples come longest first
+  // (a lone value after a pair is its altitude, not the next longitude).
+  // Found from the run's end back, step by step.
+  struct TCost {
+    int64_t Left = 0, Tuples = 0, Joins = 0;
+    uint8_t Take = 0;  // the segments of the first step: 1..3 a tuple, 0 one segment left
+    bool operator<(const TCost& o) const {
+      return Left != o.Left ? Left < o.Left : Tuples != o.Tuples ? Tuples < o.Tuples : Joins < o.Joins;
+    }
+  };
+  void Split(std::vector<TPointDouble>& Out) {
+    const size_t k = fRun.size();
+    fCost.assign(k + 1, TCost{});
+    for (size_t i = k; i-- > 0;) {
+      const TSeg& s = fRun[i];
+      TCost best{INT64_MAX, 0, 0, 0};
+      uint64_t n = 0;
+      size_t most = 0;
+      for (size_t t = 1; t <= 3 && i + t <= k && n + fRun[i + t - 1].N <= 3; ++t) {
+        n += fRun[i + t - 1].N;
+        most = t;
+      }
+      for (size_t t = most; t >= 1; --t) {
+        uint64_t m = 0;
+        for (size_t j = i; j < i + t; ++j) m += fRun[j].N;
+        if (m < 2) continue;
+        const TCost& rest = fCost[i + t];
+        const bool ok = std::isfinite(s.V0) && std::isfinite(s.N >= 2 ? s.V1 : fRun[i + 1].V0);
+        const TCost c{rest.Left + (ok ? 0 : int64_t(m)), rest.Tuples + 1, rest.Joins + int64_t(t) - 1, uint8_t(t)};
+        if (c < best) best = c;
+      }
+      const TCost drop{fCost[i + 1].Left + s.N, fCost[i + 1].Tuples, fCost[i + 1].Joins, 0};
+      if (drop < best) best = drop;
+      fCost[i] = best;
+    }
+    for (size_t i = 0; i < k;) {
+      const uint8_t t = fCost[i].Take;
+      if (t == 0) {
+        fLeft += fRun[i++].N;
+        continue;
+      }
+      uint32_t n = 0;
+      for (size_t j = i; j < i + t; ++j) n += fRun[j].N;
+      Tuple(fRun[i], i + 1 < k ? &fRun[i + 1] : nullptr, n, Out);
+      i += t;
+    }
+  }
+
+  TSeg fCur{0, 0, 0};      // the open segment (N 0: none)
+  std::vector<TSeg> fRun;  // the segments of the open run before it
+  bool fComma = false;     // a comma since the last value
+  bool fBlank = false;     // a blank since the last value
+  int64_t fLeft = 0;
+  std::vector<TCost> fCost;  // Split's work list, kept from run to run
 };
 
 std::string FullName(const std::string& Name) {
@@ -443,6 +543,9 @@ class TKmlReader {
     fTracks = 0;
     fDepth = 0;
     fBindings.clear();
+    fValuesLeft = 0;
+    fTuples.Reset();
+    (void)fTuples.TakeLeft();  // a file before that stopped mid-element counted there
     Left.clear();
     const int32_t before = fWritten;
     bool read = Lines(Name, Why);
@@ -452,6 +555,12 @@ class TKmlReader {
     // Tracks hold their points in elements of their own, which are not
     // read; a file of tracks alone has lost them all, not lacked them.
     if (fTracks > 0) Left = kKmlTracksLeftText + std::to_string(fTracks);
+    // Values of coordinates that made no whole tuple: what they belonged to
+    // is shorter than the file.
+    if (fValuesLeft > 0) {
+      if (!Left.empty()) Left += "; ";
+      Left += kKmlValuesLeftText + std::to_string(fValuesLeft);
+    }
     if (read && fWritten == before) {
       if (fElements > 0)
         Why = Left.empty() ? kKmlNoPointsText : std::string(kKmlNoPointsText) + "; " + Left;
@@ -696,6 +805,7 @@ class TKmlReader {
     } else {
       fTuples.Piece(text, fPts);
       fTuples.End(fPts);
+      fValuesLeft += fTuples.TakeLeft();
       WriteElement();
     }
     fMode = TMode::Tag;
@@ -715,7 +825,11 @@ class TKmlReader {
     const std::string norm = NormalizeSeparators(text);
     const std::vector<std::string_view> w = Words(norm, ' ');
     double lon = 0, lat = 0;
-    if (w.size() < 2 || !Number(w[0], lon) || !Number(w[1], lat)) return;
+    if (w.size() < 2 || !Number(w[0], lon) || !Number(w[1], lat)) {
+      // No point of what the element holds: all of it is left.
+      fValuesLeft += int64_t(w.size());
+      return;
+    }
     fPts.assign(1, TPointDouble{lat, lon});
     WriteElement();
   }
@@ -750,6 +864,7 @@ class TKmlReader {
   int32_t fWritten = 0;
   int32_t fElements = 0;  // coordinates elements of the file being read
   int32_t fTracks = 0;    // its track elements, whose points are not read
+  int64_t fValuesLeft = 0;  // values of its coordinates put into no point
   // The elements open around the text being read, and the namespace
   // declarations in force there, each with the depth of the element that
   // made it.
@@ -781,12 +896,13 @@ class TKmlReader {
 
 }  // namespace
 
-void KmlBlockLinePoints(std::string_view Line, std::vector<std::pair<double, double>>& Points) {
+int64_t KmlBlockLinePoints(std::string_view Line, std::vector<std::pair<double, double>>& Points) {
   std::vector<TPointDouble> pts;
   TTupleReader r;
   r.Piece(Line, pts);
   r.End(pts);
   for (const TPointDouble& p : pts) Points.push_back({p.X, p.Y});
+  return r.TakeLeft();
 }
 
 bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfName, const std::string& PointCode,

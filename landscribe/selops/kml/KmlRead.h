@@ -16,6 +16,7 @@ inline constexpr const char* kKmlNoCoordinatesText = "нет элементов 
 inline constexpr const char* kKmlNoPointsText = "в элементах coordinates нет точек";
 // What was left unread of a file, followed by the count.
 inline constexpr const char* kKmlTracksLeftText = "не прочитаны треки gx:Track: ";
+inline constexpr const char* kKmlValuesLeftText = "не прочитаны значения координат вне целых точек: ";
 
 // Builds the map set SfName in WorkMap from Files, in their order. The
 // files are read as XML: markup in order, comments and character data
@@ -37,8 +38,9 @@ inline constexpr const char* kKmlTracksLeftText = "не прочитаны тр�
 // element, or no point was read from them, the track elements left unread
 // counted (Track of Google's extension, gx:Track, or of KML 2.3, by the
 // namespace declared for them whatever the prefix; an undeclared "gx" is
-// Google's). A file that was read but held track elements is named in
-// PartlyRead with their count. False, with nothing
+// Google's), and so the values of coordinates that made no whole tuple. A
+// file that was read but held track elements, or such values, is named in
+// PartlyRead with their counts. False, with nothing
 // written, when Files is empty, SfName, PointCode or LineCode is empty,
 // SfName names an open map, no object was read, or the map cannot be made
 // or saved (a half-made map is removed). An empty AreaCode is accepted.
@@ -48,9 +50,13 @@ inline constexpr const char* kKmlTracksLeftText = "не прочитаны тр�
                                 std::vector<std::string>* PartlyRead = nullptr);
 
 // The points of the text of a coordinates element written on one line,
-// appended as (latitude, longitude) pairs. Tuples are separated by blanks,
-// their values by commas (blanks beside a comma allowed, but a tuple of
-// three values ends at its blank whatever comma follows), the altitude
-// optional; a line without commas is read in words of three (longitude,
-// latitude, altitude). Tuples and words that are not numbers are dropped.
-void KmlBlockLinePoints(std::string_view Line, std::vector<std::pair<double, double>>& Points);
+// appended as (latitude, longitude) pairs; the number of values put into no
+// point is returned. Tuples are separated by blanks, their values by commas,
+// the altitude optional; values joined by commas with no blank beside them
+// stay in one tuple, and values that commas join across blanks (a comma
+// closing every tuple, a tuple wrapped at a comma) are split into whole
+// tuples of two or three values; a line without commas is read in words of
+// three (longitude, latitude, altitude). Tuples whose longitude or latitude
+// is not a number, values that fit no tuple and words that are not numbers
+// are put into no point.
+[[nodiscard]] int64_t KmlBlockLinePoints(std::string_view Line, std::vector<std::pair<double, double>>& Points);

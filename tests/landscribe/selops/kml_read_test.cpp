@@ -33,27 +33,45 @@ TEST(KmlBlockLine, TuplesWithAndWithoutAltitude) {
   struct Case {
     const char* Line;
     std::vector<std::pair<double, double>> Want;  // (lat, lon)
+    int64_t Left;                                 // values put into no point
   } cases[] = {
-      {"37.1,55.1,0 37.2,55.2,0 37.3,55.3,0", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}},
+      {"37.1,55.1,0 37.2,55.2,0 37.3,55.3,0", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
       // two-value tuples must not be read three words at a time
-      {"37.1,55.1 37.2,55.2 37.3,55.3", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}},
-      {"  37.1,55.1,10\t37.2,55.2 ", {{55.1, 37.1}, {55.2, 37.2}}},
-      {"37.1 55.1 0 37.2 55.2 0", {{55.1, 37.1}, {55.2, 37.2}}},
-      {"37.1,55.1", {{55.1, 37.1}}},
-      {"x,55.1 37.2,55.2", {{55.2, 37.2}}},
+      {"37.1,55.1 37.2,55.2 37.3,55.3", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
+      {"  37.1,55.1,10\t37.2,55.2 ", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      {"37.1 55.1 0 37.2 55.2 0", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      {"37.1,55.1", {{55.1, 37.1}}, 0},
+      {"x,55.1 37.2,55.2", {{55.2, 37.2}}, 2},
       // blanks beside the commas do not part a tuple
-      {"37.1, 55.1, 0 37.2 ,55.2", {{55.1, 37.1}, {55.2, 37.2}}},
+      {"37.1, 55.1, 0 37.2 ,55.2", {{55.1, 37.1}, {55.2, 37.2}}, 0},
       // four values, a value that is not a finite number: the tuple is dropped
-      {"1,2,3,4 37.2,55.2 inf,1 1e999,1 nan,2", {{55.2, 37.2}}},
+      {"1,2,3,4 37.2,55.2 inf,1 1e999,1 nan,2", {{55.2, 37.2}}, 10},
       // a tuple of three values ends at its blank whatever comma follows it
-      {"37.1,55.1,0, 37.2,55.2,0, 37.3,55.3,0,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}},
-      {"37.1,55.1,0 ,37.2,55.2,0 ,", {{55.1, 37.1}, {55.2, 37.2}}},
-      {"37.1,55.1,0,\t37.2 , 55.2 ,0 ,37.3,55.3", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}},
-      {"", {}},
+      {"37.1,55.1,0, 37.2,55.2,0, 37.3,55.3,0,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
+      {"37.1,55.1,0 ,37.2,55.2,0 ,", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      {"37.1,55.1,0,\t37.2 , 55.2 ,0 ,37.3,55.3", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
+      // and so does a pair closed by a comma: whole pairs, however many
+      {"37.1,55.1, 37.2,55.2, 37.3,55.3,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
+      {"37.1,55.1, 37.2,55.2, 37.3,55.3, 37.4,55.4,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}, {55.4, 37.4}}, 0},
+      {"37.1,55.1, 37.2,55.2,0, 37.3,55.3,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
+      {"37.1,55.1 ,37.2,55.2 ,", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      // a value alone beside a pair is its altitude
+      {"37.1,55.1, 0, 37.2,55.2", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      {"37.1,55.1, 0, 37.2, 55.2,0", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      // values each alone between commas and blanks: tuples of three
+      {"37.1, 55.1, 0, 37.2, 55.2, 0,", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      {"37.1, 55.1, 37.2, 55.2", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      // what makes no whole tuple is counted, the rest read
+      {"1,2, 3,4,5, 6", {{2, 1}, {4, 3}}, 1},
+      {"37.1,55.1,0,5 37.2,55.2", {{55.2, 37.2}}, 4},
+      {"37.1 37.2,55.2", {{55.2, 37.2}}, 1},
+      {"37.1,55.1, x,55.2, 37.3,55.3", {{55.1, 37.1}, {55.3, 37.3}}, 2},
+      {"37.1 55.1 x 37.2", {{55.1, 37.1}}, 1},
+      {"", {}, 0},
   };
   for (const Case& c : cases) {
     std::vector<std::pair<double, double>> got;
-    KmlBlockLinePoints(c.Line, got);
+    EXPECT_EQ(KmlBlockLinePoints(c.Line, got), c.Left) << c.Line;
     EXPECT_EQ(got, c.Want) << c.Line;
   }
 }
@@ -268,7 +286,7 @@ TEST_F(KmlReadTest, RussianTextInEveryEncodingReadsTheSame) {
 
 // A tuple wrapped at its comma, before or after it, stays one tuple; a
 // longitude left alone at the end of a line of the plain form waits for the
-// comma that may begin the next.
+// comma that may begin the next, and is named when none comes.
 TEST_F(KmlReadTest, TuplesWrappedAtTheirCommas) {
   const std::string text = std::string(kDecl) +
                            "<Placemark><LineString><coordinates>\n"
@@ -276,7 +294,12 @@ TEST_F(KmlReadTest, TuplesWrappedAtTheirCommas) {
                            "37.4 55.4 0 37.5\n,55.5,0\n"
                            "37.6 55.6 0 37.7\n37.8 55.8\n"
                            "37.9\n</coordinates></LineString></Placemark>\n";
-  const std::vector<TReadObj> objs = Read({Kml("w.kml", text)}, false);
+  const std::string f = Kml("w.kml", text);
+  std::vector<std::string> unread, partly;
+  ASSERT_TRUE(ReadKmlFiles({f}, Path("out.sf"), "11", "22", "33", false, &unread, &partly));
+  // The longitudes without a latitude are named.
+  EXPECT_EQ(partly, std::vector<std::string>{f + " - " + kKmlValuesLeftText + "2"});
+  const std::vector<TReadObj> objs = ReadMap(Path("out.sf"));
   ASSERT_EQ(objs.size(), 1u);
   const std::vector<std::pair<double, double>> want = {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}, {55.4, 37.4},
                                                        {55.5, 37.5}, {55.6, 37.6}, {55.8, 37.8}};
