@@ -283,7 +283,7 @@ TEST_F(CommandsTest, NewMapWithTheDefaults) {
   EXPECT_EQ(f.X3, 0);
   EXPECT_EQ(f.Y3, 10000);
   TSpisok all;
-  ListMapObjects(1, all);
+  ASSERT_TRUE(ListMapObjects(1, all));
   EXPECT_EQ(all.Count(), 0);  // no frame object
 }
 
