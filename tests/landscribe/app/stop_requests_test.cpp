@@ -529,10 +529,11 @@ TEST_F(StopRequestsTest, TheMapsKeepTheirOrderBeneathAnEdit) {
 // first step on a system path that begins so. The edit stops at a refused
 // write and puts its maps back at once, which a device that failed once
 // lets it do.
-std::string gRefusedFiles;
+std::string gRefusedFiles, gRefusedPath;
 bool RefuseListedFiles(sys::FileStep, const std::string& Path) {
   if (gRefusedFiles.empty() || Path.compare(0, gRefusedFiles.size(), gRefusedFiles) != 0) return true;
   gRefusedFiles.clear();
+  gRefusedPath = Path;
   return false;
 }
 
@@ -596,9 +597,12 @@ TEST_F(StopRequestsTest, AKeptMapIsFollowedToAnotherSlot) {
   gRefusedFiles.clear();
   ASSERT_EQ(Map(2), mapA);
   EXPECT_EQ(Status(), kSelNotDoneText);
-  // The edit stops at the refused write and names the map, once.
+  // The edit stops at the refused write and names the map, once, with the
+  // file that refused and why.
   ASSERT_EQ(answers_.Questions().size(), asked + 1);
-  EXPECT_EQ(answers_.Questions().back().text, kSelMapNotWrittenText + a);
+  ASSERT_FALSE(gRefusedPath.empty());
+  EXPECT_EQ(answers_.Questions().back().text,
+            kSelMapNotWrittenText + a + ": " + sys::FromSystemPath(gRefusedPath) + " — нет места на диске");
   EXPECT_TRUE(lines(mapA) == beforeA);
   EXPECT_TRUE(lines(mapB) == beforeB);
   EXPECT_FALSE(mapA->GetNumbObject(kLines));
