@@ -352,10 +352,14 @@ class TSearchProgress {
   TSearchProgress(const TSearchProgress&) = delete;
   TSearchProgress& operator=(const TSearchProgress&) = delete;
 
-  // One more record walked; Found objects found so far.
+  // One more record walked; Found objects found so far. The share is
+  // worked out only when it can have changed: a division per record would
+  // cost the walk more than the rest of its look.
   void Walked(int64_t Found) {
-    ++fWalked;
-    Show(kSearchProgressText, fWalked * 100 / fRecords, Found);
+    if (++fWalked < fNextShare) return;
+    const int64_t pct = fWalked * 100 / fRecords;
+    fNextShare = ((pct + 1) * fRecords + 99) / 100;
+    Show(kSearchProgressText, pct, Found);
   }
   // Listed objects listed of Found.
   void Listed(int64_t Listed, int64_t Found) { Show(kListProgressText, Listed * 100 / std::max<int64_t>(Found, 1), -1); }
@@ -371,7 +375,7 @@ class TSearchProgress {
     if (Found >= 0) t += kSearchFoundText + std::to_string(Found);
     MainStatusBar->SetSimpleText(t);
   }
-  int64_t fRecords, fWalked = 0;
+  int64_t fRecords, fWalked = 0, fNextShare = 0;
   const char* fText = nullptr;
   int64_t fPercent = -1;
 };
