@@ -1,15 +1,12 @@
 #include "landscribe/selops/kml/KmlRead.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
-#include <limits>
 #include <new>
-#include <utility>
 
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/kernel/PolyMetric.h"
@@ -17,11 +14,16 @@
 #include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/selops/kml/KmlTuples.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 
 namespace {
+
+using kml::IsBlank;
+using kml::Number;
+using kml::Words;
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -30,20 +32,6 @@ std::string Lower(std::string_view s) {
   for (char& c : r) c = LowerAscii(c);
   return r;
 }
-
-// The blanks of std::isspace in the "C" locale.
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// A value of a tuple: no blanks or commas inside, an optional leading '+';
-// the text must be a finite number as a whole.
-bool TupleNumber(const char* b, const char* e, double& v) {
-  if (b < e && *b == '+') ++b;
-  if (b == e) return false;
-  const auto r = std::from_chars(b, e, v);
-  return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
-}
-
-bool Number(std::string_view w, double& v) { return TupleNumber(w.data(), w.data() + w.size(), v); }
 
 // Whether an element's name, after its namespace prefix if any, is Local
 // (lower case); letters compared without regard to case.
@@ -143,236 +131,6 @@ size_t DeclarationEnd(std::string_view Line, bool Decoded, std::string& Why) {
   Why.clear();
   return i + 2;
 }
-
-std::vector<std::string_view> Words(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && (s[i] == sep || (sep == ' ' && std::isspace(static_cast<unsigned char>(s[i]))))) ++i;
-    size_t j = i;
-    while (j < s.size() && !(s[j] == sep || (sep == ' ' && std::isspace(static_cast<unsigned char>(s[j]))))) ++j;
-    if (j > i) out.push_back(s.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
-// Words of a normalised line consumed in threes; a word that is not a
-// number is dropped and the next word starts a tuple again, and so is a
-// longitude without a latitude after it; each counts in Left. A longitude
-// that is the line's last word is left in Lon (true): the line may have
-// been wrapped before the comma that joins it to its latitude.
-bool ReadInThrees(const std::string& norm, std::vector<TPointDouble>& Points, double& Lon, int64_t& Left) {
-  const std::vector<std::string_view> w = Words(norm, ' ');
-  size_t i = 0;
-  while (i < w.size()) {
-    double lon = 0, lat = 0;
-    if (!Number(w[i], lon)) {
-      ++i;
-      ++Left;
-      continue;
-    }
-    if (++i == w.size()) {
-      Lon = lon;
-      return true;
-    }
-    while (i < w.size() && !Number(w[i], lat)) {
-      ++i;
-      ++Left;
-    }
-    if (i >= w.size()) {
-      ++Left;  // the longitude
-      break;
-    }
-    ++i;
-    Points.push_back(TPointDouble{lat, lon});
-    if (i < w.size()) ++i;  // the altitude
-  }
-  return false;
-}
-
-// The points of the text of one coordinates element, read piece by piece
-// (a line, or the part of a line inside the element; a piece's end is a
-// blank). Tuples are separated by blanks, their values by commas. Writers
-// differ in what stands beside a comma: several close every tuple with a
-// comma (after two values or three) and put a blank before the next one,
-// others wrap a long tuple at one of its commas. So the values that commas
-// join with no blank beside them (a segment) always stay together, a blank
-// alone always parts them, and a run of segments that commas join across
-// blanks is split into tuples of two or three values made of whole
-// segments: the segments alone where each is a tuple, else segments joined
-// as few times as can be (a tuple of three values where it could be two
-// and one), and a segment that fits no tuple is left. A tuple whose first
-// two values are numbers gives the point (latitude, longitude), the
-// altitude dropped. A piece without commas, outside a run, is read in words
-// of three (longitude, latitude, altitude) as the plain form of the file has
-// it. Every value that is not put into a point is counted in Left: a line is
-// never shorter than its file without a word.
-class TTupleReader {
- public:
-  void Reset() {
-    fCur.N = 0;
-    fRun.clear();
-    fComma = fBlank = false;
-  }
-  void Piece(std::string_view s, std::vector<TPointDouble>& Out) {
-    const char* p = s.data();
-    const char* end = p + s.size();
-    // The line end before the piece is a blank.
-    fBlank = true;
-    if (!fComma && std::memchr(p, ',', size_t(end - p)) == nullptr) {
-      // Nothing continues a run across a blank without a comma.
-      CloseRun(Out);
-      double lon = 0;
-      if (p < end && ReadInThrees(NormalizeSeparators(std::string_view(p, size_t(end - p))), Out, lon, fLeft))
-        fCur = TSeg{lon, kNotANumber, 1};
-      return;
-    }
-    // The state is held in locals through the loop: the compiler cannot keep
-    // members in registers across the appends.
-    TSeg cur = fCur;
-    bool comma = fComma, blank = fBlank;
-    while (p < end) {
-      const char c = *p;
-      if (IsBlank(c)) {
-        blank = true;
-        ++p;
-        continue;
-      }
-      if (c == ',') {
-        comma = true;
-        ++p;
-        continue;
-      }
-      if (cur.N != 0 && comma && !blank) {
-        if (cur.N < UINT32_MAX) ++cur.N;  // joined with no blank: the segment goes on
-      } else {
-        if (cur.N != 0) {
-          if (comma) {
-            fRun.push_back(cur);  // joined across a blank: the run goes on
-          } else {
-            fCur = cur;  // parted by a blank alone: the run ends
-            CloseRun(Out);
-          }
-        }
-        cur = TSeg{0, 0, 1};
-      }
-      comma = blank = false;
-      // The first two values of a segment are read, in one pass over their
-      // characters; the others are passed over.
-      if (cur.N <= 2) {
-        const char* b = *p == '+' ? p + 1 : p;
-        double& v = cur.N == 1 ? cur.V0 : cur.V1;
-        const auto r = std::from_chars(b, end, v);
-        if (r.ec != std::errc() || !std::isfinite(v) || (r.ptr < end && !IsBlank(*r.ptr) && *r.ptr != ','))
-          v = kNotANumber;
-        else
-          p = r.ptr;
-      }
-      while (p < end && !IsBlank(*p) && *p != ',') ++p;
-    }
-    // The run stays open: the next line may go on with it.
-    fCur = cur;
-    fComma = comma;
-    fBlank = blank;
-  }
-  // The end of the element: a run left open ends too.
-  void End(std::vector<TPointDouble>& Out) {
-    CloseRun(Out);
-    fComma = fBlank = false;
-  }
-  // Values not put into points so far; counting starts anew.
-  int64_t TakeLeft() { return std::exchange(fLeft, 0); }
-
- private:
-  static constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
-  // Values joined by commas with no blank beside them: the first two (NaN
-  // when not a number) and how many.
-  struct TSeg {
-    double V0, V1;
-    uint32_t N;
-  };
-
-  void CloseRun(std::vector<TPointDouble>& Out) {
-    if (fRun.empty()) {
-      // A run of one segment, the common case: a tuple or nothing.
-      if (fCur.N != 0) Tuple(fCur, nullptr, fCur.N, Out);
-      fCur.N = 0;
-      return;
-    }
-    if (fCur.N != 0) fRun.push_back(fCur);
-    fCur.N = 0;
-    Split(Out);
-    fRun.clear();
-  }
-
-  // The tuple of N values that begins with segment S (its second value in
-  // Next when S holds one value): its point, or its values left.
-  void Tuple(const TSeg& S, const TSeg* Next, uint32_t N, std::vector<TPointDouble>& Out) {
-    const double lat = S.N >= 2 ? S.V1 : Next != nullptr ? Next->V0 : kNotANumber;
-    if ((N == 2 || N == 3) && std::isfinite(S.V0) && std::isfinite(lat))
-      Out.push_back(TPointDouble{lat, S.V0});
-    else
-      fLeft += N;
-  }
-
-  // A run of several segments split into tuples: the fewest values left,
-  // then the fewest tuples (the altitude joined to its tuple), then the
-  // fewest joins; of splits alike the one whose tuples come longest first
-  // (a lone value after a pair is its altitude, not the next longitude).
-  // Found from the run's end back, step by step.
-  struct TCost {
-    int64_t Left = 0, Tuples = 0, Joins = 0;
-    uint8_t Take = 0;  // the segments of the first step: 1..3 a tuple, 0 one segment left
-    bool operator<(const TCost& o) const {
-      return Left != o.Left ? Left < o.Left : Tuples != o.Tuples ? Tuples < o.Tuples : Joins < o.Joins;
-    }
-  };
-  void Split(std::vector<TPointDouble>& Out) {
-    const size_t k = fRun.size();
-    fCost.assign(k + 1, TCost{});
-    for (size_t i = k; i-- > 0;) {
-      const TSeg& s = fRun[i];
-      TCost best{INT64_MAX, 0, 0, 0};
-      uint64_t n = 0;
-      size_t most = 0;
-      for (size_t t = 1; t <= 3 && i + t <= k && n + fRun[i + t - 1].N <= 3; ++t) {
-        n += fRun[i + t - 1].N;
-        most = t;
-      }
-      for (size_t t = most; t >= 1; --t) {
-        uint64_t m = 0;
-        for (size_t j = i; j < i + t; ++j) m += fRun[j].N;
-        if (m < 2) continue;
-        const TCost& rest = fCost[i + t];
-        const bool ok = std::isfinite(s.V0) && std::isfinite(s.N >= 2 ? s.V1 : fRun[i + 1].V0);
-        const TCost c{rest.Left + (ok ? 0 : int64_t(m)), rest.Tuples + 1, rest.Joins + int64_t(t) - 1, uint8_t(t)};
-        if (c < best) best = c;
-      }
-      const TCost drop{fCost[i + 1].Left + s.N, fCost[i + 1].Tuples, fCost[i + 1].Joins, 0};
-      if (drop < best) best = drop;
-      fCost[i] = best;
-    }
-    for (size_t i = 0; i < k;) {
-      const uint8_t t = fCost[i].Take;
-      if (t == 0) {
-        fLeft += fRun[i++].N;
-        continue;
-      }
-      uint32_t n = 0;
-      for (size_t j = i; j < i + t; ++j) n += fRun[j].N;
-      Tuple(fRun[i], i + 1 < k ? &fRun[i + 1] : nullptr, n, Out);
-      i += t;
-    }
-  }
-
-  TSeg fCur{0, 0, 0};      // the open segment (N 0: none)
-  std::vector<TSeg> fRun;  // the segments of the open run before it
-  bool fComma = false;     // a comma since the last value
-  bool fBlank = false;     // a blank since the last value
-  int64_t fLeft = 0;
-  std::vector<TCost> fCost;  // Split's work list, kept from run to run
-};
 
 std::string FullName(const std::string& Name) {
   std::error_code ec;
@@ -823,7 +581,7 @@ class TKmlReader {
   void OneLinePoint(std::string_view text) {
     if (fKind != 1) return;
     const std::string norm = NormalizeSeparators(text);
-    const std::vector<std::string_view> w = Words(norm, ' ');
+    const std::vector<std::string_view> w = Words(norm);
     double lon = 0, lat = 0;
     if (w.size() < 2 || !Number(w[0], lon) || !Number(w[1], lat)) {
       // No point of what the element holds: all of it is left.
@@ -890,20 +648,11 @@ class TKmlReader {
   char fQuote = 0;                 // the quote of the attribute value being read, or 0
   bool fOneLine = false;           // the coordinates element was opened on the line being read
   std::vector<TPointDouble> fPts;  // the points of the element being read, kept from element to element
-  TTupleReader fTuples;
+  kml::TTupleReader fTuples;
   TLineReader fLines;
 };
 
 }  // namespace
-
-int64_t KmlBlockLinePoints(std::string_view Line, std::vector<std::pair<double, double>>& Points) {
-  std::vector<TPointDouble> pts;
-  TTupleReader r;
-  r.Piece(Line, pts);
-  r.End(pts);
-  for (const TPointDouble& p : pts) Points.push_back({p.X, p.Y});
-  return r.TakeLeft();
-}
 
 bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfName, const std::string& PointCode,
                   const std::string& LineCode, const std::string& AreaCode, bool ConvertLines,

@@ -3,8 +3,6 @@
 // the kind carried from file to file.
 #pragma once
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 // Why nothing was read from a KML file.
@@ -23,7 +21,7 @@ inline constexpr const char* kKmlValuesLeftText = "не прочитаны зн�
 // passed over, element names with or without a namespace prefix and with
 // or without attributes, the XML declaration optional. A Point, LineString
 // or LinearRing tag sets the kind; each coordinates element, on one line or
-// many, makes one object of that kind from its tuples (KmlBlockLinePoints),
+// many, makes one object of that kind from its tuples (KmlTuples.h),
 // except that one written on one line inside a Point gives the point of its
 // first two words, and one written on one line before any geometry tag
 // gives nothing.
@@ -48,15 +46,3 @@ inline constexpr const char* kKmlValuesLeftText = "не прочитаны зн�
                                 const std::string& PointCode, const std::string& LineCode, const std::string& AreaCode,
                                 bool ConvertLines, std::vector<std::string>* Unread = nullptr,
                                 std::vector<std::string>* PartlyRead = nullptr);
-
-// The points of the text of a coordinates element written on one line,
-// appended as (latitude, longitude) pairs; the number of values put into no
-// point is returned. Tuples are separated by blanks, their values by commas,
-// the altitude optional; values joined by commas with no blank beside them
-// stay in one tuple, and values that commas join across blanks (a comma
-// closing every tuple, a tuple wrapped at a comma) are split into whole
-// tuples of two or three values; a line without commas is read in words of
-// three (longitude, latitude, altitude). Tuples whose longitude or latitude
-// is not a number, values that fit no tuple and words that are not numbers
-// are put into no point.
-[[nodiscard]] int64_t KmlBlockLinePoints(std::string_view Line, std::vector<std::pair<double, double>>& Points);

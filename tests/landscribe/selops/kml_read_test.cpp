@@ -8,6 +8,7 @@
 #include "landscribe/mapstore/KML_Unit.h"
 #include "landscribe/mapstore/mapops_fixture.h"
 #include "landscribe/selops/kml/KmlRead.h"
+#include "landscribe/selops/kml/KmlTuples.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
