@@ -392,23 +392,30 @@ bool SearchKeepGoing() {
   return !gSearchStop;
 }
 
-// The search's own stop request, for as long as it runs (a search started
-// beneath another leaves the outer one's state as it was).
+// The search's own stop request and progress, for as long as it runs (a
+// search started beneath another leaves the outer one's state as it was).
 class TSearchRun {
  public:
-  TSearchRun() : fRuns(gSearchRuns), fStop(gSearchStop) {
+  explicit TSearchRun(TSearchProgress& Progress)
+      : fRuns(gSearchRuns), fStop(gSearchStop), fProgress(gSearchProgress), fFound(gSearchFound) {
     gSearchRuns = true;
     gSearchStop = false;
+    gSearchProgress = &Progress;
+    gSearchFound = 0;
   }
   ~TSearchRun() {
     gSearchRuns = fRuns;
     gSearchStop = fStop;
+    gSearchProgress = fProgress;
+    gSearchFound = fFound;
   }
   TSearchRun(const TSearchRun&) = delete;
   TSearchRun& operator=(const TSearchRun&) = delete;
 
  private:
   bool fRuns, fStop;
+  TSearchProgress* fProgress;
+  int64_t fFound;
 };
 
 }  // namespace
@@ -460,12 +467,7 @@ void FindCommand() {
   int64_t records = 0;
   for (int32_t m = 1; m <= Project.Count; ++m) records += std::max<int32_t>(Project.ElProject[m].BaseSF.Count, 0) + 1;
   TSearchProgress progress(records);
-  std::optional<TSearchRun> running(std::in_place);
-  // A search beneath another leaves the outer one's progress as it was.
-  TSearchProgress* const outerProgress = gSearchProgress;
-  const int64_t outerFound = gSearchFound;
-  gSearchProgress = &progress;
-  gSearchFound = 0;
+  std::optional<TSearchRun> running(std::in_place, progress);
   for (int32_t m = 1; m <= Project.Count && !stopped; ++m) {
     ObjSpisok->Clear();
     TGabarit g{};
@@ -495,8 +497,6 @@ void FindCommand() {
     }
     gSearchFound = int64_t(found.size());
   }
-  gSearchProgress = outerProgress;
-  gSearchFound = outerFound;
   // The listing: each object found goes into the found objects, the
   // selection and the object window's list in turn, Esc heard between any
   // two. After an Esc that stopped the walk, what was found is listed
