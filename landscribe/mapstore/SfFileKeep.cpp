@@ -54,6 +54,7 @@ bool TSFFile::BeginKeep() {
   static_assert(kDeferPage <= kJournalChunk, "a deferred page fits one record");
   fKeep.On = true;
   fKeep.WriteFailed = false;
+  fKeep.Refusal = sys::StepRefusal{};
   for (int f = 0; f < 3; ++f) fKeep.Size[f] = Stream(f).Size();
   fKeep.Hdr = fBaseSF;
   fKeep.Changed = FlagChanged;

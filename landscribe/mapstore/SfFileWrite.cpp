@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "landscribe/kernel/RefusalText.h"
 #include "landscribe/mapstore/AttribLine.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/KeepJournal.h"
@@ -538,13 +539,20 @@ int32_t MultiPartLoc(int32_t Loc) {
 // for them); writes that extend a file go through the stream, which keeps its
 // size.
 bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
+  const uint64_t refusals = sys::LastRefusalNumber();
   // A map whose file another program has cut short takes no write: it would
   // land past the cut, with zeros up to it, and be told as done.
   const bool ok = !WriteMeetsCut() && WriteAtImpl(File, Pos, Buf, Count);
-  // A kept map remembers that a write failed, whoever asked for it.
-  if (!ok) fKeep.WriteFailed = true;
+  // A kept map remembers that a write failed, whoever asked for it, and
+  // which file refused the first one and why.
+  if (!ok) {
+    if (!fKeep.WriteFailed) fKeep.Refusal = sys::RefusalSince(refusals);
+    fKeep.WriteFailed = true;
+  }
   return ok;
 }
+
+std::string TSFFile::KeptWriteRefusal() const { return KeptWriteFailed() ? RefusalText(fKeep.Refusal) : std::string(); }
 
 bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count) {
   TMappedStream64& S = Stream(File);
@@ -1317,6 +1325,19 @@ bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings) {
 }
 
 bool TSFFile::SaveToFile(const char* FileName) {
+  const uint64_t refusals = sys::LastRefusalNumber();
+  fSaveFailure.clear();
+  const bool ok = SaveFiles(FileName);
+  if (!ok) {
+    // The person learns which file refused and why: the map's own name says
+    // neither when a work copy or a temporary beside the map refused.
+    fSaveFailure = RefusalText(sys::RefusalSince(refusals));
+    if (fSaveFailure.empty() && !fCutName.empty()) fSaveFailure = fCutName + " — " + kCutByOtherText;
+  }
+  return ok;
+}
+
+bool TSFFile::SaveFiles(const char* FileName) {
   if (!FlagLoadFromFile || !HaveMap()) return false;
   // Files cut short by another program would be saved with zeros where the
   // map was cut, over the map the person saved before.
