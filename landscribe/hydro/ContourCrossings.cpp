@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <unordered_map>
+#include <span>
 #include <vector>
 
 #include "geokern/api/indices.h"
@@ -54,9 +54,26 @@ bool FindCrossingPlace(int32_t N, PtFn Pt, double X, double Y, double Eps, doubl
   return false;
 }
 
+// Values filed by record number: a table as long as the largest record
+// filed, 0 for a record not filed. The records of a map are numbered from
+// 1 with few gaps, and a table answers the crossings of a large map without
+// a hash lookup per crossing.
+class TByRecord {
+ public:
+  int32_t Get(int32_t Rec) const { return Rec > 0 && size_t(Rec) < fAt.size() ? fAt[size_t(Rec)] : 0; }
+  void Set(int32_t Rec, int32_t V) {
+    if (Rec <= 0) return;
+    if (size_t(Rec) >= fAt.size()) fAt.resize(size_t(Rec) + 1, 0);
+    fAt[size_t(Rec)] = V;
+  }
+
+ private:
+  std::vector<int32_t> fAt;
+};
+
 // The contours of the map that take part, with where the finder keeps
 // their points and the text of their height (converted only when one of
-// them is crossed).
+// them is crossed), in the order loaded.
 struct TContours {
   struct TItem {
     int32_t First = 0;  // the finder's number of its first point
@@ -64,7 +81,14 @@ struct TContours {
     int32_t Kept = 0;   // the finder's points of it: Count, or one less when closed
     std::string HeightText;
   };
-  std::unordered_map<int32_t, TItem> ByRecord;
+  std::vector<TItem> Items;
+  TByRecord Place;  // 1 + the place in Items of a record's contour
+
+  // The contour of record Rec; null when it takes no part.
+  const TItem* Find(int32_t Rec) const {
+    const int32_t k = Place.Get(Rec);
+    return k > 0 ? &Items[size_t(k) - 1] : nullptr;
+  }
 };
 
 // Vertex V (1-based) of a contour as the finder holds it (a closed
@@ -157,7 +181,8 @@ bool LoadContours(ISFFile* SF, const std::string& Mask, const std::string& AttrH
     // A contour the finder could not take whole (no memory) is left out:
     // its window could not be read back.
     if (!HydroIntersect->AddLine(m.GetPointerToPoints(), &n, 1, kLineAttr, 2, rec)) continue;
-    Out.ByRecord[rec] = TContours::TItem{before + 1, n, HydroIntersect->CountPoints() - before, v};
+    Out.Items.push_back(TContours::TItem{before + 1, n, HydroIntersect->CountPoints() - before, v});
+    Out.Place.Set(rec, int32_t(Out.Items.size()));
   }
   m.Clear();
   return true;
@@ -291,7 +316,16 @@ struct TContourCrossing {
   int32_t River = 0;
   TPointDouble P{};
 };
-using TCrossingsByContour = std::unordered_map<int32_t, std::vector<TContourCrossing>>;
+// The crossings of every contour with the rivers, each contour's in the
+// order of its edges: the crossings of the contour at place k of the
+// contours loaded are All[Start[k] .. Start[k + 1]).
+struct TCrossingsByContour {
+  std::vector<TContourCrossing> All;
+  std::vector<int32_t> Start;
+  std::span<const TContourCrossing> Of(int32_t Place) const {
+    return {All.data() + Start[size_t(Place)], All.data() + Start[size_t(Place) + 1]};
+  }
+};
 
 // A contour around one of its crossings as the flow test reads it: vertex
 // 0 is the one that took the contour's height there (a vertex inserted at
@@ -321,7 +355,7 @@ class TContourAt {
   // Whether the contour between vertices First < 0 < Last (own numbers)
   // has an edge crossed by river Rec farther than Eps from place X,
   // Crossings being the contour's crossings in the order of their edges.
-  bool CrossedAgain(int32_t First, int32_t Last, const std::vector<TContourCrossing>& Crossings, int32_t Rec,
+  bool CrossedAgain(int32_t First, int32_t Last, std::span<const TContourCrossing> Crossings, int32_t Rec,
                     const TPointDouble& X, double Eps) const {
     // The edges end at the vertices after First up to Last.
     int32_t lo = Own(First) + 1, hi = Own(Last);
@@ -385,7 +419,7 @@ constexpr TBendReading kBendReadings[] = {
 class TBendReader {
  public:
   TBendReader(const TLinkExt& L, int32_t V, const TContourAt& Contour, double Step,
-              const std::vector<TContourCrossing>& Crossings, int32_t Rec, const TPointDouble& X, double Eps)
+              std::span<const TContourCrossing> Crossings, int32_t Rec, const TPointDouble& X, double Eps)
       : fL(L), fV(V), fContour(Contour), fStep(Step), fCrossings(Crossings), fRec(Rec), fX(X), fEps(Eps) {}
 
   // +1, -1 or 0. The first reading that tells a bend gives the direction.
@@ -472,7 +506,7 @@ class TBendReader {
   int32_t fV;
   const TContourAt& fContour;
   double fStep;
-  const std::vector<TContourCrossing>& fCrossings;
+  std::span<const TContourCrossing> fCrossings;
   int32_t fRec;
   TPointDouble fX;
   double fEps;
@@ -594,8 +628,9 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
   HydroDebugList->Clear();
   HydroIntersect->Clear();
   int32_t onVertex = 0, inserted = 0, directions = 0;
-  // Each map object is one link: the first link of a record answers for it.
-  std::unordered_map<int32_t, std::pair<int32_t, int32_t>> byRecord;
+  // Each map object is one link: the first link of a record answers for it
+  // (its group and its place there).
+  TByRecord riverGroup, riverPos;
   HydroStatus("Закачка рек..");
   // Room for every river point at once, with as much again for the
   // contours that follow.
@@ -610,7 +645,10 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
     for (int32_t i = 1; G != nullptr && i <= G->Count; ++i) {
       TLinkExt* l = G->Link(i);
       if (l == nullptr) continue;
-      byRecord.try_emplace(l->LinkData.NumbZap, g, i);
+      if (riverGroup.Get(l->LinkData.NumbZap) == 0) {
+        riverGroup.Set(l->LinkData.NumbZap, g);
+        riverPos.Set(l->LinkData.NumbZap, i);
+      }
       const int32_t n = l->CountXY();
       // One part with its points: the finder takes it (false only without parts).
       if (n >= 2) (void)HydroIntersect->AddLine(l->LinkData.SpisXY.GetPointerToMetric(), &n, 1, kLineAttr, 1, l->LinkData.NumbZap);
@@ -624,16 +662,29 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
   // Where each contour crosses the rivers, for the flow test to see the
   // contour cross the same river again near a crossing.
   TCrossingsByContour byContour;
-  for (int32_t k = 1; k <= n; ++k) {
-    TCrossPair pr;
-    if (!CrossPairs(k, pr) || pr.OtherGroup != 1) continue;
-    auto ci = contours.ByRecord.find(pr.Contour);
-    if (ci == contours.ByRecord.end()) continue;
-    byContour[pr.Contour].push_back(
-        {std::clamp(pr.ContourVertex, 2, ci->second.Count), pr.Other, HydroIntersect->GetSpisCross().GetVal(k)});
+  {
+    // Counted per contour, then filed in place.
+    std::vector<int32_t>& start = byContour.Start;
+    start.assign(contours.Items.size() + 1, 0);
+    auto each = [&](auto Fn) {
+      for (int32_t k = 1; k <= n; ++k) {
+        TCrossPair pr;
+        if (!CrossPairs(k, pr) || pr.OtherGroup != 1) continue;
+        if (const int32_t place = contours.Place.Get(pr.Contour); place > 0) Fn(k, pr, place - 1);
+      }
+    };
+    each([&](int32_t, const TCrossPair&, int32_t c) { ++start[size_t(c) + 1]; });
+    for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    byContour.All.resize(size_t(start.back()));
+    std::vector<int32_t> next(start.begin(), start.end() - 1);
+    each([&](int32_t k, const TCrossPair& pr, int32_t c) {
+      byContour.All[size_t(next[size_t(c)]++)] = {std::clamp(pr.ContourVertex, 2, contours.Items[size_t(c)].Count),
+                                                   pr.Other, HydroIntersect->GetSpisCross().GetVal(k)};
+    });
+    for (size_t c = 0; c + 1 < start.size(); ++c)
+      std::stable_sort(byContour.All.begin() + start[c], byContour.All.begin() + start[c + 1],
+                       [](const TContourCrossing& a, const TContourCrossing& b) { return a.Edge < b.Edge; });
   }
-  for (auto& [rec, list] : byContour)
-    std::sort(list.begin(), list.end(), [](const TContourCrossing& a, const TContourCrossing& b) { return a.Edge < b.Edge; });
   int32_t shown = -1;
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t pct = int32_t(int64_t(k) * 100 / n);
@@ -641,10 +692,9 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
     HydroPumpMessages();
     TCrossPair pr;
     if (!CrossPairs(k, pr) || pr.OtherGroup != 1) continue;
-    auto ci = contours.ByRecord.find(pr.Contour);
-    auto ri = byRecord.find(pr.Other);
-    if (ci == contours.ByRecord.end() || ri == byRecord.end()) continue;
-    const TContours::TItem& item = ci->second;
+    const int32_t place = contours.Place.Get(pr.Contour), rg = riverGroup.Get(pr.Other);
+    if (place == 0 || rg == 0) continue;
+    const TContours::TItem& item = contours.Items[size_t(place) - 1];
     const TDoubleInt H{3, HydroHeightFromText(item.HeightText)};
     const TPointDouble X = HydroIntersect->GetSpisCross().GetVal(k);
     // The contour around the crossing: its crossed edge ends at vertex
@@ -657,8 +707,8 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
     int32_t c = 0;
     const bool onContour = FindCrossingPlace(
         int32_t(window.size()), [&window](int32_t i) { return window[size_t(i) - 1]; }, X.X, X.Y, Eps, epsIn, cIns, c);
-    TGroupLinkExt& G = *HydroGroups->Group(ri->second.first);
-    const int32_t pos = ri->second.second;
+    TGroupLinkExt& G = *HydroGroups->Group(rg);
+    const int32_t pos = riverPos.Get(pr.Other);
     bool rIns = false;
     int32_t v = 0;
     if (!SetHeightAtCrossing(G, pos, H, X.X, X.Y, Eps, epsIn, rIns, v)) continue;
@@ -669,7 +719,7 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
     const int32_t g = w0 + c - 1;
     const TContourAt contour = cIns ? TContourAt(item, X, g - 1, g) : TContourAt(item, window[size_t(c) - 1], g - 1, g + 1);
     TLinkExt& L = *G.Link(pos);
-    const int32_t dir = TBendReader(L, v, contour, step, byContour[pr.Contour], pr.Other, X, Eps).Flow();
+    const int32_t dir = TBendReader(L, v, contour, step, byContour.Of(place - 1), pr.Other, X, Eps).Flow();
     if (dir == 0) continue;
     // The place to look at is the crossing itself.
     if (dir < 0) AddDebugPoint(L.GetXY(v), v, L.LinkData.NumbZap, *HydroDebugList);
@@ -693,14 +743,19 @@ bool AddRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const
   if (HydroChains == nullptr || HydroChains->Count == 0 || SF == nullptr) return false;
   Eps = HydroFixEps(Eps);
   HydroIntersect->Clear();
-  std::unordered_map<int32_t, TLink*> byObj;
+  // The first link of a record answers for it: 1 + its place in links.
+  std::vector<TLink*> links;
+  TByRecord byObj;
   HydroStatus("Закачка рек..");
   for (int32_t g = 1; g <= HydroChains->Count; ++g) {
     TGroupLink* G = HydroChains->Group(g);
     for (int32_t i = 1; G != nullptr && i <= G->Count; ++i) {
       TLink* l = G->Link(i);
       if (l == nullptr) continue;
-      byObj.try_emplace(l->LinkData.LinkObj, l);
+      if (byObj.Get(l->LinkData.LinkObj) == 0) {
+        links.push_back(l);
+        byObj.Set(l->LinkData.LinkObj, int32_t(links.size()));
+      }
       TPointDouble* pts = nullptr;
       int32_t cnt = 0;
       // One part with its points: the finder takes it (false only without parts).
@@ -716,13 +771,13 @@ bool AddRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const
     HydroPumpMessages();
     TCrossPair pr;
     if (!CrossPairs(k, pr) || pr.OtherGroup != 1) continue;
-    auto ci = contours.ByRecord.find(pr.Contour);
-    auto ri = byObj.find(pr.Other);
-    if (ci == contours.ByRecord.end() || ri == byObj.end()) continue;
-    const TDoubleInt H{3, HydroHeightFromText(ci->second.HeightText)};
+    const TContours::TItem* ci = contours.Find(pr.Contour);
+    const int32_t ri = byObj.Get(pr.Other);
+    if (ci == nullptr || ri == 0) continue;
+    const TDoubleInt H{3, HydroHeightFromText(ci->HeightText)};
     const TPointDouble X = HydroIntersect->GetSpisCross().GetVal(k);
     bool ins = false;
-    if (SetHeightAtCrossingSimple(*ri->second, H, ins, X.X, X.Y, Eps, 0.01 * Eps)) ++(ins ? inserted : onVertex);
+    if (SetHeightAtCrossingSimple(*links[size_t(ri) - 1], H, ins, X.X, X.Y, Eps, 0.01 * Eps)) ++(ins ? inserted : onVertex);
   }
   HydroStatus(CountsText(n, onVertex, inserted));
   HydroIntersect->Clear();
