@@ -732,19 +732,26 @@ void CheckCourseMonotonic(const std::vector<TCourseHeight>& Known, std::vector<i
                           int32_t& Falls) {
   Errors.clear();
   Rises = Falls = 0;
-  auto oneLevel = [](const TCourseHeight& A, const TCourseHeight& B) {
-    return A.H.ValInt == 1 && B.H.ValInt == 1 && A.Level != 0 && A.Level == B.Level && A.H.ValDouble == B.H.ValDouble;
+  // The stretches in turn: a height alone, or heights of one water body's
+  // level one after the other (their first and last).
+  size_t next = 0;
+  auto stretch = [&](size_t& First, size_t& Last) {
+    if (next >= Known.size()) return false;
+    First = next;
+    while (next + 1 < Known.size()) {
+      const TCourseHeight &a = Known[next], &b = Known[next + 1];
+      if (a.H.ValInt != 1 || b.H.ValInt != 1 || a.Level == 0 || a.Level != b.Level || a.H.ValDouble != b.H.ValDouble)
+        break;
+      ++next;
+    }
+    Last = next++;
+    return true;
   };
-  // The stretches: a height alone, or heights of one water body's level one
-  // after the other (their first and last).
-  std::vector<std::pair<size_t, size_t>> st;
-  for (size_t k = 0; k < Known.size(); ++k)
-    if (k > 0 && oneLevel(Known[k - 1], Known[k]))
-      st.back().second = k;
-    else
-      st.emplace_back(k, k);
-  for (size_t s = 0; s + 1 < st.size(); ++s) {
-    const TCourseHeight &a = Known[st[s].second], &b = Known[st[s + 1].first];
+  size_t prev = 0, first = 0, last = 0, nFirst = 0, nLast = 0;
+  bool hasPrev = false;
+  if (!stretch(first, last)) return;
+  for (; stretch(nFirst, nLast); hasPrev = true, prev = last, first = nFirst, last = nLast) {
+    const TCourseHeight &a = Known[last], &b = Known[nFirst];
     const double h = a.H.ValDouble, hn = b.H.ValDouble;
     if (hn > h) ++Rises;
     if (hn < h) ++Falls;
@@ -752,11 +759,11 @@ void CheckCourseMonotonic(const std::vector<TCourseHeight>& Known, std::vector<i
       Errors.push_back(a.Vertex);
       Errors.push_back(b.Vertex);
     }
-    if (s == 0) continue;
-    const double hp = Known[st[s - 1].second].H.ValDouble;
+    if (!hasPrev) continue;
+    const double hp = Known[prev].H.ValDouble;
     if ((h < hp && h < hn) || (h > hp && h > hn)) {
-      Errors.push_back(Known[st[s].first].Vertex);
-      if (st[s].second != st[s].first) Errors.push_back(a.Vertex);
+      Errors.push_back(Known[first].Vertex);
+      if (last != first) Errors.push_back(a.Vertex);
     }
   }
 }
