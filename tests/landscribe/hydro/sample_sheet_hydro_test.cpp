@@ -395,7 +395,7 @@ TEST_F(SampleSheetHydro, RiversThroughLakesFallThroughThem) {
     int32_t err = 0;
     ASSERT_TRUE(WorkMap->Open(file.c_str(), true, err));
     // The second tributary: the water course starting farthest east (at
-    // the eastern lake's outlet), drawn on from 400 m east of the lake's
+    // the eastern lake's outlet), drawn on from 450 m east of the lake's
     // middle along its own line.
     int32_t trib = 0;
     std::vector<TPointDouble> course;
