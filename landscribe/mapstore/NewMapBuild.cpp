@@ -51,10 +51,12 @@ bool TNewMapBuild::Start() {
   // The name stays this program's until the map is moved over it: a map
   // of the name opened by another program between the build's close and
   // the move would have its files replaced under it.
-  if (!TakeMapLock(fLock, fName)) {
+  if (!TakeMapNameLock(fLock, fName)) {
     ui::MessageBox(kMapInUseText + MapOwningName(fName), std::string(), ui::MsgKind::Error);
     return false;
   }
+  // The lock file stands before the build's files are made beside the name.
+  (void)fLock.Mark();  // best effort: a folder where it cannot be made takes no build either
   fStarted = true;
   // NewMap deletes a leftover of an earlier build under the work name; the
   // work name is ours, spelled one way only, and looked for only so.

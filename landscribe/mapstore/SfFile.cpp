@@ -163,7 +163,9 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
   };
   // A replacement of the files that a killed process left half done is
   // finished (or, before its point of no return, undone) first.
-  if (!FinishMapReplace(FileNameIsx)) return fail(kOpenErrFiles);
+  bool moved = false;
+  if (!FinishMapReplace(FileNameIsx, &moved)) return fail(kOpenErrFiles);
+  if (moved) MapLockFollows(fLock, MapFileNames(FileNameIsx).SF);
   const TMapFileNames& names = Names;
   // A journal beside the files is a command a killed process left half
   // done: files taken as they are go back to the state before it; a journal
@@ -174,6 +176,9 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
     return fail(kOpenErrFiles);
   if (FileBuf) {
     NameBufMap = names.SF;
+    // The lock file stands before the copies are made: a program killed
+    // while they are there leaves it, and the next open finds what it left.
+    (void)fLock.Mark();  // best effort: a folder where it cannot be made takes no copy either
     if (Copy) {
       const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
       const std::string* dst[3] = {&names.SF, &names.MF, &names.HF};

@@ -113,6 +113,8 @@ bool TSFFile::OpenJournal() {
     }
   }
   DropJournal();
+  // The lock file stands before the journal is made (see MapLock.h).
+  (void)fLock.Mark();  // best effort: a folder where it cannot be made takes no journal either
   if (!j.Open(fKeep.JournalName, sys::File::kCreate)) return false;
   fKeep.OpenName = fKeep.JournalName;
   fKeep.NamedAt = sys::PerformanceCounter();
