@@ -161,18 +161,22 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
     CodeErr = Code;
     return false;
   };
+  // Where the lock found no lock file, no program has left anything beside
+  // the map (each makes it stand first): nothing is looked for, and an open
+  // that only reads pays for its lock alone.
+  const bool left = !fLock.NothingLeft();
   // A replacement of the files that a killed process left half done is
   // finished (or, before its point of no return, undone) first.
   bool moved = false;
-  if (!FinishMapReplace(FileNameIsx, &moved)) return fail(kOpenErrFiles);
+  if (left && !FinishMapReplace(FileNameIsx, &moved)) return fail(kOpenErrFiles);
   if (moved) MapLockFollows(fLock, MapFileNames(FileNameIsx).SF);
   const TMapFileNames& names = Names;
   // A journal beside the files is a command a killed process left half
   // done: files taken as they are go back to the state before it; a journal
   // beside files about to be made anew belongs to no file of theirs, and
   // one left there would undo the next command's work after a kill.
-  if (Copy ? sys::FileExists(JournalName(names.SF)) && !sys::DeleteFile(JournalName(names.SF))
-           : SettleJournal(names.SF) == TRollBack::Failed)
+  if (left && (Copy ? sys::FileExists(JournalName(names.SF)) && !sys::DeleteFile(JournalName(names.SF))
+                    : SettleJournal(names.SF) == TRollBack::Failed))
     return fail(kOpenErrFiles);
   if (FileBuf) {
     NameBufMap = names.SF;

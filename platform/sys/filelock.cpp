@@ -291,6 +291,7 @@ struct TLockFile {
   int Fd = -1;
   bool Found = false;    // one of a holder that is gone was there
   bool Refused = false;  // the system refused to lock it
+  bool Made = false;     // none was there: it was made anew at once
 };
 
 int OpenExisting(const std::string& Path) {
@@ -324,7 +325,7 @@ TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out) {
         ::close(fd);
         return TGot::Fail;
       }
-      Out = {fd, found, t == TTry::Refused};
+      Out = {fd, found, t == TTry::Refused, i == 0};
       return TGot::Got;
     }
     if (errno != EEXIST) return TGot::Fail;
@@ -411,6 +412,7 @@ struct TTaken {
   FileLock::Result R;
   LockHold* H = nullptr;
   bool Found = false;
+  bool Nothing = false;  // no lock file was there
 };
 
 // The lock of a name by its lock file alone.
@@ -428,17 +430,17 @@ TTaken ByLockFile(const std::string& File, const std::string& Lock, bool Refused
   LockHold* h = NewHold(File, Lock, kNone);
   h->Refused = Refused || lf.Refused;
   SetLockFile(h, lf.Fd);
-  return {FileLock::Result::Taken, h, lf.Found};
+  return {FileLock::Result::Taken, h, lf.Found, lf.Made};
 }
 
 // The file locked as Fd (Kind, St) by this process, and no program held it:
 // its lock file, nearly always not there, is judged.
 TTaken WithLockFile(const std::string& File, const std::string& Lock, int Fd, int Kind, const struct stat& St) {
   const int lfd = OpenExisting(Lock);
-  const auto taken = [&](bool Found) {
+  const auto taken = [&](bool Found, bool Nothing = false) {
     LockHold* h = NewHold(File, Lock, Kind);
     AddFile(h, Fd, St);
-    return TTaken{FileLock::Result::Taken, h, Found};
+    return TTaken{FileLock::Result::Taken, h, Found, Nothing};
   };
   // This process holds the name already, by its lock file from before the
   // file was there, or by the file the name led to before.
@@ -449,7 +451,7 @@ TTaken WithLockFile(const std::string& File, const std::string& Lock, int Fd, in
     ++H->Count;
     return TTaken{FileLock::Result::Again, H};
   };
-  if (lfd < 0) return taken(false);
+  if (lfd < 0) return taken(false, errno == ENOENT);
   const TTry t = TryFlock(lfd);
   if (t == TTry::Held) {
     if (LockHold* h = FindByLock(Lock)) return again(h);
@@ -460,7 +462,7 @@ TTaken WithLockFile(const std::string& File, const std::string& Lock, int Fd, in
   // Removed by a holder letting go (it removes it before it unlocks).
   if (!StillLinked(lfd)) {
     ::close(lfd);
-    return taken(false);
+    return taken(false, true);
   }
   std::string text;
   const TJudge j = Judge(lfd, t == TTry::Locked, text);
@@ -567,6 +569,7 @@ FileLock& FileLock::operator=(FileLock&& o) noexcept {
     Release();
     hold_ = o.hold_;
     found_ = o.found_;
+    nothing_ = o.nothing_;
     o.hold_ = nullptr;
   }
   return *this;
@@ -631,6 +634,7 @@ FileLock::Result FileLock::Take(std::string_view FilePath, std::string_view Lock
   }
   hold_ = r.H;
   found_ = r.R == Result::Taken && r.Found;
+  nothing_ = r.R == Result::Taken && r.Nothing;
   return r.R;
 }
 
@@ -695,7 +699,7 @@ bool FileLock::HeldHere(std::string_view LockPath) {
 }
 
 void FileLock::Release() {
-  found_ = false;
+  found_ = nothing_ = false;
   if (hold_ == nullptr) return;
   std::lock_guard<std::mutex> guard(HoldsMutex());
   if (--hold_->Count <= 0) Drop(hold_);

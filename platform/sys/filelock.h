@@ -78,7 +78,7 @@ class FileLock {
   ~FileLock() { Release(); }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
-  FileLock(FileLock&& o) noexcept : hold_(o.hold_), found_(o.found_) { o.hold_ = nullptr; }
+  FileLock(FileLock&& o) noexcept : hold_(o.hold_), found_(o.found_), nothing_(o.nothing_) { o.hold_ = nullptr; }
   FileLock& operator=(FileLock&& o) noexcept;
 
   // Takes the lock of the file at FilePath, whose lock file is LockPath,
@@ -95,6 +95,10 @@ class FileLock {
   // After Take gave Taken: a lock file of a holder that is gone was there
   // (a program killed while it held the file), and is this process's now.
   [[nodiscard]] bool FoundLeft() const { return found_; }
+  // After Take gave Taken: no lock file was there at all. Every program
+  // makes its lock file stand before it makes anything beside the file, so
+  // no program, killed or not, has left anything there to settle.
+  [[nodiscard]] bool NothingLeft() const { return nothing_; }
   // The lock file alone holds the lock because the system refused to lock
   // the file: in that folder a second program is stopped by it alone.
   [[nodiscard]] bool SystemRefused() const;
@@ -115,7 +119,8 @@ class FileLock {
 
  private:
   LockHold* hold_ = nullptr;
-  bool found_ = false;  // see FoundLeft
+  bool found_ = false;    // see FoundLeft
+  bool nothing_ = false;  // see NothingLeft
 };
 
 }  // namespace sys
