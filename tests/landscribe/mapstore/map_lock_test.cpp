@@ -17,6 +17,7 @@
 
 #include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/MapOpen.h"
+#include "landscribe/mapstore/NewMapBuild.h"
 #include "map_fixture.h"
 #include "platform/ui/interaction.h"
 
@@ -290,6 +291,29 @@ TEST_F(MapLockTest, TheLockGoesWithTheNewFilesUnderTheMapsName) {
   ASSERT_TRUE(OpenMap("m.sf", true));
   EXPECT_FALSE(sf_->SaveToFile(name.c_str()));
   EXPECT_EQ(SetBytes(name), other);
+}
+
+// The builds of a batch (the cuts into sheets) wait beside their names,
+// which stay locked, their lock files standing, until the batch places
+// them through temporaries there.
+TEST_F(MapLockTest, ABatchKeepsItsNamesLockedUntilItPlacesThem) {
+  T3DoubleCont xyz;
+  for (int i = 0; i < 5; ++i) xyz.AddVal(TXYZ{double(i), double(2 * i), 1});
+  const std::string names[2] = {Path("b1.sf"), Path("b2.sf")};
+  TNewMapBatch batch;
+  for (const std::string& name : names) ASSERT_TRUE(CreateHeightPointsMap(sf_, "12500000", &xyz, name));
+  for (const std::string& name : names) {
+    EXPECT_FALSE(sys::FileExists(name));
+    EXPECT_TRUE(sys::FileLock::HeldHere(MapLockSystemPath(name))) << name;
+    EXPECT_FALSE(FreeForOthers(MapLockFileName(name))) << name;
+  }
+  std::string failed;
+  ASSERT_TRUE(batch.Place(failed)) << failed;
+  for (const std::string& name : names) {
+    EXPECT_TRUE(sys::FileExists(name));
+    EXPECT_FALSE(sys::FileLock::HeldHere(MapLockSystemPath(name))) << name;
+    EXPECT_FALSE(sys::FileExists(MapLockFileName(name))) << name;
+  }
 }
 
 }  // namespace
