@@ -172,12 +172,13 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
   if (moved) MapLockFollows(fLock, MapFileNames(FileNameIsx).SF);
   const TMapFileNames& names = Names;
   // A journal beside the files is a command a killed process left half
-  // done: files taken as they are go back to the state before it; a journal
-  // beside files about to be made anew belongs to no file of theirs, and
-  // one left there would undo the next command's work after a kill.
-  if (left && (Copy ? sys::FileExists(JournalName(names.SF)) && !sys::DeleteFile(JournalName(names.SF))
+  // done: files taken as they are go back to the state before it; one of
+  // files about to be made anew goes with them (left there, it would undo
+  // the next command's work after a kill). Either way a journal of other
+  // files is set aside, never applied nor written over.
+  if (left && (Copy ? !ClearOldJournal(LookAtOldJournal(sys::ToSystemPath(names.SF)))
                     : SettleJournal(names.SF) == TRollBack::Failed))
-    return fail(kOpenErrFiles);
+    return fail(kOpenErrJournal);
   if (FileBuf) {
     NameBufMap = names.SF;
     // The lock file stands before the copies are made: a program killed

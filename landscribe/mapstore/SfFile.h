@@ -24,6 +24,10 @@
 constexpr int32_t kOpenErrFiles = 1;
 // Open's CodeErr when another running program has the map (MapLock.h).
 constexpr int32_t kOpenErrInUse = 6;
+// Open's CodeErr when the journal of a killed command beside the files
+// could not be settled (KeepJournal.h: not put back, or refused and not
+// set aside); the person has been told why, once.
+constexpr int32_t kOpenErrJournal = 7;
 // Work copies that closing could not delete: followed by the map's name, a
 // colon and the copies, one a line.
 inline constexpr const char* kWorkCopiesLeftText = "Не удалось удалить рабочие копии карты ";
@@ -147,19 +151,9 @@ class TSFFile : public ISFFile {
   // forgets them, the command's work staying. BeginKeep: false when no map
   // is open or the writes still pending could not be written first (nothing
   // is kept then). RestoreKept: false when nothing was kept or the bytes
-  // could not all be put back.
-  //
-  // A command keeps every open map at once, so the memory of kept pages has
-  // one limit over all maps of the process, KeepMemoryLimit (kKeepInMemory
-  // unless set otherwise). The journal holds every kept page on disk, so
-  // the memory held is none (KeptInMemory): InMemory and the limit are
-  // bounds the keeping stays under whatever they are.
-  static constexpr int64_t kKeepInMemory = int64_t(64) << 20;
-  [[nodiscard]] bool BeginKeep(int64_t InMemory = kKeepInMemory);
-  static void SetKeepMemoryLimit(int64_t Bytes);
-  static int64_t KeepMemoryLimit();
-  // The memory that kept pages of all maps hold now.
-  static int64_t KeptInMemory();
+  // could not all be put back. The kept bytes are on disk alone: memory
+  // holds only where they are.
+  [[nodiscard]] bool BeginKeep();
   [[nodiscard]] bool RestoreKept();
   void EndKeep();
   [[nodiscard]] bool Keeping() const { return fKeep.On; }
@@ -167,7 +161,8 @@ class TSFFile : public ISFFile {
   // disk, a refused write): a command that kept the map learns so of the
   // failures its own calls did not report.
   [[nodiscard]] bool KeptWriteFailed() const { return fKeep.On && fKeep.WriteFailed; }
-  std::string KeepFileName() const { return WorkingFileName() + ".keep~"; }
+  // The journal's name (program text); empty when no map is open.
+  std::string KeepFileName() const;
 
   // A file of the map that another program cuts short while the map is open
   // reads zeros past the cut through the views, and a write there would
@@ -452,8 +447,9 @@ class TSFFile : public ISFFile {
     // The journal: made at the first record, it serves the commands that
     // follow until the map is closed (or its working name changes).
     sys::File Journal;
-    std::string JournalName;  // the map's journal now
-    std::string OpenName;     // the journal file open
+    std::string JournalName;  // the map's journal now (a system path)
+    std::string OpenName;     // the journal file open (a system path)
+    sys::FileId Files[3];     // what the head names: the map's files as open
     sys::MappedView Front;    // its first bytes, where records go as stores
     bool Broken = false;      // a store into the front was refused: made anew
     int64_t NamedAt = 0;      // performance counter at the last look at its name
@@ -502,8 +498,12 @@ class TSFFile : public ISFFile {
   // Writes pieces of Len bytes at At of the journal: into the front by
   // stores, past it by a write.
   [[nodiscard]] bool JournalPut(int64_t At, const sys::File::Piece* Pieces, size_t Count, int64_t Len);
-  // Closes and deletes the journal file.
+  // Closes and deletes the journal file (unless another has been put in its
+  // place meanwhile, which is no one's to delete).
   void DropJournal();
+  // The system path of the map's journal: beside the working ".sf" as the
+  // file system has it; empty when no map is open.
+  std::string JournalSystemPath() const;
   // Writes the records of [At, At + Count), no byte of which is kept yet.
   [[nodiscard]] bool KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have);
   // Puts one record's bytes back where they differ from the file now (bytes

@@ -16,6 +16,7 @@
 
 #include "landscribe/mapstore/AttribLine.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/ProjectTables.h"
@@ -356,6 +357,11 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
   }
   std::string beside[3];
   const bool byName = Move && !p.Blocked && SourcesBeside(From, To, p, beside, Built);
+  // A journal of a command killed on the files replaced could only put back
+  // files that are no more: it goes with them once the mark stands (past it
+  // they go whatever happens). One of other files is left to the next open,
+  // which tells it.
+  const TOldJournal journal = LookAtOldJournal(p.Target[0]);
   bool ok = true;
   if (byName) {
     sys::File mark;
@@ -370,6 +376,8 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
   } else if (!PrepareFileSet(From, p, Move, copied)) {
     return false;
   }
+  // One that cannot be deleted is refused at the next open, and told there.
+  if (journal.Theirs) (void)sys::DeleteSystemFile(journal.Path);
   MapLockFollows(lock, To.SF, byName ? p.Dir + beside[0] : p.Temp[0]);
   for (int i = 0; i < 3 && ok; ++i) {
     if (byName) {
@@ -1270,6 +1278,14 @@ bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings) {
   (void)fLock.Mark();  // best effort: a folder where it cannot be made takes no map either
   FileNameIsx = name;
   TMapFileNames names = MapFileNames(FileNameIsx);
+  // A journal of the old set goes with it; one of other files, where the new
+  // map's journal is to be, is set aside (and told) first.
+  const std::string spelled = sys::SpelledSystemPath(names.SF);
+  const std::string found = OtherSpellings ? sys::ToSystemPath(names.SF) : spelled;
+  if (!ClearOldJournal(LookAtOldJournal(found)) || (spelled != found && !ClearOldJournal(LookAtOldJournal(spelled)))) {
+    fLock.Release();
+    return false;
+  }
   // The old set is deleted under any spelling; then no file of these names
   // is left, and the new ones are made as spelled without looking again.
   const size_t from = FolderPrefixLength(names.SF);

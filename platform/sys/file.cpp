@@ -98,6 +98,23 @@ bool File::StillNamed() const {
          a.st_ino == b.st_ino;
 }
 
+namespace {
+
+bool IdOf(int dirfd, const char* path, int flags, FileId& id) {
+  struct statx st;
+  if (::statx(dirfd, path, flags, STATX_INO | STATX_BTIME, &st) != 0) return false;
+  id.Dev = (uint64_t(st.stx_dev_major) << 32) | st.stx_dev_minor;
+  id.Ino = st.stx_ino;
+  id.Born = (st.stx_mask & STATX_BTIME) != 0 ? int64_t(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec : 0;
+  return true;
+}
+
+}  // namespace
+
+bool File::Id(FileId& id) const { return fd_ >= 0 && IdOf(fd_, "", AT_EMPTY_PATH, id); }
+
+bool SystemFileId(const std::string& system_path, FileId& id) { return IdOf(AT_FDCWD, system_path.c_str(), 0, id); }
+
 bool File::SetSize(int64_t size) {
   return fd_ >= 0 && size >= 0 && FileStepAllowed(FileStep::Size, path_) && ::ftruncate(fd_, off_t(size)) == 0;
 }
