@@ -594,12 +594,14 @@ std::string NewMapTempName(const std::string& FileName);
 // A map's three files are replaced (SaveToFile from work copies,
 // CopyMapFiles, MoveMapFiles) through temporaries beside them ("a.sf.sav~")
 // and a mark ("a.sf.swap~") that stands while they are renamed over the
-// files. FinishMapReplace(FileName), which Open runs first, settles a
-// replacement that a killed process left: with the mark it renames the
+// files, made while the map's lock file stands (MapLock.h).
+// FinishMapReplace(FileName), which Open runs first where the map's lock
+// found a lock file, settles a replacement that a killed process left: with the mark it renames the
 // temporaries left over the files (finishing it), without the mark it
 // deletes them (the files were never touched). False when a rename or a
-// delete fails.
-[[nodiscard]] bool FinishMapReplace(const std::string& FileName);
+// delete fails. Moved: whether files were renamed over the map's (the
+// map's lock then goes with its new ".sf").
+[[nodiscard]] bool FinishMapReplace(const std::string& FileName, bool* Moved = nullptr);
 // Called after each step of a replacement (1-3 the temporaries made, 4 the
 // mark, 5-7 the renames): tests stop a process there.
 extern void (*MapReplaceHook)(int32_t Step);

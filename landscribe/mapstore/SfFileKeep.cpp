@@ -118,6 +118,8 @@ bool TSFFile::OpenJournal() {
     const sys::File* file = PlainFile(f);
     if (file == nullptr || !file->Id(fKeep.Files[f])) return false;
   }
+  // The lock file stands before the journal is made (see MapLock.h).
+  (void)fLock.Mark();  // best effort: a folder where it cannot be made takes no journal either
   // Made anew, never over a file that is there: that is no journal of this
   // map's (its own has just been deleted, and the open settled any other),
   // and whatever it is, it is not this map object's to cut short.
