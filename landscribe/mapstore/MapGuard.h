@@ -74,6 +74,11 @@ class TMapGuard {
   [[nodiscard]] bool Stopped() const { return fStopped; }
   // The failed maps' files, joined by ", " (empty when none has failed).
   std::string FailedMaps() const;
+  // What Told adds after the name of El's map when a write into it has
+  // failed: ": <file> — <reason>" of the file that refused, or of a file
+  // another program cut short; empty otherwise. For a command that tells
+  // its own failure (taken before PutBack, which forgets it).
+  static std::string Why(const TElProject& El);
   // The command running inside the innermost open guard has told the person
   // of its failure (TellEditFailure); whether it has, for this guard.
   static void NoteTold();
@@ -81,7 +86,9 @@ class TMapGuard {
 
   // Ends the command. When it has failed: every map back, kNotDoneText
   // said, Text followed by the failed maps told (not told when the close
-  // stopped it), true. Otherwise the work stays and false.
+  // stopped it), each with the file that refused its write and why when the
+  // file layer said so ("<map>: <file> — <reason>"), true. Otherwise the
+  // work stays and false.
   [[nodiscard]] bool Told(const std::string& Text = kMapEditsNotWrittenText);
   // Ends the command with every map back as it was kept; the command tells
   // its own failure (a map that cannot be put back is told here).
@@ -140,6 +147,8 @@ class TMapGuard {
   void DropUndoSteps() const;
   void Forget();
   TMapGuard* OwnerOf(const TSFFile* File) const;
+  // The failed maps as Told names them, with what refused their writes.
+  std::string FailedMapsTold() const;
 
   TStatus fStatus;
   std::vector<TKept> fKept;

@@ -16,6 +16,7 @@
 #include "landscribe/mapstore/ExtentScan.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "platform/sys/file.h"
+#include "platform/sys/filesteps.h"
 #include "platform/sys/filelock.h"
 
 // Open's CodeErr when a file of the set (or of its work copies) cannot be
@@ -168,6 +169,14 @@ class TSFFile : public ISFFile {
   // disk, a refused write): a command that kept the map learns so of the
   // failures its own calls did not report.
   [[nodiscard]] bool KeptWriteFailed() const { return fKeep.On && fKeep.WriteFailed; }
+  // What refused the first failed write since BeginKeep, and why, as the
+  // file layer noted it ("<file> — <reason>", RefusalText); empty when the
+  // write failed with no step of the file layer refused.
+  std::string KeptWriteRefusal() const;
+  // Why the last SaveToFile failed: the file that refused a step and the
+  // reason, or a file of the map cut short by another program; empty when
+  // it did not fail so (or did not fail).
+  const std::string& SaveFailure() const { return fSaveFailure; }
   // The journal's name (program text); empty when no map is open.
   std::string KeepFileName() const;
 
@@ -181,6 +190,8 @@ class TSFFile : public ISFFile {
   // sizes themselves now and then, at most every kCutCheckMicros.
   std::string CutFile();
   static constexpr int64_t kCutCheckMicros = 20000;
+  // Why a map's file takes no write, after the file's name in a message.
+  static constexpr const char* kCutByOtherText = "файл укорочен другой программой";
   // CutFile, unless the sizes were looked at within kCutCheckMicros (the
   // end of the command before, as commands follow one another): a cut made
   // since is found by the next write's look, or at the command's end.
@@ -450,6 +461,7 @@ class TSFFile : public ISFFile {
     BaseSFType Hdr{};
     bool Changed = false, GabChanged = false;
     bool WriteFailed = false;  // a write failed since BeginKeep
+    sys::StepRefusal Refusal;  // the step refused at the first of them
     // The runs of bytes kept, merged, in the file's order: (start, end).
     // A flat list: a command keeps a run per object it touches until it
     // touches a page twice, when the page's runs become one, so there are
@@ -478,6 +490,9 @@ class TSFFile : public ISFFile {
   bool fSavingHeader = false;
   // The lock of the open map, so that no other program opens it meanwhile.
   sys::FileLock fLock;
+  std::string fSaveFailure;  // why the last SaveToFile failed
+  // SaveToFile but for the telling of its failure.
+  [[nodiscard]] bool SaveFiles(const char* FileName);
   // The cut file found (SfFileCut.cpp); writes are refused while it is set.
   std::string fCutName;
   bool fCutTold = false;
@@ -617,12 +632,14 @@ std::string NewMapTempName(const std::string& FileName);
 // A map's three files are replaced (SaveToFile from work copies,
 // CopyMapFiles, MoveMapFiles) through temporaries beside them ("a.sf.sav~")
 // and a mark ("a.sf.swap~") that stands while they are renamed over the
-// files. FinishMapReplace(FileName), which Open runs first, settles a
-// replacement that a killed process left: with the mark it renames the
+// files, made while the map's lock file stands (MapLock.h).
+// FinishMapReplace(FileName), which Open runs first where the map's lock
+// found a lock file, settles a replacement that a killed process left: with the mark it renames the
 // temporaries left over the files (finishing it), without the mark it
 // deletes them (the files were never touched). False when a rename or a
-// delete fails.
-[[nodiscard]] bool FinishMapReplace(const std::string& FileName);
+// delete fails. Moved: whether files were renamed over the map's (the
+// map's lock then goes with its new ".sf").
+[[nodiscard]] bool FinishMapReplace(const std::string& FileName, bool* Moved = nullptr);
 // Called after each step of a replacement (1-3 the temporaries made, 4 the
 // mark, 5-7 the renames): tests stop a process there.
 extern void (*MapReplaceHook)(int32_t Step);

@@ -60,6 +60,7 @@ bool TSFFile::BeginKeep() {
   static_assert(kDeferPage <= kJournalChunk, "a deferred page fits one record");
   fKeep.On = true;
   fKeep.WriteFailed = false;
+  fKeep.Refusal = sys::StepRefusal{};
   for (int f = 0; f < 3; ++f) fKeep.Size[f] = Stream(f).Size();
   fKeep.Hdr = fBaseSF;
   fKeep.Changed = FlagChanged;
@@ -123,6 +124,8 @@ bool TSFFile::OpenJournal() {
     const sys::File* file = PlainFile(f);
     if (file == nullptr || !file->Id(fKeep.Files[f])) return false;
   }
+  // The lock file stands before the journal is made (see MapLock.h).
+  (void)fLock.Mark();  // best effort: a folder where it cannot be made takes no journal either
   // Made anew, never over a file that is there: that is no journal of this
   // map's (its own has just been deleted, and the open settled any other),
   // and whatever it is, it is not this map object's to cut short.

@@ -140,8 +140,8 @@ TEST_F(KeptMapsTest, ACutMapIsToldOnceAndRefusesTheEdit) {
 // The file cut while the edit walks the first map: the second map takes no
 // write past the cut (its file keeps the cut length, with no hole of zeros
 // written after it), the edit is not told done, both maps go back, the
-// person is told which map was not written and, by the drawing after, the
-// cut file.
+// person is told which map was not written, because of which file, and, by
+// the drawing after, the cut file.
 TEST_F(KeptMapsTest, AMapCutDuringAnEditTakesNoWriteAndTheMapsGoBack) {
   std::string mf;
   int64_t cut = 0;
@@ -160,7 +160,9 @@ TEST_F(KeptMapsTest, AMapCutDuringAnEditTakesNoWriteAndTheMapsGoBack) {
   EXPECT_EQ(sys::FileSize(mf), cut);
   EXPECT_EQ(Reversed(1), 0);
   EXPECT_EQ(Status(), kSelNotDoneText);
-  EXPECT_EQ(Messages(kSelMapNotWrittenText + Project.ElProject[2].FileName), 1u);
+  EXPECT_EQ(Messages(kSelMapNotWrittenText + Project.ElProject[2].FileName + ": " + mf + " — " +
+                     TSFFile::kCutByOtherText),
+            1u);
   EXPECT_EQ(Messages(kMapCutText + mf), 1u);
   EXPECT_FALSE(SelOperationBusy());
 }

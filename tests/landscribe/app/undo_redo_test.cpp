@@ -143,7 +143,7 @@ TEST_F(UndoRedoTest, AStepOrAnEditThatIsNotWrittenWholeLeavesTheMapAndTheStore) 
   // The redo writes the localisation, then the geometry, which is refused:
   // the map stays as the undo left it, not an area of one part marked as
   // one of several; the step is there to redo.
-  const std::string notWritten = TMapGuard::kMapEditsNotWrittenText + Project.ElProject[1].FileName;
+  const size_t asked = answers_.Questions().size();
   bool redone = true;
   {
     teststeps::TWritesRefused refused(".mf");
@@ -151,7 +151,14 @@ TEST_F(UndoRedoTest, AStepOrAnEditThatIsNotWrittenWholeLeavesTheMapAndTheStore) 
   }
   EXPECT_FALSE(redone);
   EXPECT_EQ(State(), plain);
-  EXPECT_EQ(Messages(notWritten), 1u);
+  // Told once, naming the map and the file that refused.
+  std::vector<std::string> messages;
+  for (size_t i = asked; i < answers_.Questions().size(); ++i)
+    if (answers_.Questions()[i].what == "message") messages.push_back(answers_.Questions()[i].text);
+  ASSERT_EQ(messages.size(), 1u);
+  const std::string notWritten = TMapGuard::kMapEditsNotWrittenText + Project.ElProject[1].FileName + ": ";
+  EXPECT_EQ(messages[0].rfind(notWritten, 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find(".mf — "), std::string::npos) << messages[0];
   EXPECT_EQ(MapUnDo->fCnt, 1);
   EXPECT_EQ(MapUnDo->fCntCurr, 0);
   ASSERT_TRUE(MapUnDo->ReDoFunc(1));

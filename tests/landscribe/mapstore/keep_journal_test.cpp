@@ -12,6 +12,7 @@
 #include <functional>
 #include <tuple>
 
+#include "killed_lock.h"
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/read_objects.h"
@@ -370,6 +371,7 @@ TEST_F(JournalTest, OpeningTakesTheJournalIntoAccount) {
   sf_->Close();
   Abandon(l);
   const std::string left = l.SF;
+  ASSERT_TRUE(killedlock::Leave(Path("c.sf")));
   int32_t err = 0;
   ASSERT_TRUE(Map().OpenOnCopy(Path("c.sf").c_str(), std::string(), left, err));
   EXPECT_FALSE(sys::FileExists(JournalName(left)));
@@ -383,6 +385,7 @@ TEST_F(JournalTest, OpeningTakesTheJournalIntoAccount) {
   Map().EndKeep();
   sf_->Close();
   ASSERT_TRUE(sys::WriteWholeFile(JournalName(work), j));
+  ASSERT_TRUE(killedlock::Leave(Path("k.sf")));
   ASSERT_TRUE(OpenMap("k.sf", true));
   EXPECT_FALSE(sys::FileExists(JournalName(work)));
   EXPECT_FALSE(SetBytes(work) == before);  // fresh copies of the map's own files
