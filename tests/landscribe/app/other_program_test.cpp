@@ -17,6 +17,7 @@
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/MapOpen.h"
+#include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "no_system_locks.h"
 #include "read_only_folder.h"
@@ -339,6 +340,36 @@ TEST_F(OtherProgramTest, DISABLED_TwoProgramsWithoutSystemLocks) {
 
 TEST_F(OtherProgramTest, TwoProgramsWithoutSystemLocks) {
   nolocks::ExpectPasses("OtherProgramTest.DISABLED_TwoProgramsWithoutSystemLocks");
+}
+
+// The files of a map that a second program has open are never deleted: not
+// by a deletion of the map's files, nor by a removal that a batch of new
+// maps leaves to its placement (an empty result of a cut in a batch). The
+// person is told the map is open elsewhere, and the map stays whole. Once
+// the second program is gone, the same deletion goes through.
+TEST_F(OtherProgramTest, AMapAnotherProgramHasOpenIsNotDeleted) {
+  const std::string file = WriteMap("held.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  const std::string own = SetBytes(file);
+  StartSecond(file, true);
+  ASSERT_EQ(Report(false), std::vector<std::string>{"1"});
+
+  EXPECT_FALSE(DeleteMapFiles(file));
+  EXPECT_EQ(Asked("message", kMapInUseText + file), 1u);
+  EXPECT_EQ(SetBytes(file), own);
+  {
+    TNewMapBatch batch;
+    EXPECT_FALSE(RemoveMapOfName(file));
+    EXPECT_EQ(Asked("message", kMapInUseText + file), 2u);
+    std::string failed;
+    EXPECT_TRUE(batch.Place(failed)) << failed;
+  }
+  EXPECT_EQ(SetBytes(file), own);
+
+  KillSecond();
+  EXPECT_TRUE(DeleteMapFiles(file));
+  for (const char* ext : {".sf", ".mf", ".hf"}) EXPECT_FALSE(sys::FileExists(ChangeFileExt(file, ext))) << ext;
+  EXPECT_FALSE(sys::FileExists(MapLockFileName(file)));
+  EXPECT_EQ(Asked("message", kMapInUseText + file), 2u);
 }
 
 // "Не сохранять" where the work copies cannot be deleted: the person is told
