@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "landscribe/kernel/FileUtils.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/UnDo.h"
 #include "platform/ui/application.h"
@@ -388,9 +389,12 @@ std::string TMapGuard::WhyOfRunning(const std::string& Text) {
   };
   for (const auto& [name, why] : failed)
     if (endsWith(name)) return ": " + why;
-  // A message that names no kept map by its end: the refusal of the one
-  // map that failed still says where the write went.
-  return failed.size() == 1 ? ": " + failed[0].second : std::string();
+  // A message that names another map by its end (a result made of the
+  // kept one, under a name of its own): the refusal of the one kept map
+  // that failed says why. Not after another file (a report, a list), which
+  // failed for reasons of its own.
+  const bool namesMap = Text.size() >= 3 && UpperCaseAnsiStr(Text.substr(Text.size() - 3)) == ".SF";
+  return namesMap && failed.size() == 1 ? ": " + failed[0].second : std::string();
 }
 
 void TellEditFailure(const std::string& Text) {

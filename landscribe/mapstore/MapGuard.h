@@ -81,7 +81,8 @@ class TMapGuard {
   static std::string Why(const TElProject& El);
   // What a command running inside the innermost open guard adds after its
   // own message of a failed write that names a map (Text): ": <file> —
-  // <reason>" of the kept map the message names, or of the one kept map
+  // <reason>" of the kept map the message names, or, for a message that
+  // names another ".sf" (a result made of the kept map), of the one kept map
   // whose write failed; empty when no kept map knows why, or Text says it
   // already. For TellEditFailure.
   static std::string WhyOfRunning(const std::string& Text);
