@@ -728,6 +728,9 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
       std::stable_sort(byContour.All.begin() + start[c], byContour.All.begin() + start[c + 1],
                        [](const TContourCrossing& a, const TContourCrossing& b) { return a.Edge < b.Edge; });
   }
+  // What the crossings read so far told of each river record's flow.
+  constexpr int32_t kFlowGiven = 1, kFlowDisagrees = 2;
+  TByRecord flowTold;
   int32_t shown = -1;
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t pct = int32_t(int64_t(k) * 100 / n);
@@ -766,11 +769,20 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
     if (dir == 0) continue;
     // The place to look at is the crossing itself.
     if (dir < 0) AddDebugPoint(L.GetXY(v), v, L.LinkData.NumbZap, *HydroDebugList);
+    // A link whose crossings disagree has no direction, whatever crossings
+    // follow: a third that agrees with the first would otherwise set it
+    // again as if the second had never been read.
+    const int32_t told = flowTold.Get(pr.Other);
+    if (told == kFlowDisagrees) continue;
     if (L.LinkData.Direct == 0) {
       L.LinkData.Direct = int8_t(dir);
       ++directions;
+      flowTold.Set(pr.Other, kFlowGiven);
     } else if (L.LinkData.Direct != dir) {
       L.LinkData.Direct = 0;
+      // The count tells the directions the run leaves.
+      if (told == kFlowGiven) --directions;
+      flowTold.Set(pr.Other, kFlowDisagrees);
     }
   }
   // The points to check are the person's to look at: a list that could not
