@@ -139,6 +139,13 @@ class TSFFile : public ISFFile {
   // Writes kept back by BeginDeferredWrites go to the files now (deferring
   // goes on); false when some could not be written.
   [[nodiscard]] bool FlushPendingWrites() { return FlushDeferred(); }
+  // The edits keep the header's count, largest number and extent in memory
+  // (the save writes them); this writes the bytes of the header that differ
+  // from what the working ".sf" holds: false when that write fails. A
+  // command's guard writes them before the command ends, so that its work
+  // copies, and so the copies a killed program leaves, hold the header its
+  // edits made. Maps of the old generation keep their headers as they are.
+  [[nodiscard]] bool WriteChangedHeader();
 
   // A command that changes the open map in place and may fail half way keeps
   // it first. From BeginKeep on, the bytes of the map's files that a write
@@ -399,6 +406,13 @@ class TSFFile : public ISFFile {
   // a build sets the header a few times, each a write of its own.
   bool fHoldHeader = false;
   bool fHeaderHeld = false;  // fBaseSF is newer than the file's header
+  // The header as the working ".sf" holds it (WriteChangedHeader); made when
+  // a map is opened or made, null otherwise.
+  std::unique_ptr<BaseSFType> fHdrOnDisk;
+  void HeaderOnDisk() {
+    if (!fHdrOnDisk) fHdrOnDisk = std::make_unique<BaseSFType>();
+    *fHdrOnDisk = fBaseSF;
+  }
   std::vector<uint8_t> fWriteBuf;  // a metric record composed for one write
 
   uint64_t fEdits = 0;  // EditCount
@@ -471,6 +485,9 @@ class TSFFile : public ISFFile {
     std::vector<uint8_t> Buf;  // old bytes read for a record
   };
   TKeep fKeep;
+  // SaveToFile writes the header the working ".sf" lacks, in no command's
+  // name (CheckGuardedWrite lets it).
+  bool fSavingHeader = false;
   // The lock of the open map, so that no other program opens it meanwhile.
   sys::FileLock fLock;
   std::string fSaveFailure;  // why the last SaveToFile failed
@@ -519,6 +536,27 @@ class TSFFile : public ISFFile {
   // The system path of the map's journal: beside the working ".sf" as the
   // file system has it; empty when no map is open.
   std::string JournalSystemPath() const;
+  // Asked just before bytes [Pos, End) of a file reach the disk (a write, or
+  // with Cut, the file cut to Pos from End). The test build (a define of its
+  // own) ends the process there, printing the caller, when the map is open
+  // in a slot of the project and no command keeps it (TMapGuard), or when
+  // it is kept and the bytes' old contents (or, for bytes past the file's
+  // length at the keep, the journal's head) are not in the journal yet: the
+  // next writer that skips the guard, or writes before its record, is
+  // caught by every test that runs it. Elsewhere it does nothing.
+#ifdef LS_CHECK_GUARDED_WRITES
+  void CheckGuardedWrite(int File, int64_t Pos, int64_t End, bool Cut) const;
+
+ public:
+  // The check's own test: the next plain write of a kept map goes before
+  // its old bytes are kept, as a change that put the two the other way
+  // round would; the check must end the process there.
+  bool WriteBeforeItsRecordOnce = false;
+
+ private:
+#else
+  void CheckGuardedWrite(int, int64_t, int64_t, bool) const {}
+#endif
   // Writes the records of [At, At + Count), no byte of which is kept yet.
   [[nodiscard]] bool KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have);
   // Puts one record's bytes back where they differ from the file now (bytes

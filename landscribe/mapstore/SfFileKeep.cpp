@@ -13,10 +13,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+#ifdef LS_CHECK_GUARDED_WRITES
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #include "landscribe/mapstore/KeepJournal.h"
+#include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/path.h"
@@ -353,6 +359,9 @@ bool TSFFile::RestoreKept() {
     for (const TKept& r : fKeep.Records)
       if (!cut && !PutBack(r, kept.data(), now.data())) ok = false;
     fBaseSF = fKeep.Hdr;
+    // The file's header is as it was at the keep, whatever the memory held.
+    if (fHdrOnDisk && PlainRead(kSF, 0, fHdrOnDisk.get(), sizeof(BaseSFType)) != int64_t(sizeof(BaseSFType)))
+      std::memset(fHdrOnDisk.get(), 0, sizeof(BaseSFType));  // unknown: the next look writes it whole
     FlagChanged = fKeep.Changed;
     FlagGabChanged = fKeep.GabChanged;
     fHaveRecord = false;
@@ -365,3 +374,43 @@ bool TSFFile::RestoreKept() {
   EndKeep();
   return ok;
 }
+
+#ifdef LS_CHECK_GUARDED_WRITES
+namespace {
+[[noreturn]] void WriteOutsideGuard(const std::string& What) {
+  std::fprintf(stderr, "\n*** %s\n*** the caller:\n", What.c_str());
+  __sanitizer_print_stack_trace();
+  std::fflush(stderr);
+  std::abort();
+}
+}  // namespace
+
+void TSFFile::CheckGuardedWrite(int File, int64_t Pos, int64_t End, bool Cut) const {
+  static const char* const kExt[3] = {".sf", ".mf", ".hf"};
+  const auto where = [&] {
+    return std::string(Cut ? "a cut of " : "a write into ") + kExt[File] + " [" + std::to_string(Pos) + ", " +
+           std::to_string(End) + ") of the map " + FileNameIsx + " (" + WorkingFileName() + ")";
+  };
+  if (!fKeep.On) {
+    if (fSavingHeader) return;
+    // Maps being built, the work maps and maps a test opens on its own are
+    // no one's open map: only the project's slots are.
+    for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k) {
+      const TElProject& el = Project.ElProject[k];
+      if (el.SFFileOpen && el.SFFile == static_cast<const ISFFile*>(this))
+        WriteOutsideGuard(where() + ", open in slot " + std::to_string(k) + ", with no command guard (TMapGuard) keeping it");
+    }
+    return;
+  }
+  // Bytes past the file's length at the keep are taken back by the head's
+  // lengths; the bytes before it by the records, which go first.
+  if (End > fKeep.Size[File] && !fKeep.HeadOn)
+    WriteOutsideGuard(where() + " reaches past the file's length at the keep before the journal's head is written");
+  const int64_t till = std::min(End, fKeep.Size[File]);
+  if (Pos >= till) return;
+  const TKeep::THeld& held = fKeep.Held[File];
+  const auto it = RunAfter(held, Pos);
+  if (it == held.begin() || std::prev(it)->second < till)
+    WriteOutsideGuard(where() + " reaches bytes whose old contents are not in the journal yet");
+}
+#endif
