@@ -431,11 +431,13 @@ void CheckLinksMonotonic(TArrGroupLinkExt& Network, TSpisok& ErrList, int32_t& C
     known.clear();
     for (int32_t v = 1; v <= L.CountXY(); ++v)
       if (IsKnownHeightKind(L.GetH(v).ValInt)) known.push_back({v, L.GetH(v), L.GetLevel(v)});
-    const int32_t before = ErrList.Count();
     int32_t rises = 0, falls = 0;
     CheckCourseMonotonic(known, bad, rises, falls);
     for (int32_t v : bad) AddDebugPoint(L.GetXY(v), v, L.LinkData.NumbZap, ErrList);
-    if (ErrList.Count() != before) return;
+    // The link's own errors decide, not whether the list grew: an error
+    // listed already (another piece of the record, the same entry) is an
+    // error of this link all the same.
+    if (!bad.empty()) return;
     if (falls >= 2 && rises == 0) {
       L.LinkData.Direct = 1;
       ++Count;

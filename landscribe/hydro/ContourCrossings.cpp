@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <span>
 #include <vector>
@@ -528,14 +529,56 @@ double AngleDifference(double A, double B) {
   return d;
 }
 
-void AddDebugPoint(const TPointDouble& P, int32_t Vertex, int32_t Rec, TSpisok& List) {
-  const int64_t key = int64_t(Rec) * (int64_t(1) << 32) + Vertex;
-  int32_t found = 0;
-  if (HydroPointIndex != nullptr) {
-    if (FindII64(HydroPointIndex, key, &found)) return;
-    (void)InsertII64(HydroPointIndex, key, 1);  // new: FindII64 just missed it
+namespace {
+
+bool SameEntry(const TElSpis& A, const TElSpis& B) {
+  return A.NumbMapInProject == B.NumbMapInProject && A.NumbZap == B.NumbZap && A.NumbVertex == B.NumbVertex &&
+         A.Xloc == B.Xloc && A.Yloc == B.Yloc;
+}
+
+// The key of an entry: all it holds, mixed into 64 bits.
+int64_t EntryKey(const TElSpis& El) {
+  uint64_t x = 0, y = 0;
+  std::memcpy(&x, &El.Xloc, sizeof x);
+  std::memcpy(&y, &El.Yloc, sizeof y);
+  uint64_t h = uint64_t(uint32_t(El.NumbZap)) << 32 | uint32_t(El.NumbVertex);
+  for (const uint64_t v : {x, y}) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
   }
-  List.Add(TElSpis{1, Rec, Vertex, P.X, P.Y});
+  return int64_t(h);
+}
+
+}  // namespace
+
+void AddDebugPoint(const TPointDouble& P, int32_t Vertex, int32_t Rec, TSpisok& List) {
+  const TElSpis el{1, Rec, Vertex, P.X, P.Y};
+  if (HydroPointIndex != nullptr) {
+    // A point is known by all its entry holds, not by its record and vertex
+    // number alone: the pieces of a record cut at its joints count their
+    // vertices each from 1, and a vertex put in at a crossing moves the
+    // numbers behind it, so one number can name several points of a record.
+    // The index holds where the entry of a key was listed; an entry found
+    // there repeats it. Another entry there (keys that happen to be equal,
+    // or a list emptied since) leaves it to the whole list to tell, and
+    // the key then names where this one goes.
+    const int64_t key = EntryKey(el);
+    int32_t at = 0;
+    if (FindII64(HydroPointIndex, key, &at)) {
+      TElSpis e{};
+      if (at >= 1 && at <= List.Count()) List.Get(at, e);
+      if (SameEntry(e, el)) return;
+      for (int32_t i = 1; i <= List.Count(); ++i) {
+        List.Get(i, e);
+        if (SameEntry(e, el)) return;
+      }
+      DeleteII64(HydroPointIndex, key);
+    }
+    (void)InsertII64(HydroPointIndex, key, List.Count() + 1);  // new: FindII64 just missed it, or it was deleted
+  }
+  List.Add(el);
 }
 
 bool SetHeightAtCrossing(TGroupLinkExt& Group, int32_t Pos, const TDoubleInt& H, double X, double Y, double Eps,
@@ -685,6 +728,9 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
       std::stable_sort(byContour.All.begin() + start[c], byContour.All.begin() + start[c + 1],
                        [](const TContourCrossing& a, const TContourCrossing& b) { return a.Edge < b.Edge; });
   }
+  // What the crossings read so far told of each river record's flow.
+  constexpr int32_t kFlowGiven = 1, kFlowDisagrees = 2;
+  TByRecord flowTold;
   int32_t shown = -1;
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t pct = int32_t(int64_t(k) * 100 / n);
@@ -723,11 +769,20 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
     if (dir == 0) continue;
     // The place to look at is the crossing itself.
     if (dir < 0) AddDebugPoint(L.GetXY(v), v, L.LinkData.NumbZap, *HydroDebugList);
+    // A link whose crossings disagree has no direction, whatever crossings
+    // follow: a third that agrees with the first would otherwise set it
+    // again as if the second had never been read.
+    const int32_t told = flowTold.Get(pr.Other);
+    if (told == kFlowDisagrees) continue;
     if (L.LinkData.Direct == 0) {
       L.LinkData.Direct = int8_t(dir);
       ++directions;
+      flowTold.Set(pr.Other, kFlowGiven);
     } else if (L.LinkData.Direct != dir) {
       L.LinkData.Direct = 0;
+      // The count tells the directions the run leaves.
+      if (told == kFlowGiven) --directions;
+      flowTold.Set(pr.Other, kFlowDisagrees);
     }
   }
   // The points to check are the person's to look at: a list that could not

@@ -72,6 +72,8 @@ constexpr const char* kHydroDebugFile = "otl.spi";
 double DirectionAngle(const TPointDouble& A, const TPointDouble& B);
 // A - B brought into (-180, 180].
 double AngleDifference(double A, double B);
-// Adds (map 1, Rec, Vertex, P) to List unless Rec * 2^32 + Vertex is in
-// HydroPointIndex already.
+// Adds (map 1, Rec, Vertex, P) to List unless that very entry is listed
+// already (found through HydroPointIndex, which keys it by all it holds:
+// another point under the same record and vertex number, as the pieces of
+// one record have, is listed too).
 void AddDebugPoint(const TPointDouble& P, int32_t Vertex, int32_t Rec, TSpisok& List);

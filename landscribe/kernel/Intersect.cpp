@@ -531,7 +531,7 @@ T* KeptBlock(T*& Block, int64_t& Cap, int64_t Need) {
 
 }  // namespace
 
-bool TIntersect::FilePoints(bool KeepX) {
+bool TIntersect::FilePoints() {
   const int32_t nf = fNfrX * fNfrY;
   const int32_t np = fSpisPoints.NumbPoints;
   std::vector<int32_t>& count = fWorkCount;
@@ -539,20 +539,10 @@ bool TIntersect::FilePoints(bool KeepX) {
   try {
     sys::ReserveLarge(count, size_t(nf));
     count.assign(size_t(nf), 0);
-    KeepX = KeepX && cellOf.size() == size_t(np);
     sys::ReserveLarge(cellOf, size_t(np));
     cellOf.resize(size_t(np));
   } catch (const std::bad_alloc&) {
     return false;
-  }
-  if (KeepX) {
-    for (int32_t i = 0; i < np; ++i) {
-      const int32_t ix = cellOf[size_t(i)] % fNfrX + 1;
-      const int32_t iy = FrameOf(fSpisPoints.Point[i].Y - fGabarit.Ymin, fLfrY, fInvLfrY, fNfrY);
-      cellOf[size_t(i)] = ix - 1 + (iy - 1) * fNfrX;
-      ++count[size_t(cellOf[size_t(i)])];
-    }
-    return true;
   }
   for (int32_t i = 0; i < np; ++i) {
     int32_t ix, iy;
@@ -563,7 +553,7 @@ bool TIntersect::FilePoints(bool KeepX) {
   return true;
 }
 
-bool TIntersect::BuildEdgeGrid(bool WithInfo) {
+bool TIntersect::BuildEdgeGrid(bool WithInfo, bool FileEnds) {
   fSpisFramesEdges = TSpisFramesEdges{};
   const int32_t nf = fNfrX * fNfrY;
   TElFrameEdges* frames = KeptBlock(fEdgeFrameBlock, fEdgeFrameCap, nf);
@@ -587,7 +577,13 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
   // Only room: what is not filed is never touched.
   sys::ReserveLarge(filed, size_t(fSpisEdges.NumbEdges));
   const PointRec* pts = fSpisPoints.Point;
-  const std::vector<int32_t>& cellOf = fWorkCellOf;
+  int32_t* cellOf = fWorkCellOf.data();
+  // The frame of a point of this grid, filed for the walk below.
+  auto fileEnd = [&](int32_t n, const TPointDouble& p) {
+    int32_t ix, iy;
+    FramesOf(p.X, p.Y, ix, iy);
+    return cellOf[n - 1] = ix - 1 + (iy - 1) * fNfrX;
+  };
   // Which pairs of neighbouring edges the search may pass over is found
   // here too, while the edge and its points are at hand.
   uint8_t* settled = nullptr;
@@ -625,8 +621,17 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
       prevA = a;
       prevB = b;
     }
-    // The frames of the ends, as the points were filed.
-    const int32_t f1 = cellOf[size_t(E.N1 - 1)], f2 = cellOf[size_t(E.N2 - 1)];
+    // The frames of the ends, as the points were filed (or are here: an
+    // edge along a part starts where the one before it ended).
+    int32_t f1, f2;
+    if (FileEnds) {
+      f1 = e > 0 && fSpisEdges.Edges[e - 1].N2 == E.N1 && fSpisEdges.Edges[e - 1].N1 != 0 ? cellOf[E.N1 - 1]
+                                                                                         : fileEnd(E.N1, a);
+      f2 = fileEnd(E.N2, b);
+    } else {
+      f1 = cellOf[E.N1 - 1];
+      f2 = cellOf[E.N2 - 1];
+    }
     if (f1 == f2) {
       ++frames[f1].Count;
       continue;
@@ -689,7 +694,7 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
   for (int32_t e = 0; e < fSpisEdges.NumbEdges; ++e) {
     const EdgeRec& E = fSpisEdges.Edges[e];
     if (E.N1 == 0 || E.N2 == 0) continue;
-    const int32_t c1 = cellOf[size_t(E.N1 - 1)], c2 = cellOf[size_t(E.N2 - 1)];
+    const int32_t c1 = cellOf[E.N1 - 1], c2 = cellOf[E.N2 - 1];
     if (c1 == c2) {
       TElFrameEdges& fr = frames[c1];
       fr.Items[fr.Count++] = e + 1;
@@ -750,12 +755,12 @@ bool TIntersect::BuildGrids(bool OneFrame, bool WithInfo) {
     const double mean = double(sum) / frames2;
     if (mean > 1.5 * PointsFrame) {
       cell = cell / ((mean / PointsFrame) / 1.3);
-      // A long extent keeps its columns when their number is held at the
-      // most frames a side: the points' columns need no new reckoning.
-      const int32_t nx = fNfrX;
-      const double lx = fLfrX, invX = fInvLfrX;
       SetupFrames(cell);
-      if (!FilePoints(fNfrX == nx && fLfrX == lx && fInvLfrX == invX)) return false;
+      // The finer frames are only needed for the edges: the points are
+      // filed in them as the edges are (a second walk over every point
+      // would read them all once more; on a map whose points lie beyond
+      // the caches that costs as much as the first filing).
+      return BuildEdgeGrid(WithInfo, true);
     }
   }
   // The search reads only the edge grid: the points' frames serve the

@@ -159,10 +159,11 @@ class TIntersect {
   void FramesOf(double X, double Y, int32_t& ix, int32_t& iy) const;
   // The frame of every point (one number, row by row) and the count of
   // every frame.
-  // KeepX: the columns are those of the last filing (same count and width),
-  // so the points' columns filed then are kept.
-  [[nodiscard]] bool FilePoints(bool KeepX = false);
-  [[nodiscard]] bool BuildEdgeGrid(bool WithInfo);
+  [[nodiscard]] bool FilePoints();
+  // FileEnds: the points' frames are those of an earlier grid, and each
+  // point is filed anew as the walk over the edges reads it (every point is
+  // an end of an edge), instead of in a walk over the points of its own.
+  [[nodiscard]] bool BuildEdgeGrid(bool WithInfo, bool FileEnds = false);
   void SearchCrossings(int32_t FlagInt, TSpisok* Spis);
   // LineSelfCrossings, which it calls to turn memory refused into false.
   [[nodiscard]] bool SweepLine(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t CountPoly,

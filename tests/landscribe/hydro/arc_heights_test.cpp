@@ -91,6 +91,48 @@ TEST_F(ArcHeights, DirectionsAndErrorsFromTheKnownHeightsOfALink) {
   EXPECT_EQ(err.Count(), 0);
 }
 
+// Pieces of one record, as the cut at the joints leaves them: each counts
+// its vertices from 1. Each piece falls twice with two equal heights of one
+// kind between, at its vertices 2 and 3, so that it is an error however its
+// neighbour fares.
+TEST_F(ArcHeights, APieceKeepsItsErrorsBesideAnotherPieceOfItsRecord) {
+  const std::vector<TDoubleInt> first{K(120), K(119), K(119), K(118)};
+  const std::vector<TDoubleInt> second{K(110), K(108), K(108), K(105)};
+  struct Case {
+    const char* what;
+    std::vector<TPointDouble> secondAt;
+    std::vector<TDoubleInt> secondH;
+    int32_t listed;
+  } cases[] = {
+      {"a piece farther down", Line(4, 10, 0, 30), second, 4},
+      // The same entries as the first piece's: listed once, still errors of
+      // the second piece.
+      {"a piece the same as the first", Line(4), first, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HydroGroups->Clear();
+    TGroupLinkExt& g = *HydroGroups->AddEmptyGroup();
+    AddLink(g, Line(4), first, 2, 500);
+    AddLink(g, c.secondAt, c.secondH, 2, 500);
+    TSpisok err;
+    int32_t n = -1;
+    CheckLinksMonotonic(*HydroGroups, err, n);
+    EXPECT_EQ(g.Link(1)->LinkData.Direct, 0);
+    EXPECT_EQ(g.Link(2)->LinkData.Direct, 0);
+    EXPECT_EQ(n, 0);
+    ASSERT_EQ(err.Count(), c.listed);
+    for (int32_t i = 1; i <= err.Count(); ++i) {
+      TElSpis e{};
+      err.Get(i, e);
+      const TLinkExt& piece = *g.Link(i <= 2 ? 1 : 2);
+      EXPECT_EQ(e.NumbZap, 500);
+      EXPECT_EQ(e.NumbVertex, i % 2 == 1 ? 2 : 3);
+      EXPECT_EQ(+e.Yloc, piece.GetXY(e.NumbVertex).Y);
+    }
+  }
+}
+
 TEST_F(ArcHeights, InterpolationGoesByLengthAlongTheArc) {
   TGroupLinkExt g;
   // Steps of 10, 40, 10 and 40 metres: the point 50 m along of 100 m lies

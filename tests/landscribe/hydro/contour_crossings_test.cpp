@@ -155,6 +155,34 @@ TEST_F(Crossings, FlowFromTheBendOfTheContour) {
   }
 }
 
+// Three bends along one river, read in order along it: once two of them
+// disagree, the third sets no direction again, whichever it agrees with.
+TEST_F(Crossings, CrossingsThatDisagreeLeaveNoDirectionHoweverManyFollow) {
+  const auto with = [](double Apex) { return Bend(Apex, 50, 100); };
+  const auto against = [](double Apex) { return Bend(Apex, 50, -100); };
+  struct Case {
+    const char* what;
+    std::vector<std::vector<TPointDouble>> contours;
+    int32_t reports;
+  } cases[] = {
+      {"with, against, with", {with(1000), against(3000), with(5000)}, 1},
+      {"against, with, with", {against(1000), with(3000), with(5000)}, 1},
+      {"with, against, against", {with(1000), against(3000), against(5000)}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TSfRawObject> objs{Obj("31110000", '2', River(0, 6000, 200))};
+    for (const auto& k : c.contours) objs.push_back(Contour(k));
+    const auto r = MakeMap(objs, std::string("d") + std::to_string(&c - cases) + ".sf");
+    ASSERT_TRUE(Run());
+    const TLinkExt& l = *LinkOf(r[0]);
+    EXPECT_EQ(Kind3(l).size(), 3u);
+    EXPECT_EQ(int32_t(l.LinkData.Direct), 0);
+    EXPECT_EQ(HydroDebugList->Count(), c.reports);
+    EXPECT_EQ(HydroStatusText(), "Всего пересечений 3  Присвоено высот 3 (3+0)  Определено направл. 0");
+  }
+}
+
 TEST_F(Crossings, TurningRiverGetsAHeightButNoDirection) {
   // Along the northing up to the bend's apex, then along the easting into
   // the bend: the river turns by 90 degrees at the crossing.

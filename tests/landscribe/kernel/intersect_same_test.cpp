@@ -136,34 +136,44 @@ TEST(IntersectSameAsBefore, RandomLinesGiveIdenticalResults) {
   }
 }
 
-// Long thin strips of many lines: the grid is capped along X, so frames
-// hold dozens of edges and their pairs come from the sweep, points wait for
-// their pair's turn and the point table grows past its filter. Lattice
-// strips touch and overlap exactly; some lines carry a vertex that is not a
-// number.
+// Long thin strips of many lines: the grid is capped along the strip, so
+// frames hold dozens of edges and their pairs come from the sweep, points
+// wait for their pair's turn and the point table grows past its filter.
+// Lattice strips touch and overlap exactly; some lines carry a vertex that
+// is not a number. The strips along X keep their columns when the frames
+// are made finer; those along Y, wider and fuller, are cut into more
+// columns then, and their points are filed anew in the finer frames.
 TEST(IntersectSameAsBefore, CrowdedStripsGiveIdenticalResults) {
   std::mt19937 rng(77);
   TIntersect fresh;
   old_finder::TOldIntersect old;
-  for (int round = 0; round < 4; ++round) {
-    SCOPED_TRACE(round);
-    const bool lattice = round % 2 == 0, withNaN = round >= 2;
-    std::uniform_real_distribution<double> px(0, 200000), py(0, 10), step(-30, 30), sy(-4, 4);
-    std::uniform_int_distribution<int> len(2, 14), coin(0, 9), half(0, 400000);
+  struct Strip {
+    bool lattice, withNaN, alongY;
+    double across;
+    int lines;
+  } strips[] = {{true, false, false, 10, 6000},  {false, false, false, 10, 6000}, {true, true, false, 10, 6000},
+                {false, true, false, 10, 6000},  {true, true, true, 400, 18000},  {false, false, true, 400, 18000}};
+  for (const Strip& st : strips) {
+    SCOPED_TRACE(&st - strips);
+    std::uniform_real_distribution<double> px(0, 200000), py(0, st.across), step(-30, 30), sy(-4, 4);
+    std::uniform_int_distribution<int> len(2, 14), coin(0, 9), half(0, 400000), halfAcross(0, int(2 * st.across));
     std::vector<Line> lines;
-    for (int l = 0; l < 6000; ++l) {
+    for (int l = 0; l < st.lines; ++l) {
       Line L;
       L.group = 1 + l % 2;
       L.id = l + 1;
-      TPointDouble q = lattice ? TPointDouble{half(rng) * 0.5, (half(rng) % 21) * 0.5} : TPointDouble{px(rng), py(rng)};
+      TPointDouble q = st.lattice ? TPointDouble{half(rng) * 0.5, halfAcross(rng) * 0.5} : TPointDouble{px(rng), py(rng)};
       const int n = len(rng);
       for (int i = 0; i < n; ++i) {
         L.pts.push_back(q);
-        q = lattice ? TPointDouble{q.X + std::round(step(rng)) * 0.5, std::clamp(q.Y + std::round(sy(rng)) * 0.5, 0.0, 10.0)}
-                    : TPointDouble{q.X + step(rng), q.Y + sy(rng)};
+        q = st.lattice ? TPointDouble{q.X + std::round(step(rng)) * 0.5,
+                                      std::clamp(q.Y + std::round(sy(rng)) * 0.5, 0.0, st.across)}
+                       : TPointDouble{q.X + step(rng), q.Y + sy(rng)};
       }
-      if (withNaN && coin(rng) == 0) L.pts[L.pts.size() / 2].Y = std::numeric_limits<double>::quiet_NaN();
+      if (st.withNaN && coin(rng) == 0) L.pts[L.pts.size() / 2].Y = std::numeric_limits<double>::quiet_NaN();
       if (coin(rng) == 1 && n > 2) L.pts.push_back(L.pts.front());
+      if (st.alongY)
+        for (TPointDouble& p : L.pts) std::swap(p.X, p.Y);
       L.counts.push_back(int32_t(L.pts.size()));
       lines.push_back(std::move(L));
     }
@@ -172,7 +182,14 @@ TEST(IntersectSameAsBefore, CrowdedStripsGiveIdenticalResults) {
       Fill(old, lines);
       TSpisok sn, so;
       ASSERT_EQ(fresh.VerifyCrossMod(flag, true, &sn), old.VerifyCrossMod(flag, true, &so));
-      ASSERT_EQ(fresh.FramesX(), 1000);
+      ASSERT_EQ(st.alongY ? fresh.FramesY() : fresh.FramesX(), 1000);
+      if (st.alongY) {
+        // More columns than the first frames had: about 20 points a frame
+        // over the extent, before the frames were made finer.
+        const TGabarit& g = fresh.Gabarit();
+        const double cell = std::sqrt((g.Xmax - g.Xmin) * (g.Ymax - g.Ymin) / (fresh.CountPoints() / 20));
+        ASSERT_GT(fresh.FramesX(), int32_t((g.Xmax - g.Xmin) / cell) + 1);
+      }
       ExpectSameResults(fresh, old);
       ASSERT_GT(fresh.GetSpisCross().Count(), 1000);
       ExpectSameSpis(sn, so);
