@@ -25,8 +25,12 @@ void AddName(std::string& Names, const std::string& Name) {
 }
 
 // Whether a write into the kept map has failed, or a file of it has been
-// cut short, since it was kept.
-bool WriteFailed(TSFFile* File) { return File->KeptWriteFailed() || !File->CutFileSinceWrites().empty(); }
+// cut short, since it was kept. Between the command's objects the cut is
+// the one its writes found, as they look at their files now and then; at
+// its end (AtEnd) the files it wrote are looked at.
+bool WriteFailed(TSFFile* File, bool AtEnd) {
+  return File->KeptWriteFailed() || (AtEnd ? !File->CutFileSinceWrites().empty() : File->CutFound());
+}
 
 }  // namespace
 
@@ -126,10 +130,12 @@ void TMapGuard::Failed(ISFFile* SF) {
     if (Project.ElProject[n].SFFile == SF) return Failed(Project.ElProject[n].FileName);
 }
 
-bool TMapGuard::Failing() const {
+bool TMapGuard::Failing() const { return FailingSoFar(false); }
+
+bool TMapGuard::FailingSoFar(bool AtEnd) const {
   if (fStopped || !fFailed.empty()) return true;
   for (const TKept& k : fKept)
-    if (k.Kept && Slot(k.File) != nullptr && WriteFailed(k.File)) return true;
+    if (k.Kept && Slot(k.File) != nullptr && WriteFailed(k.File, AtEnd)) return true;
   return false;
 }
 
@@ -137,7 +143,7 @@ std::string TMapGuard::FailedMaps() const {
   std::string names;
   for (const std::string& f : fFailed) AddName(names, f);
   for (const TKept& k : fKept)
-    if (k.Kept && Slot(k.File) != nullptr && WriteFailed(k.File)) AddName(names, NameOf(k));
+    if (k.Kept && Slot(k.File) != nullptr && WriteFailed(k.File, true)) AddName(names, NameOf(k));
   return names;
 }
 
@@ -190,7 +196,7 @@ void TMapGuard::Forget() {
 }
 
 bool TMapGuard::Told(const std::string& Text) {
-  if (!Failing()) {
+  if (!FailingSoFar(true)) {
     Forget();
     return false;
   }

@@ -175,19 +175,28 @@ class TSFFile : public ISFFile {
   // the sizes of the map's working files now (three system calls: a command
   // or a drawing pass asks once, never a read): the first one shorter than
   // the map reads it, or empty. From the moment one is found, every write
-  // into the map is refused (as a full disk refuses it); writes look at the
-  // sizes themselves now and then, at most every kCutCheckMicros.
+  // into the map is refused (as a full disk refuses it). Writes look at the
+  // size of the file they go into themselves, by what they write, never by
+  // the clock: the first write into each file after BeginKeep (a command's
+  // start) looks, and so does the first after a page's worth of bytes
+  // (kCutLookBytes) has gone into the file since its last look. A command
+  // touching a few objects pays a look per file it writes, a pass over a
+  // whole map one per page, and a write that no look is due for costs a
+  // test of two numbers.
   std::string CutFile();
   static constexpr int64_t kCutCheckMicros = 20000;
+  static constexpr int64_t kCutLookBytes = int64_t(64) << 10;  // a deferred write's page
   // CutFile, unless the sizes were looked at within kCutCheckMicros (the
   // end of the command before, as commands follow one another): a cut made
-  // since is found by the next write's look, or at the command's end.
+  // since is found by the first write into the file, or at the command's end.
   std::string CutFileLately();
   // CutFile over the files written since the last look (a file only read
   // has taken no write past a cut); CutFileLately when nothing has been
-  // written since: a command's end looks once however often its guard is
-  // asked whether it failed.
+  // written since: the look at a command's end.
   std::string CutFileSinceWrites();
+  // Whether a cut has been found, with no look: what a long command asks
+  // between its objects (its writes look as they go).
+  [[nodiscard]] bool CutFound() const { return !fCutName.empty(); }
   // The cut has been told to the person (once per map opened).
   [[nodiscard]] bool CutTold() const { return fCutTold; }
   void SetCutTold() { fCutTold = true; }
@@ -468,16 +477,22 @@ class TSFFile : public ISFFile {
   // The cut file found (SfFileCut.cpp); writes are refused while it is set.
   std::string fCutName;
   bool fCutTold = false;
-  int64_t fCutLookedAt = 0;  // performance counter at the last look
-  uint64_t fCutLookedEdits = 0;  // fEdits at the last look
+  int64_t fCutLookedAt = 0;  // performance counter at the last look at every file
+  uint64_t fCutLookedEdits = 0;  // fEdits at the last look that left no file written unlooked
   // The files (bit per file) written or cut back since the last look.
   uint8_t fWroteSinceLook = 0;
-  // A write's look at the sizes, now and then: true when the map is cut.
-  [[nodiscard]] bool WriteMeetsCut();
+  // The files (bit per file) whose next write looks at their size first,
+  // whatever looked since: every file at BeginKeep.
+  uint8_t fLookDue = 0;
+  // Bytes written into each file since its last look.
+  int64_t fUnlooked[3] = {0, 0, 0};
+  // A write's look at its file's size, when one is due: true when the map
+  // is cut.
+  [[nodiscard]] bool WriteMeetsCut(int File);
   // Looks at the sizes of the files of Files (bit per file) and sets
-  // fCutName to the first cut short; the edits and writes since count as
+  // fCutName to the first cut short (true then); those files count as
   // looked at.
-  std::string LookAtSizes(uint8_t Files);
+  bool LookAtSizes(uint8_t Files);
   // Whether the performance counter At (0: never) lies within
   // kCutCheckMicros of now: a look made then still stands.
   static bool LookedLately(int64_t At);
@@ -486,6 +501,8 @@ class TSFFile : public ISFFile {
     fCutTold = false;
     fCutLookedAt = 0;
     fWroteSinceLook = 0;
+    fLookDue = 0;
+    for (int64_t& n : fUnlooked) n = 0;
   }
   // Keeps the bytes of [Pos, Pos + Count) of a file that lie inside its
   // size at BeginKeep and are not kept yet; false when some could not be

@@ -55,6 +55,9 @@ bool TSFFile::BeginKeep(int64_t InMemory) {
   static_assert(kDeferPage <= kJournalChunk, "a deferred page fits one record");
   fKeep.On = true;
   fKeep.WriteFailed = false;
+  // The command's first write into each file looks at its size: a cut made
+  // since the last look takes no byte of the command.
+  fLookDue = 7;
   for (int f = 0; f < 3; ++f) fKeep.Size[f] = Stream(f).Size();
   fKeep.Hdr = fBaseSF;
   fKeep.Changed = FlagChanged;

@@ -532,7 +532,8 @@ int32_t MultiPartLoc(int32_t Loc) {
 bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
   // A map whose file another program has cut short takes no write: it would
   // land past the cut, with zeros up to it, and be told as done.
-  const bool ok = !WriteMeetsCut() && WriteAtImpl(File, Pos, Buf, Count);
+  const bool ok = !WriteMeetsCut(File) && WriteAtImpl(File, Pos, Buf, Count);
+  fUnlooked[File] += Count;
   // A kept map remembers that a write failed, whoever asked for it.
   if (!ok) fKeep.WriteFailed = true;
   return ok;
