@@ -83,7 +83,13 @@ TJournalRecord MakeJournalRecord(int File, int64_t At, const void* Old, uint32_t
 bool JournalHoldsACommand(const std::string& SFName) {
   sys::File j;
   TJournalHead h{};
-  return j.Open(JournalName(SFName), sys::File::kRead) && j.ReadAt(0, &h, sizeof h) >= kJournalHeadV1 && h.Sum != 0;
+  if (!j.Open(JournalName(SFName), sys::File::kRead)) return false;
+  const int64_t got = j.ReadAt(0, &h, sizeof h);
+  if (got < 0 || std::memcmp(h.Mark, kJournalMark, size_t(std::min<int64_t>(got, sizeof h.Mark))) != 0) return false;
+  // A head cut short was being written for a command's first write, and is
+  // rolled back as the command's (RollBackJournal).
+  const bool pages = got >= kJournalHeadV1 && h.Version == 1;
+  return got < (pages ? kJournalHeadV1 : int64_t(sizeof h)) || pages || h.Sum != 0;
 }
 
 TRollBack RollBackJournal(const std::string& SFName) {

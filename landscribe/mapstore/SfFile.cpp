@@ -521,6 +521,15 @@ int64_t TSFFile::PlainRead(int File, int64_t Pos, void* Buf, int64_t Count) {
   return f ? f->ReadAt(Pos, Buf, size_t(Count)) : -1;
 }
 
+bool TSFFile::ReadNow(int File, int64_t Pos, uint8_t* To, int64_t Count) {
+  const TReadAhead& R = fReadAhead[File];
+  const int64_t end = Pos + Count;
+  const int64_t from = std::clamp(R.Start, Pos, end), till = std::clamp(R.Start + R.Len, from, end);
+  if (till > from) std::memcpy(To + (from - Pos), R.Buf.Data.get() + (from - R.Start), size_t(till - from));
+  return (from == Pos || PlainRead(File, Pos, To, from - Pos) == from - Pos) &&
+         (till == end || PlainRead(File, till, To + (till - Pos), end - till) == end - till);
+}
+
 void TSFFile::ReleaseReadAhead() {
   DropReadAhead();
   for (TReadAhead& R : fReadAhead) GiveBlock(R.Buf);

@@ -309,6 +309,10 @@ class TSFFile : public ISFFile {
   // Reads Count bytes at Pos of a file past its stream; the bytes read, -1
   // when the file cannot be read so.
   [[nodiscard]] int64_t PlainRead(int File, int64_t Pos, void* Buf, int64_t Count);
+  // Reads Count bytes at Pos of a file as it holds them now: what the
+  // read-ahead block holds of them from there, the rest past the stream.
+  // False unless every byte was had.
+  [[nodiscard]] bool ReadNow(int File, int64_t Pos, uint8_t* To, int64_t Count);
   // Every write into the files goes into the read-ahead block of its file
   // too, where the block holds those bytes, so that no block holds bytes
   // older than the file.

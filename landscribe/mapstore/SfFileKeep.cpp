@@ -249,13 +249,8 @@ bool TSFFile::KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have) 
     if (old == nullptr && R.Start <= start && start + n <= R.Start + R.Len) old = R.Buf.Data.get() + (start - R.Start);
     if (old == nullptr) {
       if (fKeep.Buf.size() < size_t(n)) fKeep.Buf.resize(size_t(kJournalChunk));
-      uint8_t* to = fKeep.Buf.data();
-      const int64_t from = std::clamp(R.Start, start, start + n), till = std::clamp(R.Start + R.Len, from, start + n);
-      if (till > from) std::memcpy(to + (from - start), R.Buf.Data.get() + (from - R.Start), size_t(till - from));
-      if (from > start && PlainRead(File, start, to, from - start) != from - start) return false;
-      if (start + n > till && PlainRead(File, till, to + (till - start), start + n - till) != start + n - till)
-        return false;
-      old = to;
+      if (!ReadNow(File, start, fKeep.Buf.data(), n)) return false;
+      old = fKeep.Buf.data();
     }
     TJournalRecord rec = MakeJournalRecord(File, start, old, uint32_t(n), fKeep.Serial);
     const sys::File::Piece pieces[2] = {{&rec, sizeof rec}, {const_cast<uint8_t*>(old), size_t(n)}};

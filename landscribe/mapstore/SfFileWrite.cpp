@@ -638,11 +638,12 @@ bool TSFFile::DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count) 
       p.Data = fDeferBlocks.back().Data.get() + fDeferUsed;
       fDeferUsed += kDeferPage;
     }
-    // The rest of the page as the file holds it now.
+    // The rest of the page as the file holds it now (a pass has just read
+    // most pages it rewrites into the read-ahead block).
     const int64_t avail = std::min(kDeferPage, size - start);
     if (p.Valid < avail) {
       const bool fresh = p.Valid == 0;
-      if (PlainRead(File, start + p.Valid, p.Data + p.Valid, avail - p.Valid) != avail - p.Valid) return false;
+      if (!ReadNow(File, start + p.Valid, p.Data + p.Valid, avail - p.Valid)) return false;
       p.Valid = avail;
       // A kept map keeps the page from the bytes just read, before any
       // write can reach them (a page taken since the keep began is kept when
