@@ -329,8 +329,10 @@ class TSFFile : public ISFFile {
   // Writing (SfFileWrite.cpp).
   // Writes Count bytes at Pos of a file; true when all were written. The
   // stream then stands after them.
-  [[nodiscard]] bool WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count);
-  [[nodiscard]] bool WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count);
+  // Kept: a deferred page going out, whose bytes that differ from the
+  // file's were kept as they were written (the rest is the file's own).
+  [[nodiscard]] bool WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept = false);
+  [[nodiscard]] bool WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept);
   // Deferred writes: a page of a file as it is to become, its first Valid
   // bytes read from the file and written over.
   static constexpr int64_t kDeferPage = 65536;
@@ -455,10 +457,11 @@ class TSFFile : public ISFFile {
     bool Changed = false, GabChanged = false;
     bool WriteFailed = false;  // a write failed since BeginKeep
     // The runs of bytes kept, merged, in the file's order: (start, end).
-    // A flat list: a command keeps a run per object it touches until it
-    // touches a page twice, when the page's runs become one, so there are
-    // at most about as many runs as pages; a command after the first takes
-    // no memory for them.
+    // A flat list: a command keeps a run per object it touches, and one of
+    // plain writes that touches a page twice makes the page's runs one; a
+    // pass whose writes are deferred keeps a run per object it rewrites
+    // (16 bytes each, and its record's place 32), taken in the file's order
+    // at the list's end. A command after the first takes no memory for them.
     using THeld = std::vector<std::pair<int64_t, int64_t>>;
     THeld Held[3];
     std::vector<TKept> Records;  // in the journal's order
@@ -474,6 +477,12 @@ class TSFFile : public ISFFile {
     bool HeadOn = false;      // the head guards this command (its sum is set)
     int64_t JournalEnd = 0;   // where the next record goes; 0: no head yet
     std::vector<uint8_t> Buf;  // old bytes read for a record
+    // Records past the front wait here, in the journal's order from
+    // PendingAt, until a write into the map's files comes (FlushJournal):
+    // a pass whose writes are deferred writes them in a few large writes
+    // before its pages, not one per object.
+    std::vector<uint8_t> Pending;
+    int64_t PendingAt = 0;
   };
   TKeep fKeep;
   // The lock of the open map, so that no other program opens it meanwhile.
@@ -523,6 +532,15 @@ class TSFFile : public ISFFile {
   // Writes pieces of Len bytes at At of the journal: into the front by
   // stores, past it by a write.
   [[nodiscard]] bool JournalPut(int64_t At, const sys::File::Piece* Pieces, size_t Count, int64_t Len);
+  // Appends a record of Len bytes at the journal's end: into the front by
+  // stores, past it into Pending.
+  [[nodiscard]] bool JournalAppend(const sys::File::Piece* Pieces, size_t Count, int64_t Len);
+  // Writes the pending records: before any write into the map's files, so
+  // that no write goes before the record of the bytes it replaces. False
+  // when they cannot be written (they stay pending, and so every write that
+  // follows is refused).
+  [[nodiscard]] bool FlushJournal();
+  static constexpr int64_t kJournalPending = int64_t(4) << 20;  // written out at this size
   // Closes and deletes the journal file.
   void DropJournal();
   // Writes the records of [At, At + Count), no byte of which is kept yet.

@@ -4,15 +4,21 @@
 // where the unsaved edits live) exactly as they were, and a process killed
 // half way leaves the journal that puts them back at the next open. Only
 // the bytes a command overwrites are kept, each once, appended to the
-// journal in the order they are first reached (a deferred write's whole
-// page, a plain write's own bytes); nothing is copied before the command
-// starts, so a disk too full for a copy of the map still lets a command
-// run, and fail, without harm. Bytes the map object has in memory already
-// (the page a deferred write has just read, the read-ahead block) are
-// written from there, never read again.
+// journal in the order they are first reached (a write's own bytes; a plain
+// write that reaches a page again keeps the rest of the page with them);
+// nothing is copied before the command starts, so a disk too full for a
+// copy of the map still lets a command run, and fail, without harm. Bytes
+// the map object has in memory already (the page a deferred write is
+// written into, the read-ahead block) are written from there, never read
+// again. Records past the journal's first bytes wait in memory until the
+// next write into the map's files, which writes them first: a pass whose
+// writes are deferred writes its records in a few large writes, just before
+// the pages they guard, and the unchanged bytes of its pages are not kept
+// at all.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -81,6 +87,9 @@ void TSFFile::EndKeep() {
   // command over a whole map took goes.
   fKeep.Records.clear();
   if (fKeep.Records.capacity() > 16384) fKeep.Records.shrink_to_fit();
+  // Records still pending guard writes that never came.
+  fKeep.Pending.clear();
+  if (fKeep.Pending.capacity() > size_t(kJournalPending)) fKeep.Pending.shrink_to_fit();
   if (fKeep.HeadOn) {
     // The command's work stands (or has been put back): the journal would
     // only undo it, so its head goes idle. A journal whose head cannot be
@@ -169,7 +178,38 @@ bool TSFFile::JournalPut(int64_t At, const sys::File::Piece* Pieces, size_t Coun
   return false;
 }
 
+bool TSFFile::JournalAppend(const sys::File::Piece* Pieces, size_t Count, int64_t Len) {
+  const int64_t at = fKeep.JournalEnd;
+  const sys::MappedView& v = fKeep.Front;
+  if (v.IsMapped() && at + Len <= int64_t(v.Size())) return JournalPut(at, Pieces, Count, Len);
+  std::vector<uint8_t>& p = fKeep.Pending;
+  const bool follows = p.empty() || fKeep.PendingAt + int64_t(p.size()) == at;
+  if ((!follows || int64_t(p.size()) + Len > kJournalPending) && !FlushJournal()) return false;
+  if (p.empty()) fKeep.PendingAt = at;
+  for (size_t k = 0; k < Count; ++k) {
+    const auto* b = static_cast<const uint8_t*>(Pieces[k].buf);
+    p.insert(p.end(), b, b + Pieces[k].n);
+  }
+  return true;
+}
+
+bool TSFFile::FlushJournal() {
+  std::vector<uint8_t>& p = fKeep.Pending;
+  if (p.empty()) return true;
+  sys::File& j = fKeep.Journal;
+  if (j.WriteAt(fKeep.PendingAt, p.data(), p.size())) {
+    p.clear();
+    return true;
+  }
+  // What the failed write left after the last whole record is cut, so that
+  // the next try follows it; left there, it ends the journal anyway.
+  const int64_t keep = std::max<int64_t>(fKeep.PendingAt, fKeep.Front.IsMapped() ? int64_t(fKeep.Front.Size()) : 0);
+  if (j.Size() > keep) (void)j.SetSize(keep);  // best effort: the write's failure is what is reported
+  return false;
+}
+
 void TSFFile::DropJournal() {
+  fKeep.Pending.clear();
   fKeep.Front.Unmap();
   if (fKeep.Journal.IsOpen()) {
     fKeep.Journal.Close();
@@ -183,9 +223,11 @@ void TSFFile::DropJournal() {
 }
 
 namespace {
-// The first run of Held (sorted runs (start, end)) that starts after At.
+// The first run of Held (sorted runs (start, end)) that starts after At. A
+// pass keeps its runs in the file's order: most are looked up past the last.
 template <class THeld>
 auto RunAfter(const THeld& Held, int64_t At) {
+  if (Held.empty() || At >= Held.back().first) return Held.end();
   return std::upper_bound(Held.begin(), Held.end(), At, [](int64_t A, const auto& R) { return A < R.first; });
 }
 }  // namespace
@@ -255,7 +297,7 @@ bool TSFFile::KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have) 
     TJournalRecord rec = MakeJournalRecord(File, start, old, uint32_t(n), fKeep.Serial);
     const sys::File::Piece pieces[2] = {{&rec, sizeof rec}, {const_cast<uint8_t*>(old), size_t(n)}};
     const int64_t len = int64_t(sizeof rec) + n;
-    if (!JournalHead() || !JournalPut(fKeep.JournalEnd, pieces, 2, len)) return false;
+    if (!JournalHead() || !JournalAppend(pieces, 2, len)) return false;
     const int64_t at = fKeep.JournalEnd;
     fKeep.JournalEnd = at + len;
     fKeep.Records.push_back({File, start, n, at + len - n});
@@ -263,15 +305,20 @@ bool TSFFile::KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have) 
     // after its start to the last that starts at or before its end.
     TKeep::THeld& held = fKeep.Held[File];
     const int64_t till = start + n;
-    auto first = std::lower_bound(held.begin(), held.end(), start,
-                                  [](const auto& R, int64_t A) { return R.second < A; });
-    const auto last = std::upper_bound(first, held.end(), till, [](int64_t A, const auto& R) { return A < R.first; });
-    if (first == last) {
-      held.insert(first, {start, till});
+    if (held.empty() || held.back().second < start) {
+      // Past every run (a pass in the file's order): no search.
+      held.emplace_back(start, till);
     } else {
-      first->first = std::min(first->first, start);
-      first->second = std::max(std::prev(last)->second, till);
-      held.erase(first + 1, last);
+      auto first = std::lower_bound(held.begin(), held.end(), start,
+                                    [](const auto& R, int64_t A) { return R.second < A; });
+      const auto last = std::upper_bound(first, held.end(), till, [](int64_t A, const auto& R) { return A < R.first; });
+      if (first == last) {
+        held.insert(first, {start, till});
+      } else {
+        first->first = std::min(first->first, start);
+        first->second = std::max(std::prev(last)->second, till);
+        held.erase(first + 1, last);
+      }
     }
     done += n;
   }
@@ -334,9 +381,13 @@ bool TSFFile::RestoreKept() {
       // size, so its view never meets the cut.
       if (file == nullptr || (file->Size() != size && !file->SetSize(size))) ok = false;
     }
-    // No two records hold the same byte: the order does not matter.
+    // No two records hold the same byte: the order does not matter. Records
+    // still pending guard bytes that never reached the files (every write
+    // into them writes the pending records first).
+    const int64_t written = fKeep.Pending.empty() ? INT64_MAX : fKeep.PendingAt;
+    fKeep.Pending.clear();
     for (const TKept& r : fKeep.Records)
-      if (!cut && !PutBack(r, kept.data(), now.data())) ok = false;
+      if (!cut && r.Slot < written && !PutBack(r, kept.data(), now.data())) ok = false;
     fBaseSF = fKeep.Hdr;
     FlagChanged = fKeep.Changed;
     FlagGabChanged = fKeep.GabChanged;

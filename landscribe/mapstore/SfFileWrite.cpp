@@ -529,17 +529,17 @@ int32_t MultiPartLoc(int32_t Loc) {
 // Writes inside a file go past the stream, as reads do (no view is mapped
 // for them); writes that extend a file go through the stream, which keeps its
 // size.
-bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
+bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept) {
   // A map whose file another program has cut short takes no write: it would
   // land past the cut, with zeros up to it, and be told as done.
-  const bool ok = !WriteMeetsCut(File) && WriteAtImpl(File, Pos, Buf, Count);
+  const bool ok = !WriteMeetsCut(File) && WriteAtImpl(File, Pos, Buf, Count, Kept);
   fUnlooked[File] += Count;
   // A kept map remembers that a write failed, whoever asked for it.
   if (!ok) fKeep.WriteFailed = true;
   return ok;
 }
 
-bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count) {
+bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept) {
   TMappedStream64& S = Stream(File);
   // Even a write that fails may have changed some bytes.
   Edited();
@@ -558,8 +558,10 @@ bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count)
   // past the end from inside the file, goes after what was kept; a write
   // past the end meets no kept byte.
   if (Pos < S.Size() && !fDeferred[File].empty() && !FlushDeferred()) return false;
-  // A kept map keeps the bytes a write replaces before they go.
-  if (fKeep.On && !KeepOriginal(File, Pos, Count)) return false;
+  // A kept map keeps the bytes a write replaces before they go, and their
+  // record goes before them.
+  if (fKeep.On && !Kept && !KeepOriginal(File, Pos, Count)) return false;
+  if (!FlushJournal()) return false;
   bool ok = false;
   if (Pos + Count <= S.Size()) {
     sys::File* f = PlainFile(File);
@@ -594,6 +596,7 @@ void TSFFile::CutBack(int File, int64_t Size) {
   // A kept map keeps the bytes a cut removes; a file whose bytes could not
   // be kept is left longer (its size says where it ends).
   if (fKeep.On && Size < fKeep.Size[File] && !KeepOriginal(File, Size, fKeep.Size[File] - Size)) return;
+  if (!FlushJournal()) return;
   DropReadAhead();
   for (auto it = fDeferred[File].begin(); it != fDeferred[File].end();) {
     const int64_t start = it->first * kDeferPage;
@@ -642,18 +645,15 @@ bool TSFFile::DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count) 
     // most pages it rewrites into the read-ahead block).
     const int64_t avail = std::min(kDeferPage, size - start);
     if (p.Valid < avail) {
-      const bool fresh = p.Valid == 0;
       if (!ReadNow(File, start + p.Valid, p.Data + p.Valid, avail - p.Valid)) return false;
       p.Valid = avail;
-      // A kept map keeps the page from the bytes just read, before any
-      // write can reach them (a page taken since the keep began is kept when
-      // it is taken).
-      if (fresh && fKeep.On && !KeepOriginal(File, start, avail, p.Data)) {
-        fDeferred[File].erase(page);
-        return false;
-      }
     }
     const int64_t n = std::min(end, start + kDeferPage) - at;
+    // A kept map keeps the bytes this write replaces, from the page as it
+    // holds them: a pass that rewrites some objects of every page keeps
+    // those objects' bytes, not whole pages, and its records go out with
+    // the pages.
+    if (fKeep.On && !KeepOriginal(File, at, n, p.Data + (at - start))) return false;
     std::memcpy(p.Data + (at - start), from + (at - Pos), size_t(n));
     at += n;
   }
@@ -712,7 +712,7 @@ bool TSFFile::FlushDeferred() {
     int64_t at = -1, len = 0;
     const uint8_t* from = nullptr;
     const auto out = [&] {
-      if (len > 0 && !WriteAt(f, at, from, int32_t(len))) ok = false;
+      if (len > 0 && !WriteAt(f, at, from, int32_t(len), true)) ok = false;
       len = 0;
     };
     for (const auto& [page, p] : pages) {

@@ -262,6 +262,31 @@ TEST_F(JournalTest, JournalsLeftAsTheyAre) {
   EXPECT_FALSE(sys::FileExists(Path("none$$$.sf.keep~")));
 }
 
+// A command put back while its writes are still deferred: its pages never
+// went out, nor did the records past the journal's front that guard them,
+// which wait for the pages; the files are as at the keep, and putting back
+// says so.
+TEST_F(JournalTest, APutBackBeforeTheDeferredPagesGoOutIsWhole) {
+  const std::string before = OpenEdited();
+  TPolyMetric m;
+  ASSERT_TRUE(sf_->GetNumbObject(2) && GetObjMetric(sf_, m));
+  const TPointDouble first = m.GetMetricVal(1);
+  ASSERT_TRUE(Map().BeginKeep());
+  Map().BeginDeferredWrites();
+  ASSERT_TRUE(sf_->Reset());
+  while (sf_->GetNextObject()) {
+    ASSERT_TRUE(GetObjMetric(sf_, m));
+    for (int i = 1; i <= m.CountPoints(); ++i) m.SetMetricVal(i, TPointDouble{m.GetMetricVal(i).X + 5, 1});
+    ASSERT_TRUE(SetObjMetric(sf_, m));
+  }
+  // Nothing of the command is in the files yet.
+  EXPECT_TRUE(SetBytes(Map().WorkingFileName()) == before);
+  EXPECT_TRUE(Map().RestoreKept());
+  EXPECT_TRUE(SetBytes(Map().WorkingFileName()) == before);
+  ASSERT_TRUE(sf_->GetNumbObject(2) && GetObjMetric(sf_, m));
+  EXPECT_EQ(m.GetMetricVal(1).X, first.X);
+}
+
 // Going back stopped half way (a process killed while it goes back) leaves
 // the journal, and the next try goes back whole.
 TEST_F(JournalTest, GoingBackStoppedHalfWayIsDoneAgain) {
