@@ -475,6 +475,7 @@ class TSFFile : public ISFFile {
     int64_t NamedAt = 0;      // performance counter at the last look at its name
     uint64_t Serial = 0;      // the command's
     bool HeadOn = false;      // the head guards this command (its sum is set)
+    bool HeadMade = false;    // the journal open holds a head, idle or not
     int64_t JournalEnd = 0;   // where the next record goes; 0: no head yet
     std::vector<uint8_t> Buf;  // old bytes read for a record
     // Records past the front wait here, in the journal's order from

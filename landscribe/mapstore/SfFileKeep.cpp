@@ -77,6 +77,9 @@ bool TSFFile::BeginKeep(int64_t InMemory) {
 }
 
 void TSFFile::EndKeep() {
+  // A journal made for this command whose head could not be written (a
+  // full disk) guards nothing: it is not left beside the map.
+  if (fKeep.Journal.IsOpen() && !fKeep.HeadMade) DropJournal();
   if (!fKeep.On && !fKeep.HeadOn) return;
   fKeep.On = false;
   for (auto& h : fKeep.Held) {
@@ -126,6 +129,7 @@ bool TSFFile::OpenJournal() {
   }
   DropJournal();
   if (!j.Open(fKeep.JournalName, sys::File::kCreate)) return false;
+  fKeep.HeadMade = false;
   fKeep.OpenName = fKeep.JournalName;
   fKeep.NamedAt = sys::PerformanceCounter();
   // Without room for the front the records go by writes, as many as fit.
@@ -151,7 +155,7 @@ bool TSFFile::JournalHead() {
   const sys::File::Piece body{&head, sizeof head}, set{const_cast<uint64_t*>(&sum), sizeof sum};
   if (!JournalPut(0, &body, 1, sizeof head) || !JournalPut(offsetof(TJournalHead, Sum), &set, 1, sizeof sum))
     return false;
-  fKeep.HeadOn = true;
+  fKeep.HeadOn = fKeep.HeadMade = true;
   fKeep.JournalEnd = sizeof head;
   return true;
 }

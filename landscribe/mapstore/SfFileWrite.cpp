@@ -644,6 +644,7 @@ bool TSFFile::DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count) 
     // The rest of the page as the file holds it now (a pass has just read
     // most pages it rewrites into the read-ahead block).
     const int64_t avail = std::min(kDeferPage, size - start);
+    const bool fresh = p.Valid == 0;
     if (p.Valid < avail) {
       if (!ReadNow(File, start + p.Valid, p.Data + p.Valid, avail - p.Valid)) return false;
       p.Valid = avail;
@@ -652,8 +653,11 @@ bool TSFFile::DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count) 
     // A kept map keeps the bytes this write replaces, from the page as it
     // holds them: a pass that rewrites some objects of every page keeps
     // those objects' bytes, not whole pages, and its records go out with
-    // the pages.
-    if (fKeep.On && !KeepOriginal(File, at, n, p.Data + (at - start))) return false;
+    // the pages. A page just taken for a write refused so is given up.
+    if (fKeep.On && !KeepOriginal(File, at, n, p.Data + (at - start))) {
+      if (fresh) fDeferred[File].erase(page);
+      return false;
+    }
     std::memcpy(p.Data + (at - start), from + (at - Pos), size_t(n));
     at += n;
   }
