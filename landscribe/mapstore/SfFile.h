@@ -178,14 +178,14 @@ class TSFFile : public ISFFile {
   // into the map is refused (as a full disk refuses it). Writes look at the
   // size of the file they go into themselves, by what they write, never by
   // the clock: the first write into each file after BeginKeep (a command's
-  // start) looks, and so does the first after a page's worth of bytes
-  // (kCutLookBytes) has gone into the file since its last look. A command
-  // touching a few objects pays a look per file it writes, a pass over a
-  // whole map one per page, and a write that no look is due for costs a
-  // test of two numbers.
+  // start) looks, and so does the first after kCutLookBytes have gone into
+  // the file since its last look. A command touching a few objects pays a
+  // look per file it writes, a pass over a whole map one per few megabytes,
+  // and a write that no look is due for costs a test of two numbers.
   std::string CutFile();
   static constexpr int64_t kCutCheckMicros = 20000;
-  static constexpr int64_t kCutLookBytes = int64_t(64) << 10;  // a deferred write's page
+  // As much as a pass keeps back before it writes (kDeferLimit).
+  static constexpr int64_t kCutLookBytes = int64_t(4) << 20;
   // CutFile, unless the sizes were looked at within kCutCheckMicros (the
   // end of the command before, as commands follow one another): a cut made
   // since is found by the first write into the file, or at the command's end.
@@ -498,7 +498,8 @@ class TSFFile : public ISFFile {
   // The files (bit per file) whose next write looks at their size first,
   // whatever looked since: every file at BeginKeep.
   uint8_t fLookDue = 0;
-  // Bytes written into each file since its last look.
+  // Bytes written into each file since its last look (those kept back by
+  // deferred writes count when they go out).
   int64_t fUnlooked[3] = {0, 0, 0};
   // A write's look at its file's size, when one is due: true when the map
   // is cut.

@@ -533,7 +533,6 @@ bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count, boo
   // A map whose file another program has cut short takes no write: it would
   // land past the cut, with zeros up to it, and be told as done.
   const bool ok = !WriteMeetsCut(File) && WriteAtImpl(File, Pos, Buf, Count, Kept);
-  fUnlooked[File] += Count;
   // A kept map remembers that a write failed, whoever asked for it.
   if (!ok) fKeep.WriteFailed = true;
   return ok;
@@ -562,6 +561,7 @@ bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count,
   // record goes before them.
   if (fKeep.On && !Kept && !KeepOriginal(File, Pos, Count)) return false;
   if (!FlushJournal()) return false;
+  fUnlooked[File] += Count;
   bool ok = false;
   if (Pos + Count <= S.Size()) {
     sys::File* f = PlainFile(File);
