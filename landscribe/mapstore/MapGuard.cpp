@@ -73,7 +73,7 @@ bool TMapGuard::Keep(TElProject& El) {
   TSFFile* file = dynamic_cast<TSFFile*>(El.SFFile);
   // A map object with no map open holds nothing a command could change: the
   // command fails on it and says so itself.
-  if (file != nullptr && file->WorkingFileName().empty()) return true;
+  if (file != nullptr && !file->HaveWorkingFile()) return true;
   for (const TKept& k : fKept)
     if (k.File == file) return true;
   TKept kept;
@@ -180,7 +180,7 @@ void TMapGuard::PutBackAll() {
     }
     // A map not kept again after a close put it back holds what the
     // command wrote since.
-    const bool back = k.Kept ? PutBackOne(k) : Slot(k.File) == nullptr || k.File->WorkingFileName().empty();
+    const bool back = k.Kept ? PutBackOne(k) : Slot(k.File) == nullptr || !k.File->HaveWorkingFile();
     if (!back) AddName(notBack, NameOf(k));
   }
   if (!notBack.empty()) Tell(kMapNotPutBackText + notBack);
@@ -236,7 +236,7 @@ std::vector<ISFFile*> TMapGuard::PutBackRunningCommands() {
       const bool back = k.Kept && PutBackOne(k) && k.File->CutFile().empty();
       if (!back) notBack.push_back(k.File);
       // Kept again, so that the command's writes until it ends go back too.
-      k.Kept = !k.File->WorkingFileName().empty() && k.File->BeginKeep();
+      k.Kept = k.File->HaveWorkingFile() && k.File->BeginKeep();
     }
   }
   return notBack;

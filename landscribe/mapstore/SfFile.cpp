@@ -139,6 +139,12 @@ std::string TSFFile::WorkingFileName() const {
   return FlagFileBuf ? NameBufMap : MapFileNames(FileNameIsx).SF;
 }
 
+bool TSFFile::HaveWorkingFile() const {
+  if (!FlagCreateStream) return false;
+  if (FlagFileBuf) return !NameBufMap.empty();
+  return !FileNameIsx.empty() || !MapFileNames(FileNameIsx).SF.empty();
+}
+
 bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& From, const TMapFileNames& Names,
                       bool Copy, int32_t& CodeErr) {
   Close();
@@ -239,6 +245,7 @@ void TSFFile::Close() {
   // now, goes with it.
   EndKeep();
   DropJournal();
+  fKeep.JournalName.clear();
   ForgetCut();
   if (!FlagCreateStream) {
     fLock.Release();

@@ -121,6 +121,9 @@ class TSFFile : public ISFFile {
   // The ".sf" the open map reads and writes: its work copy, or its own file;
   // empty when none is open.
   std::string WorkingFileName() const;
+  // Whether WorkingFileName is not empty, without making it (a command's
+  // guard asks at every command).
+  [[nodiscard]] bool HaveWorkingFile() const;
 
   // Open on a copy of a set that is not the map's own files, or on work
   // copies that are already there: the map FileName (its name for saving
@@ -534,9 +537,9 @@ class TSFFile : public ISFFile {
   // Writes pieces of Len bytes at At of the journal: into the front by
   // stores, past it by a write.
   [[nodiscard]] bool JournalPut(int64_t At, const sys::File::Piece* Pieces, size_t Count, int64_t Len);
-  // Appends a record of Len bytes at the journal's end: into the front by
-  // stores, past it into Pending.
-  [[nodiscard]] bool JournalAppend(const sys::File::Piece* Pieces, size_t Count, int64_t Len);
+  // Appends the record of Old, the bytes of [At, At + Count) of a file, at
+  // the journal's end: into the front by stores, past it into Pending.
+  [[nodiscard]] bool AppendRecord(int File, int64_t At, const uint8_t* Old, int64_t Count);
   // Writes the pending records: before any write into the map's files, so
   // that no write goes before the record of the bytes it replaces. False
   // when they cannot be written (they stay pending, and so every write that

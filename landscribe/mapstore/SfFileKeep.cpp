@@ -68,7 +68,9 @@ bool TSFFile::BeginKeep(int64_t InMemory) {
   fKeep.Hdr = fBaseSF;
   fKeep.Changed = FlagChanged;
   fKeep.GabChanged = FlagGabChanged;
-  fKeep.JournalName = KeepFileName();
+  // The working name changes only with an open or a new map, which close
+  // the map first.
+  if (fKeep.JournalName.empty()) fKeep.JournalName = KeepFileName();
   fKeep.JournalEnd = 0;
   fKeep.HeadOn = false;
   if (gSerial == 0) gSerial = uint64_t(sys::PerformanceCounter()) | 1;
@@ -182,18 +184,30 @@ bool TSFFile::JournalPut(int64_t At, const sys::File::Piece* Pieces, size_t Coun
   return false;
 }
 
-bool TSFFile::JournalAppend(const sys::File::Piece* Pieces, size_t Count, int64_t Len) {
-  const int64_t at = fKeep.JournalEnd;
-  const sys::MappedView& v = fKeep.Front;
-  if (v.IsMapped() && at + Len <= int64_t(v.Size())) return JournalPut(at, Pieces, Count, Len);
-  std::vector<uint8_t>& p = fKeep.Pending;
-  const bool follows = p.empty() || fKeep.PendingAt + int64_t(p.size()) == at;
-  if ((!follows || int64_t(p.size()) + Len > kJournalPending) && !FlushJournal()) return false;
-  if (p.empty()) fKeep.PendingAt = at;
-  for (size_t k = 0; k < Count; ++k) {
-    const auto* b = static_cast<const uint8_t*>(Pieces[k].buf);
-    p.insert(p.end(), b, b + Pieces[k].n);
+bool TSFFile::AppendRecord(int File, int64_t At, const uint8_t* Old, int64_t Count) {
+  const int64_t at = fKeep.JournalEnd, len = int64_t(sizeof(TJournalRecord)) + Count;
+  sys::MappedView& v = fKeep.Front;
+  const bool front = v.IsMapped() && at + len <= int64_t(v.Size());
+  uint8_t* to = nullptr;
+  if (front) {
+    to = v.Data() + at;
+  } else {
+    std::vector<uint8_t>& p = fKeep.Pending;
+    const bool follows = p.empty() || fKeep.PendingAt + int64_t(p.size()) == at;
+    if ((!follows || int64_t(p.size()) + len > kJournalPending) && !FlushJournal()) return false;
+    if (p.empty()) fKeep.PendingAt = at;
+    p.resize(p.size() + size_t(len));
+    to = p.data() + p.size() - size_t(len);
   }
+  const TJournalRecord rec = MakeJournalRecord(File, At, Old, uint32_t(Count), fKeep.Serial);
+  std::memcpy(to, &rec, sizeof rec);
+  std::memcpy(to + sizeof rec, Old, size_t(Count));
+  if (front && v.Cut()) {
+    // What the view took went nowhere: this journal is done with.
+    fKeep.Broken = true;
+    return false;
+  }
+  fKeep.JournalEnd = at + len;
   return true;
 }
 
@@ -246,6 +260,12 @@ bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* 
   // Most writes of a command rewrite bytes it has kept already.
   auto it = RunAfter(held, from);
   if (it != held.begin() && std::prev(it)->second >= end) return true;
+  // Past every run kept, and (for a plain write) in one page no run reaches:
+  // the write's own bytes, with no more looking up.
+  const int64_t ps = from / kDeferPage * kDeferPage;
+  if (it == held.end() && (held.empty() || held.back().second <= (Have != nullptr ? from : ps)) &&
+      (Have != nullptr || end <= ps + kDeferPage))
+    return KeepRun(File, from, end - from, Have ? Have + (from - Pos) : nullptr);
   int64_t searched = from;  // where it was looked up, while held is as it was
   if (Have == nullptr) {
     // A write reaches the bytes it replaces alone, unless its page has been
@@ -262,7 +282,6 @@ bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* 
     // The runs beside From, found already, tell about its own page: the
     // last that starts at or before From reaches into it when it ends past
     // the page's start, and the first after From when it starts inside it.
-    const int64_t ps = first * kDeferPage;
     const bool firstReached = (it != held.begin() && std::prev(it)->second > ps) ||
                               (it != held.end() && it->first < ps + kDeferPage);
     const bool lastReached = last == first ? firstReached : reached(last);
@@ -285,29 +304,26 @@ bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* 
 }
 
 bool TSFFile::KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have) {
+  if (!JournalHead()) return false;
+  TKeep::THeld& held = fKeep.Held[File];
+  const TReadAhead& R = fReadAhead[File];
   for (int64_t done = 0; done < Count;) {
     const int64_t start = At + done, n = std::min(kJournalChunk, Count - done);
     const uint8_t* old = Have ? Have + done : nullptr;
     // What the read-ahead block holds is the file as it is now, which for
     // bytes not kept yet is the file as it was at the keep: bytes it holds
     // whole are taken from there as they are.
-    const TReadAhead& R = fReadAhead[File];
     if (old == nullptr && R.Start <= start && start + n <= R.Start + R.Len) old = R.Buf.Data.get() + (start - R.Start);
     if (old == nullptr) {
       if (fKeep.Buf.size() < size_t(n)) fKeep.Buf.resize(size_t(kJournalChunk));
       if (!ReadNow(File, start, fKeep.Buf.data(), n)) return false;
       old = fKeep.Buf.data();
     }
-    TJournalRecord rec = MakeJournalRecord(File, start, old, uint32_t(n), fKeep.Serial);
-    const sys::File::Piece pieces[2] = {{&rec, sizeof rec}, {const_cast<uint8_t*>(old), size_t(n)}};
-    const int64_t len = int64_t(sizeof rec) + n;
-    if (!JournalHead() || !JournalAppend(pieces, 2, len)) return false;
-    const int64_t at = fKeep.JournalEnd;
-    fKeep.JournalEnd = at + len;
-    fKeep.Records.push_back({File, start, n, at + len - n});
+    const int64_t slot = fKeep.JournalEnd + int64_t(sizeof(TJournalRecord));
+    if (!AppendRecord(File, start, old, n)) return false;
+    fKeep.Records.push_back({File, start, n, slot});
     // The run joins the runs it touches: from the first that ends at or
     // after its start to the last that starts at or before its end.
-    TKeep::THeld& held = fKeep.Held[File];
     const int64_t till = start + n;
     if (held.empty() || held.back().second < start) {
       // Past every run (a pass in the file's order): no search.
