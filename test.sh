@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 # (read back the KML, TIFF and grids the tests write); the display tools run
 # the first end-to-end scenario. The test configuration stops when one is
 # missing, and a test finding a GDAL tool missing fails.
-bash tools/deps.sh libgeos-dev libopencv-imgproc-dev gdal-bin xvfb xdotool imagemagick openbox x11-utils python3
+bash tools/deps.sh libgeos-dev libopencv-imgproc-dev gdal-bin xvfb xdotool imagemagick openbox x11-utils libxfixes3 python3
 jobs="${LS_JOBS:-$(nproc)}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}"
 # Paths inside the tree are hashed relative to it, so another clone (CI's)

@@ -171,9 +171,11 @@ bool OpensAsMap(const std::string& File, int32_t& err) {
 // One message naming every file of a list that did not open as a map, each
 // line the reason and the file (Bad holds them so, in the list's order).
 void ReportBadMapFiles(const std::vector<std::string>& Bad) {
-  if (Bad.empty()) return;
   std::string text;
-  for (const std::string& f : Bad) text += (text.empty() ? "" : "\n") + f;
+  // An empty line stands for a file whose reason has been told already.
+  for (const std::string& f : Bad)
+    if (!f.empty()) text += (text.empty() ? "" : "\n") + f;
+  if (text.empty()) return;
   ui::MessageBox(text, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
 }
 
@@ -262,6 +264,8 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
   const size_t n0 = std::min<size_t>(Files.size(), size_t(kMaxProjectMaps));
   bool spatial = false, any = false;
   std::vector<std::string> bad;
+  // Maps whose journal could not be settled: told once, not tried again.
+  std::set<std::string> told;
   for (size_t i = 0; i < n0; ++i) {
     if (IsSpatialSetName(Files[i])) {
       spatial = true;
@@ -279,7 +283,8 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
       any = true;
       break;
     }
-    bad.push_back(OpenFailureLine(Files[i], err == kOpenErrInUse ? err : 0));
+    if (err == kOpenErrJournal) told.insert(Files[i]);
+    bad.push_back(OpenFailureLine(Files[i], err == kOpenErrInUse || err == kOpenErrJournal ? err : 0));
   }
   if (!spatial && !any) {
     ReportBadMapFiles(bad);
@@ -324,7 +329,7 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
       continue;
     }
     const std::string id = FileIdentity(f);
-    if (taken.count(id)) continue;
+    if (taken.count(id) || told.count(f)) continue;
     const int32_t slot = ++Project.Count;
     int32_t err = 0;
     bool ok = OpenIntoSlot(slot, f, err, true);

@@ -399,6 +399,7 @@ void CopyHeightsAtJoints(TGroupLinkExt& Group, int32_t& Count) {
     const TDoubleInt h = L.GetH(s);
     if (h.ValInt == 0 || O.GetH(t).ValInt >= 1) return;
     O.SetH(t, h);
+    if (L.GetLevel(s) != O.GetLevel(t)) O.SetLevel(t, L.GetLevel(s));
     ++Count;
     int32_t rec = 0;
     if (LinkLevelRec(O, rec)) Count += FillWaterBodyLevel(Group, rec, h.ValDouble);
@@ -423,29 +424,17 @@ void PropagateBounds(TArrGroupLinkExt& Network) {
 void CheckLinksMonotonic(TArrGroupLinkExt& Network, TSpisok& ErrList, int32_t& Count) {
   Count = 0;
   ClearII64(HydroPointIndex);
-  std::vector<int32_t> known;
+  std::vector<TCourseHeight> known;
+  std::vector<int32_t> bad;
   ForEachLink(Network, [&](TGroupLinkExt&, int32_t, TLinkExt& L) {
     if (L.LinkData.Direct != 0 || L.LinkData.Loc > 2 || L.CountXY() < 2) return;
     known.clear();
     for (int32_t v = 1; v <= L.CountXY(); ++v)
-      if (IsKnownHeightKind(L.GetH(v).ValInt)) known.push_back(v);
+      if (IsKnownHeightKind(L.GetH(v).ValInt)) known.push_back({v, L.GetH(v), L.GetLevel(v)});
     const int32_t before = ErrList.Count();
     int32_t rises = 0, falls = 0;
-    auto add = [&](int32_t v) { AddDebugPoint(L.GetXY(v), v, L.LinkData.NumbZap, ErrList); };
-    for (size_t k = 0; k + 1 < known.size(); ++k) {
-      const TDoubleInt a = L.GetH(known[k]), b = L.GetH(known[k + 1]);
-      if (b.ValDouble > a.ValDouble) ++rises;
-      if (b.ValDouble < a.ValDouble) ++falls;
-      if (a.ValDouble == b.ValDouble && a.ValInt == b.ValInt) {
-        add(known[k]);
-        add(known[k + 1]);
-      }
-      if (k >= 1) {
-        const double hp = L.GetH(known[k - 1]).ValDouble;
-        if ((a.ValDouble < hp && a.ValDouble < b.ValDouble) || (a.ValDouble > hp && a.ValDouble > b.ValDouble))
-          add(known[k]);
-      }
-    }
+    CheckCourseMonotonic(known, bad, rises, falls);
+    for (int32_t v : bad) AddDebugPoint(L.GetXY(v), v, L.LinkData.NumbZap, ErrList);
     if (ErrList.Count() != before) return;
     if (falls >= 2 && rises == 0) {
       L.LinkData.Direct = 1;

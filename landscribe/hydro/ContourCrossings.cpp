@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <unordered_map>
+#include <span>
 #include <vector>
 
 #include "geokern/api/indices.h"
@@ -54,9 +54,26 @@ bool FindCrossingPlace(int32_t N, PtFn Pt, double X, double Y, double Eps, doubl
   return false;
 }
 
+// Values filed by record number: a table as long as the largest record
+// filed, 0 for a record not filed. The records of a map are numbered from
+// 1 with few gaps, and a table answers the crossings of a large map without
+// a hash lookup per crossing.
+class TByRecord {
+ public:
+  int32_t Get(int32_t Rec) const { return Rec > 0 && size_t(Rec) < fAt.size() ? fAt[size_t(Rec)] : 0; }
+  void Set(int32_t Rec, int32_t V) {
+    if (Rec <= 0) return;
+    if (size_t(Rec) >= fAt.size()) fAt.resize(size_t(Rec) + 1, 0);
+    fAt[size_t(Rec)] = V;
+  }
+
+ private:
+  std::vector<int32_t> fAt;
+};
+
 // The contours of the map that take part, with where the finder keeps
 // their points and the text of their height (converted only when one of
-// them is crossed).
+// them is crossed), in the order loaded.
 struct TContours {
   struct TItem {
     int32_t First = 0;  // the finder's number of its first point
@@ -64,7 +81,14 @@ struct TContours {
     int32_t Kept = 0;   // the finder's points of it: Count, or one less when closed
     std::string HeightText;
   };
-  std::unordered_map<int32_t, TItem> ByRecord;
+  std::vector<TItem> Items;
+  TByRecord Place;  // 1 + the place in Items of a record's contour
+
+  // The contour of record Rec; null when it takes no part.
+  const TItem* Find(int32_t Rec) const {
+    const int32_t k = Place.Get(Rec);
+    return k > 0 ? &Items[size_t(k) - 1] : nullptr;
+  }
 };
 
 // Vertex V (1-based) of a contour as the finder holds it (a closed
@@ -112,44 +136,33 @@ constexpr double kSameCrossing = 1e-6;
 double BendStep() { return MetricCoords ? kBendStepMetres : kBendStepMetres / (30.0 * 60.0 * 60.0); }
 
 // Walks a polyline from point From outward, vertex by vertex (Pt(k) for
-// k = 0, 1, ...; false past its end), taking a vertex whenever it lies at
+// k = 1, 2, ...; false past its end), taking a vertex whenever it lies at
 // least Step along the line beyond the point taken before. Stops after
-// Want points taken; the number of vertices walked (Walked) and whether
-// Want were taken.
+// Want points taken; the last vertex walked (Walked) and whether Want were
+// taken.
 template <class PtFn>
 bool WalkThinned(const TPointDouble& From, PtFn Pt, double Step, int32_t Want, int32_t& Walked,
-                 std::vector<TPointDouble>* Taken) {
+                 std::vector<TPointDouble>& Taken) {
   Walked = 0;
   double along = 0, last = 0;
   TPointDouble prev = From, p{};
   int32_t taken = 0;
-  while (taken < Want && Pt(Walked, p)) {
+  while (taken < Want && Pt(Walked + 1, p)) {
     ++Walked;
     along += CalcDistPoints(prev, p);
     prev = p;
     if (along - last < Step) continue;
     last = along;
     ++taken;
-    if (Taken != nullptr) Taken->push_back(p);
+    Taken.push_back(p);
   }
   return taken == Want;
 }
 
-// The vertex range W0..W1 of a contour around its crossed edge (ending at
-// vertex E; the crossing at X) that holds what the flow test reads: six
-// vertices either side, and the three points either side thinned to Step
-// (the coarsest scale read) with one vertex to spare.
-void ContourRange(const TContours::TItem& Item, int32_t E, const TPointDouble& X, double Step, int32_t& W0,
-                  int32_t& W1) {
-  // Short of three thinned points the range stops at the contour's end.
-  int32_t back = 0, ahead = 0;
-  WalkThinned(X, [&](int32_t k, TPointDouble& p) { return ContourPoint(Item, E - 1 - k, p); }, Step, kBendVertices,
-              back, nullptr);
-  WalkThinned(X, [&](int32_t k, TPointDouble& p) { return ContourPoint(Item, E + k, p); }, Step, kBendVertices, ahead,
-              nullptr);
-  W0 = std::max(1, std::min(E - 6, E - 1 - back));
-  W1 = std::min(Item.Count, std::max(E + 6, E + ahead));
-}
+// The vertices of a contour around its crossed edge (ending at vertex E)
+// among which the crossing's own vertex is looked for: the flow test's own
+// vertices either side of it with room to spare.
+constexpr int32_t kCrossingWindow = 6;
 
 // Adds every one-part line of localisation 2 of the mask with a height and
 // at least two points to HydroIntersect as group 2. False when the map
@@ -168,7 +181,8 @@ bool LoadContours(ISFFile* SF, const std::string& Mask, const std::string& AttrH
     // A contour the finder could not take whole (no memory) is left out:
     // its window could not be read back.
     if (!HydroIntersect->AddLine(m.GetPointerToPoints(), &n, 1, kLineAttr, 2, rec)) continue;
-    Out.ByRecord[rec] = TContours::TItem{before + 1, n, HydroIntersect->CountPoints() - before, v};
+    Out.Items.push_back(TContours::TItem{before + 1, n, HydroIntersect->CountPoints() - before, v});
+    Out.Place.Set(rec, int32_t(Out.Items.size()));
   }
   m.Clear();
   return true;
@@ -278,48 +292,6 @@ bool BentSharply(const std::vector<TPointDouble>& C) {
   return std::fabs(AngleDifference(DirectionAngle(C[3], C[0]), DirectionAngle(C[3], C[6]))) <= 90;
 }
 
-// The flow from the bend of contour points C (seven: c - 3 .. c + 3) at a
-// crossing on vertex V of river link L, the river read from vertex A to B:
-// +1 or -1; 0 when the river bends, no chord crosses it, the chords
-// disagree or (Angle) the contour is bent wider than a right angle. Once:
-// see FlowFromBend.
-int32_t BendFlow(const TLinkExt& L, int32_t V, int32_t A, int32_t B, const std::vector<TPointDouble>& C, bool Once,
-                 bool Angle = true) {
-  std::vector<TPointDouble> R;
-  for (int32_t i = A; i <= B; ++i) R.push_back(L.GetXY(i));
-  const int32_t dir = FlowFromBend(std::move(R), V - A, C, 3, Once);
-  if (dir == 0 || !Angle) return dir;
-  return BentSharply(C) ? dir : 0;
-}
-
-// Seven points of contour link C around its vertex Cv: the vertex and
-// three thinned points either way (see WalkThinned), the outer ones
-// vertices First and Last of C. False when the contour ends first.
-bool ThinnedBend(const TLinkExt& C, int32_t Cv, double Step, std::vector<TPointDouble>& Out, int32_t& First,
-                 int32_t& Last) {
-  std::vector<TPointDouble> back, ahead;
-  int32_t walkedBack = 0, walkedAhead = 0;
-  const TPointDouble x = C.GetXY(Cv);
-  auto along = [&](int32_t Dir) {
-    return [&C, Cv, Dir](int32_t k, TPointDouble& p) {
-      const int32_t v = Cv + Dir * (k + 1);
-      if (v < 1 || v > C.CountXY()) return false;
-      p = C.GetXY(v);
-      return true;
-    };
-  };
-  if (!WalkThinned(x, along(-1), Step, kBendVertices, walkedBack, &back) ||
-      !WalkThinned(x, along(1), Step, kBendVertices, walkedAhead, &ahead))
-    return false;
-  // The walk stops on the vertex it takes last.
-  First = Cv - walkedBack;
-  Last = Cv + walkedAhead;
-  Out.assign(back.rbegin(), back.rend());
-  Out.push_back(x);
-  Out.insert(Out.end(), ahead.begin(), ahead.end());
-  return true;
-}
-
 // The vertices A..B of river link L around vertex V that reach Reach
 // along the river either way, or its ends.
 void RiverRange(const TLinkExt& L, int32_t V, double Reach, int32_t& A, int32_t& B) {
@@ -344,56 +316,202 @@ struct TContourCrossing {
   int32_t River = 0;
   TPointDouble P{};
 };
-using TCrossingsByContour = std::unordered_map<int32_t, std::vector<TContourCrossing>>;
-
-// The flow at a crossing on vertex V of river link L from contour link Cl
-// around its vertex Cv, the contour's own vertices Cv - 3 .. Cv + 3 read
-// when Rule. Lone(i, j): the river crosses the contour nowhere else between
-// its vertices i and j. +1, -1 or 0.
-//
-// Each pass reads the bend at one scale: the contour's own vertices with
-// two river vertices either side (Rule), the same vertices with the river
-// as far as their chords reach, the contour thinned to the bend step, and
-// thinned to the next scale. The first of the first three that tells a
-// direction gives it, unless another pass tells the opposite, or the chords
-// of the next scale cross the river on the other side, bend angle or not:
-// then the bend is a notch, a levee or a spur's toe on a bend the other way,
-// and no direction is better than a wrong one. The passes that read beyond
-// the rule's window read nothing where the contour crosses the river again
-// in between (an S-shaped contour, a meander) or a chord crosses the river
-// twice.
-template <class LoneFn>
-int32_t FlowAtCrossing(const TLinkExt& L, int32_t V, const TLinkExt& Cl, int32_t Cv, bool Rule, double Step,
-                       LoneFn Lone) {
-  const TPointDouble at = L.GetXY(V);
-  std::vector<TPointDouble> bend;
-  int32_t a = 0, b = 0;
-  int32_t rule = 0, wide = 0;
-  if (Rule) {
-    for (int32_t i = Cv - kBendVertices; i <= Cv + kBendVertices; ++i) bend.push_back(Cl.GetXY(i));
-    rule = BendFlow(L, V, std::max(1, V - 2), std::min(L.CountXY(), V + 2), bend, false);
-    if (Lone(Cv - kBendVertices, Cv + kBendVertices)) {
-      RiverRange(L, V, ChordReach(bend, at), a, b);
-      wide = BendFlow(L, V, a, b, bend, true);
-    }
+// The crossings of every contour with the rivers, each contour's in the
+// order of its edges: the crossings of the contour at place k of the
+// contours loaded are All[Start[k] .. Start[k + 1]).
+struct TCrossingsByContour {
+  std::vector<TContourCrossing> All;
+  std::vector<int32_t> Start;
+  std::span<const TContourCrossing> Of(int32_t Place) const {
+    return {All.data() + Start[size_t(Place)], All.data() + Start[size_t(Place) + 1]};
   }
-  // Bend and chords alone at the bend step and the next scale.
-  int32_t thinned[2] = {0, 0}, chords[2] = {0, 0};
-  auto read = [&](int32_t k) {
-    int32_t first = 0, last = 0;
-    if (!ThinnedBend(Cl, Cv, Step * (k == 0 ? 1 : kNextScale), bend, first, last) || !Lone(first, last)) return;
-    RiverRange(L, V, ChordReach(bend, at), a, b);
-    chords[k] = BendFlow(L, V, a, b, bend, true, false);
-    if (chords[k] != 0 && BentSharply(bend)) thinned[k] = chords[k];
-  };
-  read(0);
-  const int32_t dir = rule != 0 ? rule : wide != 0 ? wide : thinned[0];
-  if (dir == 0) return 0;
-  read(1);  // only to check a direction told
-  for (int32_t d : {rule, wide, thinned[0], chords[0], thinned[1], chords[1]})
-    if (d == -dir) return 0;
-  return dir;
-}
+};
+
+// A contour around one of its crossings as the flow test reads it: vertex
+// 0 is the one that took the contour's height there (a vertex inserted at
+// the crossing, or the contour's own vertex near it), vertex k > 0 the
+// k-th after it and k < 0 the k-th before it, as far as the contour goes.
+// A closed contour goes on round its closing point, each way less than
+// half round, so that its two arms never meet.
+class TContourAt {
+ public:
+  // Before, After: the contour's own numbers of vertices -1 and 1.
+  TContourAt(const TContours::TItem& Item, const TPointDouble& At, int32_t Before, int32_t After)
+      : fItem(Item), fAt(At), fBefore(Before), fAfter(After), fRing(Item.Kept < Item.Count ? Item.Kept : 0) {}
+
+  bool Point(int32_t K, TPointDouble& P) const {
+    if (K == 0) {
+      P = fAt;
+      return true;
+    }
+    int32_t v = Own(K);
+    if (fRing > 0) {
+      if (2 * std::abs(K) >= fRing) return false;
+      v = Wrapped(v - 1, fRing) + 1;
+    }
+    return ContourPoint(fItem, v, P);
+  }
+
+  // Whether the contour between vertices First < 0 < Last (own numbers)
+  // has an edge crossed by river Rec farther than Eps from place X,
+  // Crossings being the contour's crossings in the order of their edges.
+  bool CrossedAgain(int32_t First, int32_t Last, std::span<const TContourCrossing> Crossings, int32_t Rec,
+                    const TPointDouble& X, double Eps) const {
+    // The edges end at the vertices after First up to Last.
+    int32_t lo = Own(First) + 1, hi = Own(Last);
+    auto crossedIn = [&](int32_t Lo, int32_t Hi) {
+      auto o = std::lower_bound(Crossings.begin(), Crossings.end(), Lo,
+                                [](const TContourCrossing& c, int32_t e) { return c.Edge < e; });
+      for (; o != Crossings.end() && o->Edge <= Hi; ++o)
+        if (o->River == Rec && (std::fabs(o->P.X - X.X) >= Eps || std::fabs(o->P.Y - X.Y) >= Eps)) return true;
+      return false;
+    };
+    if (fRing == 0) return crossedIn(lo, hi);
+    // Round a closed contour the edges end at its vertices 2 .. Count (its
+    // last vertex is its first).
+    lo = Wrapped(lo - 2, fRing) + 2;
+    hi = Wrapped(hi - 2, fRing) + 2;
+    return lo <= hi ? crossedIn(lo, hi) : crossedIn(lo, fItem.Count) || crossedIn(2, hi);
+  }
+
+ private:
+  // The contour's own number of vertex K (not 0), counted on past its ends.
+  int32_t Own(int32_t K) const { return K < 0 ? fBefore + K + 1 : fAfter + K - 1; }
+  static int32_t Wrapped(int32_t I, int32_t N) { return (I % N + N) % N; }
+
+  const TContours::TItem& fItem;
+  TPointDouble fAt;
+  int32_t fBefore, fAfter;
+  int32_t fRing;  // a closed contour's number of distinct vertices, else 0
+};
+
+// One reading of the bend at a crossing. The contour is read by seven
+// points around the crossing: its own vertices -3 .. 3 (Scale 0) or the
+// crossing's vertex and three points either way thinned to one every
+// Scale bend steps along it (see WalkThinned). The river is read two
+// vertices either side of the crossing, or as far along it as the chords
+// of those points reach (FarRiver): then a chord meeting the river twice
+// tells nothing, and the reading is not made where the contour crosses the
+// same river again between its outer points (an S-shaped contour, a
+// meander), as its chords would then cross the other stretch. The chords
+// tell +1 or -1 (FlowFromBend); they tell a bend when the contour's angle
+// at the crossing is at most a right angle (BentSharply).
+struct TBendReading {
+  int32_t Scale;
+  bool FarRiver;
+  bool Tells;  // may give the direction; else it is made only to check one told
+};
+
+// The readings in the order they are made: the rule (the contour's own
+// vertices, the river two vertices either side), the same vertices with
+// the river as far as their chords reach, the contour thinned to the bend
+// step, and thinned to the next scale, made only to check a direction
+// told. TBendReader::Flow says how they decide.
+constexpr TBendReading kBendReadings[] = {
+    {0, false, true},
+    {0, true, true},
+    {1, true, true},
+    {kNextScale, true, false},
+};
+
+// The flow at one crossing of river link L (its vertex V took the contour's
+// height) from the bend of the contour there.
+class TBendReader {
+ public:
+  TBendReader(const TLinkExt& L, int32_t V, const TContourAt& Contour, double Step,
+              std::span<const TContourCrossing> Crossings, int32_t Rec, const TPointDouble& X, double Eps)
+      : fL(L), fV(V), fContour(Contour), fStep(Step), fCrossings(Crossings), fRec(Rec), fX(X), fEps(Eps) {}
+
+  // +1, -1 or 0. The first reading that tells a bend gives the direction.
+  // A reading after it that says the other way makes it none: the contour's
+  // own vertices by their bend, a thinned contour by its chords whatever
+  // their angle (a notch, a levee or a spur's toe on a bend the other way
+  // bends the contour one way at one scale and the other way at the next,
+  // and no direction is better than a wrong one). A reading not made for a
+  // second crossing says nothing either way. A reading for which the
+  // contour ends too soon cannot tell: then the direction stands only when
+  // a thinned reading other than the one that told it tells the same, so
+  // that what the contour's few vertices at the crossing tell never stands
+  // unchecked for want of contour.
+  int32_t Flow() {
+    int32_t dir = 0;
+    bool cannotTell = false, confirmed = false;
+    for (const TBendReading& r : kBendReadings) {
+      if (!r.Tells && dir == 0) break;
+      int32_t chords = 0, bend = 0;
+      const TMade made = Read(r, chords, bend);
+      if (made == TMade::Lacking) {
+        cannotTell = true;
+        continue;
+      }
+      if (made == TMade::Skipped) continue;
+      if (dir == 0) {
+        if (r.Tells) dir = bend;
+        continue;
+      }
+      if ((r.Scale == 0 ? bend : chords) == -dir) return 0;
+      confirmed = confirmed || (r.Scale > 0 && chords == dir);
+    }
+    return cannotTell && !confirmed ? 0 : dir;
+  }
+
+ private:
+  enum class TMade { Made, Skipped, Lacking };
+
+  TMade Read(const TBendReading& R, int32_t& Chords, int32_t& Bend) {
+    Chords = Bend = 0;
+    int32_t first = -kBendVertices, last = kBendVertices;
+    if (!(R.Scale == 0 ? OwnBend() : ThinnedBend(R.Scale * fStep, first, last))) return TMade::Lacking;
+    if (R.FarRiver && fContour.CrossedAgain(first, last, fCrossings, fRec, fX, fEps)) return TMade::Skipped;
+    int32_t a = std::max(1, fV - 2), b = std::min(fL.CountXY(), fV + 2);
+    if (R.FarRiver) RiverRange(fL, fV, ChordReach(fBend, fL.GetXY(fV)), a, b);
+    std::vector<TPointDouble> river;
+    for (int32_t i = a; i <= b; ++i) river.push_back(fL.GetXY(i));
+    Chords = FlowFromBend(std::move(river), fV - a, fBend, kBendVertices, R.FarRiver);
+    Bend = Chords != 0 && BentSharply(fBend) ? Chords : 0;
+    return TMade::Made;
+  }
+
+  // The contour's own vertices -3 .. 3 into fBend; false when it ends first.
+  bool OwnBend() {
+    fBend.resize(2 * kBendVertices + 1);
+    for (int32_t k = -kBendVertices; k <= kBendVertices; ++k)
+      if (!fContour.Point(k, fBend[size_t(k + kBendVertices)])) return false;
+    return true;
+  }
+
+  // The crossing's vertex and three points either way thinned to Step into
+  // fBend, the outer ones the contour's vertices First and Last; false when
+  // the contour ends first.
+  bool ThinnedBend(double Step, int32_t& First, int32_t& Last) {
+    fBack.clear();
+    fAhead.clear();
+    TPointDouble at{};
+    (void)fContour.Point(0, at);  // vertex 0 is always there
+    int32_t back = 0, ahead = 0;
+    if (!WalkThinned(at, [this](int32_t k, TPointDouble& p) { return fContour.Point(-k, p); }, Step, kBendVertices,
+                     back, fBack) ||
+        !WalkThinned(at, [this](int32_t k, TPointDouble& p) { return fContour.Point(k, p); }, Step, kBendVertices,
+                     ahead, fAhead))
+      return false;
+    First = -back;
+    Last = ahead;
+    fBend.assign(fBack.rbegin(), fBack.rend());
+    fBend.push_back(at);
+    fBend.insert(fBend.end(), fAhead.begin(), fAhead.end());
+    return true;
+  }
+
+  const TLinkExt& fL;
+  int32_t fV;
+  const TContourAt& fContour;
+  double fStep;
+  std::span<const TContourCrossing> fCrossings;
+  int32_t fRec;
+  TPointDouble fX;
+  double fEps;
+  std::vector<TPointDouble> fBend, fBack, fAhead;
+};
 
 }  // namespace
 
@@ -510,8 +628,9 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
   HydroDebugList->Clear();
   HydroIntersect->Clear();
   int32_t onVertex = 0, inserted = 0, directions = 0;
-  // Each map object is one link: the first link of a record answers for it.
-  std::unordered_map<int32_t, std::pair<int32_t, int32_t>> byRecord;
+  // Each map object is one link: the first link of a record answers for it
+  // (its group and its place there).
+  TByRecord riverGroup, riverPos;
   HydroStatus("Закачка рек..");
   // Room for every river point at once, with as much again for the
   // contours that follow.
@@ -526,7 +645,10 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
     for (int32_t i = 1; G != nullptr && i <= G->Count; ++i) {
       TLinkExt* l = G->Link(i);
       if (l == nullptr) continue;
-      byRecord.try_emplace(l->LinkData.NumbZap, g, i);
+      if (riverGroup.Get(l->LinkData.NumbZap) == 0) {
+        riverGroup.Set(l->LinkData.NumbZap, g);
+        riverPos.Set(l->LinkData.NumbZap, i);
+      }
       const int32_t n = l->CountXY();
       // One part with its points: the finder takes it (false only without parts).
       if (n >= 2) (void)HydroIntersect->AddLine(l->LinkData.SpisXY.GetPointerToMetric(), &n, 1, kLineAttr, 1, l->LinkData.NumbZap);
@@ -535,22 +657,34 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
   TContours contours;
   int32_t n = 0;
   if (!FindCrossings(SF, ContourMask, AttrH, contours, n)) return false;
-  TGroupLinkExt& work = *HydroWorkGroup;
   std::vector<TPointDouble> window;
   const double step = BendStep();
   // Where each contour crosses the rivers, for the flow test to see the
   // contour cross the same river again near a crossing.
   TCrossingsByContour byContour;
-  for (int32_t k = 1; k <= n; ++k) {
-    TCrossPair pr;
-    if (!CrossPairs(k, pr) || pr.OtherGroup != 1) continue;
-    auto ci = contours.ByRecord.find(pr.Contour);
-    if (ci == contours.ByRecord.end()) continue;
-    byContour[pr.Contour].push_back(
-        {std::clamp(pr.ContourVertex, 2, ci->second.Count), pr.Other, HydroIntersect->GetSpisCross().GetVal(k)});
+  {
+    // Counted per contour, then filed in place.
+    std::vector<int32_t>& start = byContour.Start;
+    start.assign(contours.Items.size() + 1, 0);
+    auto each = [&](auto Fn) {
+      for (int32_t k = 1; k <= n; ++k) {
+        TCrossPair pr;
+        if (!CrossPairs(k, pr) || pr.OtherGroup != 1) continue;
+        if (const int32_t place = contours.Place.Get(pr.Contour); place > 0) Fn(k, pr, place - 1);
+      }
+    };
+    each([&](int32_t, const TCrossPair&, int32_t c) { ++start[size_t(c) + 1]; });
+    for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    byContour.All.resize(size_t(start.back()));
+    std::vector<int32_t> next(start.begin(), start.end() - 1);
+    each([&](int32_t k, const TCrossPair& pr, int32_t c) {
+      byContour.All[size_t(next[size_t(c)]++)] = {std::clamp(pr.ContourVertex, 2, contours.Items[size_t(c)].Count),
+                                                   pr.Other, HydroIntersect->GetSpisCross().GetVal(k)};
+    });
+    for (size_t c = 0; c + 1 < start.size(); ++c)
+      std::stable_sort(byContour.All.begin() + start[c], byContour.All.begin() + start[c + 1],
+                       [](const TContourCrossing& a, const TContourCrossing& b) { return a.Edge < b.Edge; });
   }
-  for (auto& [rec, list] : byContour)
-    std::sort(list.begin(), list.end(), [](const TContourCrossing& a, const TContourCrossing& b) { return a.Edge < b.Edge; });
   int32_t shown = -1;
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t pct = int32_t(int64_t(k) * 100 / n);
@@ -558,46 +692,34 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
     HydroPumpMessages();
     TCrossPair pr;
     if (!CrossPairs(k, pr) || pr.OtherGroup != 1) continue;
-    auto ci = contours.ByRecord.find(pr.Contour);
-    auto ri = byRecord.find(pr.Other);
-    if (ci == contours.ByRecord.end() || ri == byRecord.end()) continue;
-    const TContours::TItem& item = ci->second;
+    const int32_t place = contours.Place.Get(pr.Contour), rg = riverGroup.Get(pr.Other);
+    if (place == 0 || rg == 0) continue;
+    const TContours::TItem& item = contours.Items[size_t(place) - 1];
     const TDoubleInt H{3, HydroHeightFromText(item.HeightText)};
     const TPointDouble X = HydroIntersect->GetSpisCross().GetVal(k);
     // The contour around the crossing: its crossed edge ends at vertex
-    // ContourVertex; the vertices either side that the flow test reads.
+    // ContourVertex; the contour's height goes to a vertex of it near the
+    // crossing or to one inserted there.
     const int32_t e = std::clamp(pr.ContourVertex, 2, item.Count);
-    int32_t w0 = 0, w1 = 0;
-    ContourRange(item, e, X, step * kNextScale, w0, w1);
-    work.Clear();
-    TLinkExt* cl = work.AddEmptyLink();
-    if (!ContourWindow(item, w0, w1, window) || !cl->SetMetric(window.data(), w1 - w0 + 1)) continue;
+    const int32_t w0 = std::max(1, e - kCrossingWindow), w1 = std::min(item.Count, e + kCrossingWindow);
+    if (!ContourWindow(item, w0, w1, window)) continue;
     bool cIns = false;
     int32_t c = 0;
-    const bool onContour = SetHeightAtCrossing(work, 1, H, X.X, X.Y, Eps, epsIn, cIns, c);
-    TGroupLinkExt& G = *HydroGroups->Group(ri->second.first);
-    const int32_t pos = ri->second.second;
+    const bool onContour = FindCrossingPlace(
+        int32_t(window.size()), [&window](int32_t i) { return window[size_t(i) - 1]; }, X.X, X.Y, Eps, epsIn, cIns, c);
+    TGroupLinkExt& G = *HydroGroups->Group(rg);
+    const int32_t pos = riverPos.Get(pr.Other);
     bool rIns = false;
     int32_t v = 0;
     if (!SetHeightAtCrossing(G, pos, H, X.X, X.Y, Eps, epsIn, rIns, v)) continue;
     ++(rIns ? inserted : onVertex);
     if (!onContour) continue;
+    // Window vertex c is the contour's vertex g; an inserted vertex goes
+    // before it.
+    const int32_t g = w0 + c - 1;
+    const TContourAt contour = cIns ? TContourAt(item, X, g - 1, g) : TContourAt(item, window[size_t(c) - 1], g - 1, g + 1);
     TLinkExt& L = *G.Link(pos);
-    // The contour's vertex cg (of the whole contour) at the crossing; the
-    // window's vertex j is the contour's vertex w0 + j - 1, one less past
-    // a vertex inserted at the crossing.
-    const int32_t cg = c + w0 - 1, cCount = item.Count + (cIns ? 1 : 0);
-    const std::vector<TContourCrossing>& others = byContour[pr.Contour];
-    auto lone = [&](int32_t i, int32_t j) {
-      const int32_t g0 = w0 + i - 1, g1 = w0 + j - 1 - (cIns && j > c ? 1 : 0);
-      auto o = std::upper_bound(others.begin(), others.end(), g0,
-                                [](int32_t g, const TContourCrossing& x) { return g < x.Edge; });
-      for (; o != others.end() && o->Edge <= g1; ++o)
-        if (o->River == pr.Other && (std::fabs(o->P.X - X.X) >= Eps || std::fabs(o->P.Y - X.Y) >= Eps)) return false;
-      return true;
-    };
-    const bool rule = cg - 3 >= 1 && cg + 3 <= cCount && c - 3 >= 1 && c + 3 <= cl->CountXY();
-    const int32_t dir = FlowAtCrossing(L, v, *cl, c, rule, step, lone);
+    const int32_t dir = TBendReader(L, v, contour, step, byContour.Of(place - 1), pr.Other, X, Eps).Flow();
     if (dir == 0) continue;
     // The place to look at is the crossing itself.
     if (dir < 0) AddDebugPoint(L.GetXY(v), v, L.LinkData.NumbZap, *HydroDebugList);
@@ -613,7 +735,6 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
   if (!HydroDebugList->SaveToFile(kHydroDebugFile)) UtilsWriteError(kHydroDebugFile);
   HydroStatus(CountsText(n, onVertex, inserted) + "  Определено направл. " + std::to_string(directions));
   if (HydroGroup != nullptr) HydroGroup->Clear();
-  work.Clear();
   HydroIntersect->Clear();
   return true;
 }
@@ -622,14 +743,19 @@ bool AddRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const
   if (HydroChains == nullptr || HydroChains->Count == 0 || SF == nullptr) return false;
   Eps = HydroFixEps(Eps);
   HydroIntersect->Clear();
-  std::unordered_map<int32_t, TLink*> byObj;
+  // The first link of a record answers for it: 1 + its place in links.
+  std::vector<TLink*> links;
+  TByRecord byObj;
   HydroStatus("Закачка рек..");
   for (int32_t g = 1; g <= HydroChains->Count; ++g) {
     TGroupLink* G = HydroChains->Group(g);
     for (int32_t i = 1; G != nullptr && i <= G->Count; ++i) {
       TLink* l = G->Link(i);
       if (l == nullptr) continue;
-      byObj.try_emplace(l->LinkData.LinkObj, l);
+      if (byObj.Get(l->LinkData.LinkObj) == 0) {
+        links.push_back(l);
+        byObj.Set(l->LinkData.LinkObj, int32_t(links.size()));
+      }
       TPointDouble* pts = nullptr;
       int32_t cnt = 0;
       // One part with its points: the finder takes it (false only without parts).
@@ -645,13 +771,13 @@ bool AddRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const
     HydroPumpMessages();
     TCrossPair pr;
     if (!CrossPairs(k, pr) || pr.OtherGroup != 1) continue;
-    auto ci = contours.ByRecord.find(pr.Contour);
-    auto ri = byObj.find(pr.Other);
-    if (ci == contours.ByRecord.end() || ri == byObj.end()) continue;
-    const TDoubleInt H{3, HydroHeightFromText(ci->second.HeightText)};
+    const TContours::TItem* ci = contours.Find(pr.Contour);
+    const int32_t ri = byObj.Get(pr.Other);
+    if (ci == nullptr || ri == 0) continue;
+    const TDoubleInt H{3, HydroHeightFromText(ci->HeightText)};
     const TPointDouble X = HydroIntersect->GetSpisCross().GetVal(k);
     bool ins = false;
-    if (SetHeightAtCrossingSimple(*ri->second, H, ins, X.X, X.Y, Eps, 0.01 * Eps)) ++(ins ? inserted : onVertex);
+    if (SetHeightAtCrossingSimple(*links[size_t(ri) - 1], H, ins, X.X, X.Y, Eps, 0.01 * Eps)) ++(ins ? inserted : onVertex);
   }
   HydroStatus(CountsText(n, onVertex, inserted));
   HydroIntersect->Clear();

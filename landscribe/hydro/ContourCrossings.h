@@ -8,16 +8,19 @@
 // whose crossings disagree get 0.
 //
 // The bend is first judged on the contour's vertices c - 3 .. c + 3 around
-// the crossing and the river's vertices v - 2 .. v + 2. Where that tells no
-// flow, the test is made again on the contour thinned to a vertex about
-// every 75 m and the river as far along as the contour's chords reach, so
-// that a river or a contour digitised every few metres tells the flow as
-// one digitised every hundred. A wrong direction is worse than none: where
-// these readings disagree, or the contour thinned to every 150 m bends the
-// other way (a notch, a levee, a spur's toe on the bend), the crossing tells
-// no direction; a reading beyond the first window is not made where the
-// contour crosses the river again in between or a chord crosses the river
-// twice. A -1 is reported at the crossing.
+// the crossing and the river's vertices v - 2 .. v + 2. The test is made
+// again on the contour thinned to a vertex about every 75 m and the river
+// as far along as the contour's chords reach, so that a river or a contour
+// digitised every few metres tells the flow as one digitised every hundred.
+// A wrong direction is worse than none: where these readings disagree, or
+// the contour thinned to every 150 m bends the other way (a notch, a
+// levee, a spur's toe on the bend), the crossing tells no direction. Each
+// reading walks the contour as far as it needs (a closed contour round its
+// closing point); one for which the contour ends too soon cannot tell, and
+// then a direction is given only when a thinned reading confirms it. A
+// reading beyond the contour's vertices at the crossing is not made where
+// the contour crosses the river again in between or a chord crosses the
+// river twice. A -1 is reported at the crossing.
 //
 // All crossings are found in one pass of the crossing finder; the flow test
 // reads a few contour and river points per crossing (the river's as far as

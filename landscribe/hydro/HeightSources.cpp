@@ -251,6 +251,26 @@ class TOutlineEdges {
   std::vector<int32_t> fCand;
 };
 
+// Point P of link L takes the level H (kind 1) of water body Rec.
+template <class TLinkT>
+void SetLevelHeight(TLinkT& L, int32_t P, const TDoubleInt& H, int32_t Rec) {
+  L.SetH(P, H);
+  L.SetLevel(P, Rec);
+}
+
+// Every point of link L on the contour of water body Rec (the metric in
+// HydroWorkMetric, its box Box) takes its level H; the number of points.
+template <class TLinkT>
+int32_t LevelOnContour(TLinkT& L, const TGabarit& Box, const TDoubleInt& H, int32_t Rec, double Eps) {
+  int32_t n = 0;
+  for (int32_t p = 1; p <= L.CountXY(); ++p)
+    if (PointOnContour(*HydroWorkMetric, Box, L.GetXY(p), Eps) != 0) {
+      SetLevelHeight(L, p, H, Rec);
+      ++n;
+    }
+  return n;
+}
+
 // The marks onto the links of one group through the marks' index.
 int32_t MarksOntoGroup(const TDoubleIntCont& Heights, const TDoubleDoubleCont& Points, THydroBoxGrid& Marks,
                        TGroupLinkExt& Group, double Eps) {
@@ -476,16 +496,12 @@ bool AssignRiverHeightsFromAreal(ISFFile* SF, const std::string& AttrH, TArrGrou
       TLinkExt& L = *links[size_t(c) - 1].Link;
       const int32_t loc = L.LinkData.Loc;
       if (IsAreaLoc(loc) && L.LinkData.NumbZap == rec) {
-        for (int32_t p = 1; p <= L.CountXY(); ++p) L.SetH(p, H);
+        for (int32_t p = 1; p <= L.CountXY(); ++p) SetLevelHeight(L, p, H, rec);
         ++count;
         continue;
       }
       if (!IsAreaLoc(loc) && loc != 2 && loc != 8) continue;
-      for (int32_t p = 1; p <= L.CountXY(); ++p)
-        if (PointOnContour(*HydroWorkMetric, box, L.GetXY(p), Eps) != 0) {
-          L.SetH(p, H);
-          ++count;
-        }
+      count += LevelOnContour(L, box, H, rec, Eps);
       if (loc != 2) continue;
       // A river crossing the outline between its vertices takes the level
       // at a vertex of its own there, as it would have one there if drawn
@@ -494,7 +510,10 @@ bool AssignRiverHeightsFromAreal(ISFFile* SF, const std::string& AttrH, TArrGrou
       outline->CrossingsApart(L.LinkData.SpisXY, Eps, crossings);
       const TNetLink& n = links[size_t(c) - 1];
       for (auto x = crossings.rbegin(); x != crossings.rend(); ++x)
-        if (n.Group->InsertXYHWithKorr(n.Pos, x->Edge + 1, x->P, H)) ++count;
+        if (n.Group->InsertXYHWithKorr(n.Pos, x->Edge + 1, x->P, H)) {
+          L.SetLevel(x->Edge + 1, rec);
+          ++count;
+        }
     }
   }
   HydroObjList->Clear();
@@ -643,21 +662,19 @@ bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const
   }
   HydroStatus("Выборка объектов площадной гидрографии c H");
   if (SelectAreasByAttr(SF, 1, kArealMask, AttrH, *HydroObjList)) {
-    // The chain links by the box of their two ends.
     std::vector<TLink*> chain;
-    std::vector<TGabarit> ends;
+    std::vector<TGabarit> boxes;
     for (int32_t g = 1; g <= HydroChains->Count; ++g)
       if (TGroupLink* G = HydroChains->Group(g))
         for (int32_t i = 1; i <= G->Count; ++i) {
           TLink* L = G->Link(i);
           if (L == nullptr || L->CountXY() == 0) continue;
-          TGabarit b;
-          CalcGabarit2Points(L->GetXY(1), L->GetXY(L->CountXY()), b);
           chain.push_back(L);
-          ends.push_back(b);
+          boxes.push_back(PointsBox(L->LinkData.SpisXY));
         }
     THydroBoxGrid index;
-    index.Build(ends);
+    index.Build(boxes);
+    std::vector<TCrossing> crossings;
     std::string v;
     const int32_t total = HydroObjList->Count();
     result = total > 0;
@@ -668,13 +685,18 @@ bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const
       if (!ReadObject(SF, rec, *HydroWorkMetric, box) || !GetAttrValueByName(SF, AttrH.c_str(), v)) continue;
       const TDoubleInt H{1, HydroHeightFromText(v)};
       index.Query(WidenBox(box, Eps), cand);
+      std::optional<TOutlineEdges> outline;  // made when a river is near
       for (int32_t c : cand) {
+        // As on the network: the river's points on the outline, and a
+        // vertex of its own where it crosses the outline between two.
         TLink& L = *chain[size_t(c) - 1];
-        for (int32_t p : {1, L.CountXY()})
-          if (PointOnContour(*HydroWorkMetric, box, L.GetXY(p), Eps) != 0) {
-            L.SetH(p, H);
+        count += LevelOnContour(L, box, H, rec, Eps);
+        if (!outline) outline.emplace(*HydroWorkMetric);
+        outline->CrossingsApart(L.LinkData.SpisXY, Eps, crossings);
+        for (auto x = crossings.rbegin(); x != crossings.rend(); ++x)
+          if (L.InsertXYH(x->Edge + 1, x->P, H)) {
+            L.SetLevel(x->Edge + 1, rec);
             ++count;
-            break;
           }
       }
     }
@@ -706,12 +728,54 @@ bool AssignSeaHeights(ISFFile* SF, const std::string& Mask, bool Assign, int32_t
   return true;
 }
 
+void CheckCourseMonotonic(const std::vector<TCourseHeight>& Known, std::vector<int32_t>& Errors, int32_t& Rises,
+                          int32_t& Falls) {
+  Errors.clear();
+  Rises = Falls = 0;
+  // The stretches in turn: a height alone, or heights of one water body's
+  // level one after the other (their first and last).
+  size_t next = 0;
+  auto stretch = [&](size_t& First, size_t& Last) {
+    if (next >= Known.size()) return false;
+    First = next;
+    while (next + 1 < Known.size()) {
+      const TCourseHeight &a = Known[next], &b = Known[next + 1];
+      if (a.H.ValInt != 1 || b.H.ValInt != 1 || a.Level == 0 || a.Level != b.Level || a.H.ValDouble != b.H.ValDouble)
+        break;
+      ++next;
+    }
+    Last = next++;
+    return true;
+  };
+  size_t prev = 0, first = 0, last = 0, nFirst = 0, nLast = 0;
+  bool hasPrev = false;
+  if (!stretch(first, last)) return;
+  for (; stretch(nFirst, nLast); hasPrev = true, prev = last, first = nFirst, last = nLast) {
+    const TCourseHeight &a = Known[last], &b = Known[nFirst];
+    const double h = a.H.ValDouble, hn = b.H.ValDouble;
+    if (hn > h) ++Rises;
+    if (hn < h) ++Falls;
+    if (h == hn && a.H.ValInt == b.H.ValInt) {
+      Errors.push_back(a.Vertex);
+      Errors.push_back(b.Vertex);
+    }
+    if (!hasPrev) continue;
+    const double hp = Known[prev].H.ValDouble;
+    if ((h < hp && h < hn) || (h > hp && h > hn)) {
+      Errors.push_back(Known[first].Vertex);
+      if (last != first) Errors.push_back(a.Vertex);
+    }
+  }
+}
+
 bool CheckRiversMonotonic(TSpisok& ErrList, int32_t& CountNonMono) {
   if (HydroChains == nullptr || HydroChains->Count == 0) return false;
   ClearII64(HydroPointIndex);
   CountNonMono = 0;
   int32_t rivers = 0, errors = 0;
   HydroStatus("Анализ рек на монотонность");
+  std::vector<TCourseHeight> known;
+  std::vector<int32_t> bad;
   for (int32_t g = 1; g <= HydroChains->Count; ++g) {
     TGroupLink* G = HydroChains->Group(g);
     for (int32_t i = 1; G != nullptr && i <= G->Count; ++i) {
@@ -719,41 +783,11 @@ bool CheckRiversMonotonic(TSpisok& ErrList, int32_t& CountNonMono) {
       if (L == nullptr || L->CountXY() < 2) continue;
       HydroPumpMessages();
       ++rivers;
+      known.clear();
+      for (int32_t v = 1; NextKnownHeight(*L, v); ++v) known.push_back({v, L->GetH(v), L->GetLevel(v)});
       int32_t falls = 0, rises = 0, added = 0;
-      auto sameKindEqual = [&](int32_t a, int32_t b) {
-        const TDoubleInt ha = L->GetH(a), hb = L->GetH(b);
-        return ha.ValDouble == hb.ValDouble && ha.ValInt == hb.ValInt;
-      };
-      int32_t a = 1;
-      if (NextKnownHeight(*L, a)) {
-        int32_t c = a + 1;
-        if (NextKnownHeight(*L, c)) {
-          const double ha = L->GetH(a).ValDouble, hc = L->GetH(c).ValDouble;
-          if (ha < hc)
-            ++rises;
-          else if (hc < ha)
-            ++falls;
-          else if (sameKindEqual(a, c)) {
-            AddErrorPoint(ErrList, *L, a, added);
-            AddErrorPoint(ErrList, *L, c, added);
-          }
-          int32_t prev = a;
-          for (int32_t n = c + 1; NextKnownHeight(*L, n); n = c + 1) {
-            const double hp = L->GetH(prev).ValDouble, h = L->GetH(c).ValDouble, hn = L->GetH(n).ValDouble;
-            if (h == hn && sameKindEqual(c, n)) {
-              AddErrorPoint(ErrList, *L, c, added);
-              AddErrorPoint(ErrList, *L, n, added);
-            }
-            if ((hp > h && h < hn) || (hp < h && h > hn)) AddErrorPoint(ErrList, *L, c, added);
-            if (hn > h)
-              ++rises;
-            else if (hn < h)
-              ++falls;
-            prev = c;
-            c = n;
-          }
-        }
-      }
+      CheckCourseMonotonic(known, bad, rises, falls);
+      for (int32_t v : bad) AddErrorPoint(ErrList, *L, v, added);
       errors += added;
       if (added > 0)
         ++CountNonMono;

@@ -25,6 +25,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "landscribe/kernel/MyTypes.h"
 
 class ISFFile;
 class TSpisok;
@@ -93,15 +96,36 @@ constexpr const char* kHydroAttrMark = "12";
 // The simple-river variant: lakes and reservoirs without a height take the
 // first mark on their contour (each mark serves one water body), the river
 // links of HydroChains the first mark on them (at its foot, as on the
-// network), and the ends of the links on a water body with a height take
-// that height.
+// network), and, as on the network, the points of the links on the
+// contour of a water body with a height take that level (kind 1), and a
+// link crossing the contour farther than Eps from its vertices takes it at
+// a new vertex on each crossing.
 [[nodiscard]] bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const std::string& ReservoirMask,
                                  double Eps, const std::string& AttrH, const std::string& AttrMark);
 // Count := the areas of Mask without AttrH; with Assign each gets H.
 [[nodiscard]] bool AssignSeaHeights(ISFFile* SF, const std::string& Mask, bool Assign, int32_t& Count, double H,
                       const std::string& AttrH);
-// Walks the known heights along every link of HydroChains: equal heights of
-// one kind, pits and peaks are error points, added once each to ErrList;
+// A known height along a water course for the monotonic check: its vertex,
+// the height with its kind and the record of the water body whose level it
+// is (0: none).
+struct TCourseHeight {
+  int32_t Vertex = 0;
+  TDoubleInt H{};
+  int32_t Level = 0;
+};
+// The monotonic check of a water course's known heights in point order:
+// equal heights of one kind are error points (both), and so is a pit or a
+// peak, a height lower or higher than both its neighbours. Heights one
+// after the other that are one water body's level (kind 1, where the
+// course meets that water body's outline: it runs at the level between
+// them) are one stretch at the level: no error among them, and when the
+// stretch is a pit or a peak both its ends are error points. Errors: the
+// vertices in the order found (one may come twice); Rises, Falls: between
+// consecutive heights (a stretch counting once).
+void CheckCourseMonotonic(const std::vector<TCourseHeight>& Known, std::vector<int32_t>& Errors, int32_t& Rises,
+                          int32_t& Falls);
+// Walks the known heights along every link of HydroChains
+// (CheckCourseMonotonic): the error points are added once each to ErrList;
 // a link without error points whose heights only fall (only rise) twice
 // or more gets Direct 1 (-1). CountNonMono: links with error points. False
 // when there are no chains.

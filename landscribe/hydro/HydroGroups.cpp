@@ -50,6 +50,7 @@ void TLinkExt::Clear() {
   d.SpisH.ClearAll();
   d.SpisHmin.ClearAll();
   d.SpisHmax.ClearAll();
+  d.SpisLevel.ClearAll();
   d.SpisEqCoast.ClearAll();
   d.SpisIstUst.ClearAll();
   d.SpisOnSea.ClearAll();
@@ -82,6 +83,9 @@ bool TLinkExt::InsertXYH(int32_t ind, const TPointDouble& XY, const TDoubleInt& 
   InsertInto(LinkData.SpisH, ind, Hprob);
   InsertNoBound(LinkData.SpisHmin, ind, -kNoHeightBound);
   InsertNoBound(LinkData.SpisHmax, ind, kNoHeightBound);
+  // Past the end of the level list the points are of no level: nothing to
+  // move (ind is 1..Count there: always taken).
+  if (ind <= LinkData.SpisLevel.Count()) (void)LinkData.SpisLevel.InsertVal(ind, 0);
   return true;
 }
 
@@ -97,6 +101,7 @@ void TLinkExt::ClearXYH() {
   LinkData.SpisH.ClearAll();
   LinkData.SpisHmin.ClearAll();
   LinkData.SpisHmax.ClearAll();
+  LinkData.SpisLevel.ClearAll();
 }
 
 void TLinkExt::AddLink(int32_t Link, int32_t PointSelf, int32_t PointOut) {
@@ -177,6 +182,7 @@ void TLinkExt::CopyFrom(const TLinkExt& Data) {
     for (int32_t i = std::min(n, s.SpisHmin.Count()); i >= 1; --i) SetHmin(i, Data.GetHmin(i));
     for (int32_t i = std::min(n, s.SpisHmax.Count()); i >= 1; --i) SetHmax(i, Data.GetHmax(i));
   }
+  d.SpisLevel.CopyFrom(s.SpisLevel);
   CopyInts(s.SpisLink, d.SpisLink);
   CopyInts(s.SpisPointSelf, d.SpisPointSelf);
   CopyInts(s.SpisPointOut, d.SpisPointOut);

@@ -71,6 +71,10 @@ struct TLinkExtData {
   // for bounds until one is set).
   TDoubleIntCont SpisHmin;   // lower bound per point
   TDoubleIntCont SpisHmax;   // upper bound per point
+  // Per point, the record of the water body whose level the point took as
+  // its height (kind 1), else 0 (may be shorter: the points past it took
+  // none).
+  TIntCont SpisLevel;
   T3IntCont SpisEqCoast;     // (own point, other link, other link's point)
   TIntCont SpisIstUst;       // sources or mouths found on a bank
   TIntCont SpisOnSea;        // points touching a sea or a water body of the sea list
@@ -120,10 +124,12 @@ class TLinkExt {
   void SetHmin(int32_t ind, double H) { SetBound(LinkData.SpisHmin, ind, H, -kNoHeightBound); }
   double GetHmax(int32_t ind) const { return BoundAt(LinkData.SpisHmax, ind, kNoHeightBound); }
   void SetHmax(int32_t ind, double H) { SetBound(LinkData.SpisHmax, ind, H, kNoHeightBound); }
+  int32_t GetLevel(int32_t ind) const { return LinkData.SpisLevel.GetValue(ind); }
+  void SetLevel(int32_t ind, int32_t Rec) { LinkData.SpisLevel.SetValue(ind, Rec); }
 
-  // Inserts a point at ind (1..CountXY + 1) with height Hprob and no
-  // bounds, moving points ind.. up in the four point lists; joints are not
-  // adjusted (TGroupLinkExt::InsertXYHWithKorr does that).
+  // Inserts a point at ind (1..CountXY + 1) with height Hprob, no bounds
+  // and no water body's level, moving points ind.. up in the point lists;
+  // joints are not adjusted (TGroupLinkExt::InsertXYHWithKorr does that).
   [[nodiscard]] bool InsertXYH(int32_t ind, const TPointDouble& XY, const TDoubleInt& Hprob);
   void ClearXYH();
 

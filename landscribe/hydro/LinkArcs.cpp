@@ -14,13 +14,14 @@ TDoubleInt HeightAt(const TDoubleIntCont& List, int32_t i, double None) {
   return i <= List.Count() ? List.GetVal(i) : TDoubleInt{0, None};
 }
 
-// Appends to Piece point i of Src with its height and bounds.
+// Appends to Piece point i of Src with its height, bounds and level.
 void AddPoint(TLinkExt& Piece, const TLinkExt& Src, int32_t i) {
   const int32_t k = Piece.CountXY() + 1;
   Piece.SetXY(k, Src.GetXY(i));
   Piece.SetH(k, HeightAt(Src.LinkData.SpisH, i, 0));
   Piece.SetHmin(k, HeightAt(Src.LinkData.SpisHmin, i, -kNoHeightBound).ValDouble);
   Piece.SetHmax(k, HeightAt(Src.LinkData.SpisHmax, i, kNoHeightBound).ValDouble);
+  if (const int32_t level = Src.GetLevel(i); level != 0) Piece.SetLevel(k, level);
 }
 
 // A new piece of Src in Work with Src's fields (Loc as given).

@@ -1,6 +1,7 @@
 #include "landscribe/mapstore/KeepJournal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "landscribe/mapstore/SF_Types.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
+#include "platform/sys/systemfile.h"
 #include "platform/ui/interaction.h"
 
 namespace {
@@ -52,19 +54,93 @@ uint64_t JournalSum(uint64_t Seed, const void* Data, size_t Count) {
 }
 
 namespace {
+
+// Zero says that no command runs.
 uint64_t HeadSum(const TJournalHead& H) {
-  const uint64_t sum = JournalSum(JournalSum(0, &H, offsetof(TJournalHead, Sum)), &H.Serial, sizeof H.Serial);
-  // Zero says that no command runs.
+  const size_t tail = H.Version >= 3 ? sizeof H - offsetof(TJournalHead, Serial) : sizeof H.Serial;
+  const uint64_t sum = JournalSum(JournalSum(0, &H, offsetof(TJournalHead, Sum)), &H.Serial, tail);
   return sum == 0 ? 1 : sum;
 }
+
+int64_t HeadSize(uint32_t Version) {
+  return Version == 1 ? kJournalHeadV1 : Version == 2 ? kJournalHeadV2 : int64_t(sizeof(TJournalHead));
+}
+
+enum class THead {
+  Whole,     // a head of a command, whole: HeadSize(Version) bytes
+  CutShort,  // written with the command's first record, before its first write
+  Idle,      // guards nothing: the last command's work stands
+  NotOurs,   // not a journal of this program
+  Unread,    // could not be read
+};
+THead ReadHead(const sys::File& J, TJournalHead& H) {
+  H = TJournalHead{};
+  const int64_t got = J.ReadAt(0, &H, sizeof H);
+  if (got < 0) return THead::Unread;
+  // A head cut short guarded no write: the files are as they were.
+  const size_t markHad = size_t(std::min<int64_t>(got, sizeof H.Mark));
+  if (std::memcmp(H.Mark, kJournalMark, markHad) != 0) return THead::NotOurs;
+  if (got < kJournalHeadV1 || got < HeadSize(H.Version)) return THead::CutShort;
+  if (H.Version != 1 && H.Sum == 0) return THead::Idle;
+  if (H.Version < 1 || H.Version > kJournalVersion || H.Chunk != uint32_t(kJournalChunk) ||
+      H.Sum != (H.Version == 1 ? JournalSum(0, &H, offsetof(TJournalHead, Sum)) : HeadSum(H)))
+    return THead::NotOurs;
+  for (int64_t s : H.Size)
+    if (s < 0) return THead::NotOurs;
+  return THead::Whole;
+}
+
+// Whether Now is the file the head names as Then. A device's number may
+// change when its file system is mounted anew (a network share after a
+// restart): a file on the journal's own device is known by its inode and
+// the time it was made.
+bool SameFile(const TJournalFile& Then, const sys::FileId& Now, uint64_t JournalDev) {
+  if (Then.Ino != Now.Ino) return false;
+  if (Then.Born != 0 && Now.Born != 0 && Then.Born != Now.Born) return false;
+  return Then.Dev == Now.Dev || Now.Dev == JournalDev;
+}
+
+// Whether a ".sf" (a system path) is a map's work copy ("a$$$.sf").
+bool IsWorkCopy(const std::string& SF) {
+  constexpr std::string_view kTail = "$$$.sf";
+  if (SF.size() < kTail.size()) return false;
+  for (size_t i = 0; i < kTail.size(); ++i) {
+    const char c = SF[SF.size() - kTail.size() + i];
+    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != kTail[i]) return false;
+  }
+  return true;
+}
+
+// Whether the whole head H of the journal J guards the files Now (those of
+// the ".sf" SF, a system path).
+bool GuardsFiles(const TJournalHead& H, const sys::File& J, const sys::FileId Now[3], const std::string& SF) {
+  if (H.Version < 3) return IsWorkCopy(SF);
+  sys::FileId own;
+  if (!J.Id(own)) return false;
+  for (int f = 0; f < 3; ++f)
+    if (!SameFile(H.File[f], Now[f], own.Dev)) return false;
+  return true;
+}
+
+// Whether a failed open of a file at a system path found nothing there that
+// could be a journal (or anything else this program would write over).
+bool NothingThere() { return errno == ENOENT || errno == ENOTDIR || errno == EISDIR; }
+
 }  // namespace
 
-TJournalHead MakeJournalHead(const int64_t Size[3], uint64_t Serial) {
+std::string JournalPath(const std::string& SFName) { return JournalPathBeside(sys::ToSystemPath(SFName)); }
+
+std::string JournalName(const std::string& SFName) { return sys::FromSystemPath(JournalPath(SFName)); }
+
+TJournalHead MakeJournalHead(const int64_t Size[3], uint64_t Serial, const TJournalFile File[3]) {
   TJournalHead h{};
   std::memcpy(h.Mark, kJournalMark, sizeof h.Mark);
   h.Version = kJournalVersion;
   h.Chunk = uint32_t(kJournalChunk);
-  for (int f = 0; f < 3; ++f) h.Size[f] = Size[f];
+  for (int f = 0; f < 3; ++f) {
+    h.Size[f] = Size[f];
+    h.File[f] = File[f];
+  }
   h.Serial = Serial;
   h.Sum = HeadSum(h);
   return h;
@@ -83,53 +159,48 @@ TJournalRecord MakeJournalRecord(int File, int64_t At, const void* Old, uint32_t
 bool JournalHoldsACommand(const std::string& SFName) {
   sys::File j;
   TJournalHead h{};
-  if (!j.Open(JournalName(SFName), sys::File::kRead)) return false;
-  const int64_t got = j.ReadAt(0, &h, sizeof h);
-  if (got < 0 || std::memcmp(h.Mark, kJournalMark, size_t(std::min<int64_t>(got, sizeof h.Mark))) != 0) return false;
+  if (!j.OpenSystemPath(JournalPath(SFName), sys::File::kRead)) return false;
   // A head cut short was being written for a command's first write, and is
   // rolled back as the command's (RollBackJournal).
-  const bool pages = got >= kJournalHeadV1 && h.Version == 1;
-  return got < (pages ? kJournalHeadV1 : int64_t(sizeof h)) || pages || h.Sum != 0;
+  const THead head = ReadHead(j, h);
+  return head == THead::Whole || head == THead::CutShort;
 }
 
 TRollBack RollBackJournal(const std::string& SFName) {
-  const std::string name = JournalName(SFName);
-  if (!sys::FileExists(name)) return TRollBack::None;
+  const std::string sf = sys::ToSystemPath(SFName), name = JournalPathBeside(sf);
+  sys::File j;
+  if (!j.OpenSystemPath(name, sys::File::kRead)) return NothingThere() ? TRollBack::None : TRollBack::Failed;
   const TMapFileNames set = MapFileNames(SFName);
   // Without the files it was kept for, a journal has nothing to go back to.
-  if (!sys::FileExists(set.SF) || !sys::FileExists(set.MF) || !sys::FileExists(set.HF))
-    return sys::DeleteFile(name) ? TRollBack::None : TRollBack::Failed;
-  sys::File j;
-  if (!j.Open(name, sys::File::kRead)) return TRollBack::Failed;
+  if (!sys::FileExists(set.SF) || !sys::FileExists(set.MF) || !sys::FileExists(set.HF)) {
+    j.Close();
+    return sys::DeleteSystemFile(name) ? TRollBack::None : TRollBack::Failed;
+  }
   const int64_t length = j.Size();
   if (length < 0) return TRollBack::Failed;
   TJournalHead h{};
-  const int64_t got = j.ReadAt(0, &h, sizeof h);
-  if (got < 0) return TRollBack::Failed;
-  // A head cut short guarded no write: the files are as they were.
-  const size_t markHad = size_t(std::min<int64_t>(got, sizeof h.Mark));
-  if (std::memcmp(h.Mark, kJournalMark, markHad) != 0) return TRollBack::Refused;
+  switch (ReadHead(j, h)) {
+    case THead::Unread: return TRollBack::Failed;
+    case THead::NotOurs: return TRollBack::Refused;
+    case THead::CutShort:
+      // Written with the command's first record, before its first write:
+      // the files are as they were before the command.
+      j.Close();
+      return sys::DeleteSystemFile(name) ? TRollBack::Done : TRollBack::Failed;
+    case THead::Idle: j.Close(); return sys::DeleteSystemFile(name) ? TRollBack::None : TRollBack::Failed;
+    case THead::Whole: break;
+  }
   // Version 1 kept whole pages, each record naming its page, after a
   // shorter head.
-  const bool pages = got >= kJournalHeadV1 && h.Version == 1;
-  const int64_t headSize = pages ? kJournalHeadV1 : int64_t(sizeof h);
-  // A head cut short was written with the command's first record, before
-  // its first write: the files are as they were before the command.
-  if (got < headSize) {
-    j.Close();
-    return sys::DeleteFile(name) ? TRollBack::Done : TRollBack::Failed;
-  }
-  // An idle head guards nothing: the last command's work stands.
-  if (!pages && h.Sum == 0) {
-    j.Close();
-    return sys::DeleteFile(name) ? TRollBack::None : TRollBack::Failed;
-  }
-  if ((h.Version != kJournalVersion && !pages) || h.Chunk != uint32_t(kJournalChunk) ||
-      h.Sum != (pages ? JournalSum(0, &h, offsetof(TJournalHead, Sum)) : HeadSum(h)))
-    return TRollBack::Refused;
+  const bool pages = h.Version == 1;
+  const int64_t headSize = HeadSize(h.Version);
   const uint64_t seed = pages ? 0 : h.Serial;
-  for (int64_t s : h.Size)
-    if (s < 0) return TRollBack::Refused;
+  // Only the files the head names: others in their place (saved over them
+  // since, say) would be cut to the old sizes and take old bytes.
+  sys::FileId ids[3];
+  for (int f = 0; f < 3; ++f)
+    if (!sys::SystemFileId(f == 0 ? sf : sys::ToSystemPath(NameOf(set, f)), ids[f])) return TRollBack::Failed;
+  if (!GuardsFiles(h, j, ids, sf)) return TRollBack::Refused;
 
   // Every whole record, checked before any file is touched.
   std::vector<TFound> found;
@@ -183,18 +254,67 @@ TRollBack RollBackJournal(const std::string& SFName) {
   }
   for (sys::File& f : files) f.Close();
   j.Close();
-  return sys::DeleteFile(name) ? TRollBack::Done : TRollBack::Failed;
+  return sys::DeleteSystemFile(name) ? TRollBack::Done : TRollBack::Failed;
+}
+
+bool SetJournalAside(const std::string& Journal) {
+  std::string aside;
+  bool moved = false;
+  // An earlier one set aside is kept as well.
+  for (int n = 1; n <= 99 && !moved; ++n) {
+    aside = Journal.substr(0, Journal.size() - JournalPathBeside("").size()) + kJournalAsideTail +
+            (n > 1 ? std::to_string(n) : std::string());
+    moved = sys::MoveSystemFile(Journal, aside, false);
+    if (!moved && errno != EEXIST) break;
+  }
+  const std::string told =
+      kJournalRefusedText + sys::FromSystemPath(Journal) +
+      (moved ? kJournalSetAsideText + sys::FromSystemPath(aside) : std::string(kJournalNotSetAsideText));
+  ui::MessageBox(told, std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
+  return moved;
 }
 
 TRollBack SettleJournal(const std::string& SFName) {
   const TRollBack r = RollBackJournal(SFName);
-  const std::string name = JournalName(SFName);
-  if (r == TRollBack::Refused) {
-    ui::MessageBox(kJournalRefusedText + name, std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
-    // Told and not applied; one that cannot be deleted is told again at the next open.
-    (void)sys::DeleteFile(name);
-  } else if (r == TRollBack::Failed) {
-    ui::MessageBox(kJournalFailedText + name, std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
+  if (r == TRollBack::Refused) return SetJournalAside(JournalPath(SFName)) ? TRollBack::Refused : TRollBack::Failed;
+  if (r == TRollBack::Failed) {
+    const TMapFileNames set = MapFileNames(SFName);
+    ui::MessageBox(kJournalFailedText + JournalName(SFName) + ":\n" + set.SF + "\n" + set.MF + "\n" + set.HF,
+                   std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
   }
   return r;
+}
+
+TOldJournal LookAtOldJournal(const std::string& SFSystemPath) {
+  TOldJournal old;
+  const std::string name = JournalPathBeside(SFSystemPath);
+  sys::File j;
+  if (!j.OpenSystemPath(name, sys::File::kRead)) {
+    // Something there that cannot be read is no one's to delete.
+    if (!NothingThere()) old.Path = name;
+    return old;
+  }
+  old.Path = name;
+  TJournalHead h{};
+  switch (ReadHead(j, h)) {
+    case THead::CutShort:
+    case THead::Idle: old.Theirs = true; return old;
+    case THead::NotOurs:
+    case THead::Unread: return old;
+    case THead::Whole: break;
+  }
+  const std::string program = sys::FromSystemPath(SFSystemPath);
+  const std::string files[3] = {SFSystemPath, sys::ToSystemPath(ChangeFileExt(program, ".mf")),
+                                sys::ToSystemPath(ChangeFileExt(program, ".hf"))};
+  sys::FileId now[3];
+  bool there = true;
+  for (int f = 0; f < 3; ++f) there = sys::SystemFileId(files[f], now[f]) && there;
+  old.Theirs = !there || GuardsFiles(h, j, now, SFSystemPath);
+  return old;
+}
+
+bool ClearOldJournal(const TOldJournal& Old) {
+  if (Old.Path.empty()) return true;
+  if (Old.Theirs && (sys::DeleteSystemFile(Old.Path) || NothingThere())) return true;
+  return SetJournalAside(Old.Path);
 }

@@ -465,7 +465,13 @@ TSaveOutcome AskAndSaveChangedMaps(const std::vector<ISFFile*>& NotSaved) {
       ok = SF->SaveToFile(target.c_str());
       if (ok) written.push_back(target);
     }
-    if (!ok) failed += "\n" + el.FileName;
+    if (!ok) {
+      // The file that refused, which may be a work copy or a temporary
+      // beside the map, and why.
+      const TSFFile* file = dynamic_cast<const TSFFile*>(SF);
+      const std::string why = file != nullptr ? file->SaveFailure() : std::string();
+      failed += "\n" + el.FileName + (why.empty() ? "" : ": " + why);
+    }
   }
   RestoreCursor();
   // The maps saved under the suffix are not saved in their own files: the

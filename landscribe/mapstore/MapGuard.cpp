@@ -32,6 +32,17 @@ bool WriteFailed(TSFFile* File, bool AtEnd) {
   return File->KeptWriteFailed() || (AtEnd ? !File->CutFileSinceWrites().empty() : File->CutFound());
 }
 
+// What refused the kept map's write and why ("<file> — <reason>"), or the
+// file of it another program cut short; empty when neither is known.
+std::string WhyFailed(TSFFile* File) {
+  std::string why = File->KeptWriteRefusal();
+  if (why.empty()) {
+    const std::string cut = File->CutFileSinceWrites();
+    if (!cut.empty()) why = cut + " — " + TSFFile::kCutByOtherText;
+  }
+  return why;
+}
+
 }  // namespace
 
 TMapGuard::TMapGuard(TStatus Status) : fStatus(Status) { OpenGuards().push_back(this); }
@@ -147,6 +158,37 @@ std::string TMapGuard::FailedMaps() const {
   return names;
 }
 
+std::string TMapGuard::Why(const TElProject& El) {
+  TSFFile* file = dynamic_cast<TSFFile*>(El.SFFile);
+  const std::string why = file != nullptr && WriteFailed(file, true) ? WhyFailed(file) : std::string();
+  return why.empty() ? why : ": " + why;
+}
+
+std::string TMapGuard::FailedMapsTold() const {
+  // Each failed map once, in the order found, with why when it is known.
+  std::vector<std::pair<std::string, std::string>> maps;
+  const auto add = [&maps](const std::string& Name, const std::string& Why) {
+    if (Name.empty()) return;
+    for (auto& m : maps)
+      if (m.first == Name) {
+        if (m.second.empty()) m.second = Why;
+        return;
+      }
+    maps.emplace_back(Name, Why);
+  };
+  for (const std::string& f : fFailed) {
+    std::string why;
+    for (const TKept& k : fKept)
+      if (k.Kept && Slot(k.File) != nullptr && NameOf(k) == f && k.File->KeptWriteFailed()) why = WhyFailed(k.File);
+    add(f, why);
+  }
+  for (const TKept& k : fKept)
+    if (k.Kept && Slot(k.File) != nullptr && WriteFailed(k.File, true)) add(NameOf(k), WhyFailed(k.File));
+  std::string text;
+  for (const auto& [name, why] : maps) text += (text.empty() ? "" : ", ") + name + (why.empty() ? "" : ": " + why);
+  return text;
+}
+
 bool TMapGuard::PutBackOne(TKept& K) {
   TElProject* slot = Slot(K.File);
   // A map object that no slot holds any more, or whose map was closed
@@ -201,7 +243,7 @@ bool TMapGuard::Told(const std::string& Text) {
     return false;
   }
   const bool stopped = fStopped;
-  const std::string names = FailedMaps();
+  const std::string names = FailedMapsTold();
   const TStatus status = fStatus;
   PutBackAll();
   if (status != nullptr) status(kNotDoneText);

@@ -69,10 +69,17 @@ class TMapGuard {
   [[nodiscard]] bool Stopped() const { return fStopped; }
   // The failed maps' files, joined by ", " (empty when none has failed).
   std::string FailedMaps() const;
+  // What Told adds after the name of El's map when a write into it has
+  // failed: ": <file> — <reason>" of the file that refused, or of a file
+  // another program cut short; empty otherwise. For a command that tells
+  // its own failure (taken before PutBack, which forgets it).
+  static std::string Why(const TElProject& El);
 
   // Ends the command. When it has failed: every map back, kNotDoneText
   // said, Text followed by the failed maps told (not told when the close
-  // stopped it), true. Otherwise the work stays and false.
+  // stopped it), each with the file that refused its write and why when the
+  // file layer said so ("<map>: <file> — <reason>"), true. Otherwise the
+  // work stays and false.
   [[nodiscard]] bool Told(const std::string& Text = kMapEditsNotWrittenText);
   // Ends the command with every map back as it was kept; the command tells
   // its own failure (a map that cannot be put back is told here).
@@ -119,6 +126,8 @@ class TMapGuard {
   TMapGuard* OwnerOf(const TSFFile* File) const;
   // Failing; AtEnd, the files the command wrote are looked at first.
   bool FailingSoFar(bool AtEnd) const;
+  // The failed maps as Told names them, with what refused their writes.
+  std::string FailedMapsTold() const;
 
   TStatus fStatus;
   std::vector<TKept> fKept;

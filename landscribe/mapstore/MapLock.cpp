@@ -1,16 +1,27 @@
 #include "landscribe/mapstore/MapLock.h"
 
+#include <charconv>
+#include <set>
+
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/mapstore/SF_Types.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/file.h"
 #include "platform/sys/path.h"
+#include "platform/ui/interaction.h"
 
 namespace {
 
 // Whether Text ends with Tail, letters compared without regard to case.
 bool EndsWithNoCase(const std::string& Text, const std::string& Tail) {
   return Text.size() >= Tail.size() && UpperCaseAnsiStr(Text.substr(Text.size() - Tail.size())) == UpperCaseAnsiStr(Tail);
+}
+
+// The folder part of a program path, its separator included.
+std::string FolderOf(const std::string& Path) {
+  const size_t cut = Path.find_last_of("/\\");
+  return cut == std::string::npos ? std::string() : Path.substr(0, cut + 1);
 }
 
 }  // namespace
@@ -28,8 +39,7 @@ std::string MapOwningName(const std::string& FileName) {
 
 std::string MapLockSystemPath(const std::string& FileName) {
   const std::string own = MapOwningName(FileName);
-  const size_t cut = own.find_last_of("/\\");
-  const std::string folder = cut == std::string::npos ? std::string() : own.substr(0, cut + 1);
+  const std::string folder = FolderOf(own);
   return sys::SystemPathAsSpelled(folder, sys::LowerCp1251(own.substr(folder.size())) + ".lock~");
 }
 
@@ -44,48 +54,136 @@ std::vector<std::string> MapLeftoverNames(const std::string& FileName) {
           NewMapTempName(own) + ".keep~"};
 }
 
+std::string NoSystemLockText(const std::string& Folder) {
+  return "В папке " + Folder +
+         " файлы не блокируются: вторую программу на её картах остановит только файл блокировки рядом с картой";
+}
+
 namespace {
 
 // The lock file's system path with its folder taken as spelled: mostly the
 // folder is there so, and the look that would find it so is saved.
 std::string MapLockSpelledPath(const std::string& FileName) {
   const std::string own = MapOwningName(FileName);
-  const size_t cut = own.find_last_of("/\\");
-  const std::string folder = cut == std::string::npos ? std::string() : own.substr(0, cut + 1);
+  const std::string folder = FolderOf(own);
   return sys::SpelledSystemPath(folder + sys::LowerCp1251(own.substr(folder.size())) + ".lock~");
+}
+
+// Once a run for each folder where the system locks no file.
+void TellNoSystemLock(const std::string& LockSystemPath) {
+  static auto* told = new std::set<std::string>;
+  const size_t cut = LockSystemPath.find_last_of('/');
+  const std::string folder = cut == std::string::npos ? std::string(".") : LockSystemPath.substr(0, cut + 1);
+  if (!told->insert(folder).second) return;
+  ui::MessageBox(NoSystemLockText(sys::FromSystemPath(folder)), std::string(), ui::MsgKind::Warning);
+}
+
+// The process id of the copy routine's temporary "<name>.cpy~<pid>"
+// (UpperName in upper case), with the length of its name; -1 for any other
+// name.
+int64_t CopyTempPid(const std::string& UpperName, size_t& BaseLength) {
+  const size_t at = UpperName.rfind(".CPY~");
+  if (at == std::string::npos || at + 5 == UpperName.size()) return -1;
+  int64_t pid = -1;
+  const char* end = UpperName.data() + UpperName.size();
+  if (std::from_chars(UpperName.data() + at + 5, end, pid).ptr != end || pid <= 0) return -1;
+  BaseLength = at;
+  return pid;
+}
+
+// Whether the file at Path is a claim of the map's lock file whose
+// claimant (see sys::FileLock) no longer runs.
+bool ClaimLeft(const std::string& Path) {
+  std::string text;
+  sys::LockHolder h;
+  return !sys::ReadWholeFile(Path, text) || !sys::ParseHolder(text, h) ||
+         sys::StateOf(h) == sys::HolderState::Gone;
+}
+
+// What a program killed while it held the map of Own left beside it, now
+// that this program holds the map (SfSystemPath its ".sf").
+void SweepLeftovers(sys::FileLock& Lock, const std::string& Own, const std::string& SfSystemPath) {
+  // A replacement of the map's files cut short is finished (past its mark)
+  // or undone first: its temporaries may be the map's new files.
+  bool moved = false;
+  if (FinishMapReplace(Own, &moved) && moved) Lock.Follow(SfSystemPath);
+  const std::string folder = FolderOf(Own), base = ChangeFileExt(Own, "");
+  const TMapFileNames own = MapFileNames(Own), work = WorkCopyNames(Own),
+                      tool = MapFileNames(base + "$$tool.sf"), build = MapFileNames(NewMapTempName(Own));
+  // Gone whatever process made them: names only a program holding the map
+  // makes, and nothing of the person's.
+  std::set<std::string> left;
+  for (const std::string& f : MapLeftoverNames(Own)) left.insert(UpperCaseAnsiStr(f.substr(folder.size())));
+  // Gone when the process whose id they carry runs no more: the copy
+  // routine's temporaries beside any file of the map.
+  std::set<std::string> copied = left;
+  for (const TMapFileNames* set : {&own, &work, &tool, &build})
+    for (const std::string* f : {&set->SF, &set->MF, &set->HF}) {
+      const std::string name = UpperCaseAnsiStr(f->substr(folder.size()));
+      copied.insert(name);
+      if (set == &own) {
+        left.insert(name + ".NEW~");
+        copied.insert(name + ".NEW~");
+        copied.insert(name + ".SAV~");
+      }
+    }
+  const std::string claims = UpperCaseAnsiStr(sys::LowerCp1251(Own.substr(folder.size())) + ".lock~.");
+  for (const sys::DirEntry& e : sys::ListDirectory(folder)) {
+    if (e.is_dir) continue;
+    const std::string name = UpperCaseAnsiStr(e.name);
+    size_t baseLength = 0;
+    const int64_t pid = CopyTempPid(name, baseLength);
+    const bool gone = left.count(name) != 0 ||
+                      (pid > 0 && copied.count(name.substr(0, baseLength)) != 0 && !sys::ProcessRunning(pid)) ||
+                      (name.rfind(claims, 0) == 0 && ClaimLeft(folder + e.name));
+    // One that stays is removed at a later open.
+    if (gone) (void)sys::DeleteFile(folder + e.name);
+  }
 }
 
 }  // namespace
 
-bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName) {
-  const std::string spelled = MapLockSpelledPath(FileName);
-  sys::FileLock::Result got = Lock.Take(spelled);
-  // A folder spelled otherwise than it is: found ignoring case.
-  if (got == sys::FileLock::Result::Unavailable) {
-    const std::string found = MapLockSystemPath(FileName);
-    if (found != spelled) got = Lock.Take(found);
+namespace {
+
+// TakeMapLock; Spellings: a map not there as spelled is looked for under
+// another spelling.
+bool TakeLock(sys::FileLock& Lock, const std::string& FileName, bool Spellings) {
+  const std::string own = MapOwningName(FileName);
+  std::string sf = sys::SpelledSystemPath(own), lock = MapLockSpelledPath(FileName);
+  sys::FileLock::Result got = Lock.Take(sf, lock);
+  if (got == sys::FileLock::Result::Missing && !Spellings) got = Lock.Take(std::string(), lock);
+  if (got == sys::FileLock::Result::Missing || got == sys::FileLock::Result::Unavailable) {
+    // A map or a folder spelled otherwise than it is: found ignoring case.
+    const std::string foundSf = sys::ToSystemPath(own), foundLock = MapLockSystemPath(FileName);
+    if (foundSf != sf || foundLock != lock) got = Lock.Take(foundSf, foundLock);
+    sf = foundSf;
+    lock = foundLock;
+    // A name with no map yet: its lock file alone locks it.
+    if (got == sys::FileLock::Result::Missing) got = Lock.Take(std::string(), lock);
   }
   switch (got) {
     case sys::FileLock::Result::Busy:
       return false;
-    case sys::FileLock::Result::Taken: {
-      // A lock file there already is a program's that was killed (one that
-      // ends lets its lock go and removes the file): its tools' copies and
-      // spill files are left, under any spelling it may have given the
-      // map. Without one, nothing was left, and no name is tried: the lock
-      // is taken at every open, a reading of many small files included.
-      if (!Lock.FoundLeft()) return true;
-      const std::vector<std::string> left = MapLeftoverNames(FileName);
-      const size_t cut = left[0].find_last_of("/\\");
-      const std::string folder = cut == std::string::npos ? std::string() : left[0].substr(0, cut + 1);
-      std::vector<std::string> names;
-      for (const std::string& f : left) names.push_back(f.substr(folder.size()));
-      std::string dir;
-      // One that stays is removed at a later open.
-      (void)sys::DeleteFilesIn(folder, names, dir, true);
+    case sys::FileLock::Result::Taken:
+      if (Lock.SystemRefused()) TellNoSystemLock(lock);
+      // The lock file of a program killed while it held the map: what it
+      // left beside the map goes. Without one nothing was left, and no
+      // name is looked for: the lock is taken at every open, a reading of
+      // many small files included.
+      if (Lock.FoundLeft()) SweepLeftovers(Lock, own, sf);
       return true;
-    }
     default:
       return true;
   }
+}
+
+}  // namespace
+
+bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName) { return TakeLock(Lock, FileName, true); }
+
+bool TakeMapNameLock(sys::FileLock& Lock, const std::string& FileName) { return TakeLock(Lock, FileName, false); }
+
+void MapLockFollows(sys::FileLock& Lock, const std::string& SfName, const std::string& SystemPath) {
+  if (UpperCaseAnsiStr(MapOwningName(SfName)) != UpperCaseAnsiStr(SfName)) return;
+  Lock.Follow(SystemPath.empty() ? sys::ToSystemPath(SfName) : SystemPath);
 }

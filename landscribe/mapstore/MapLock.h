@@ -1,16 +1,22 @@
 // One running program at a time on a map. A map's three files, its "$$$"
-// work copies, the copies its tools work on ("$$tool") and the spill files
-// of bytes kept for an undo (".keep~") belong to the program that holds the
-// map's lock, an advisory lock on a file beside the map ("a.sf.lock~") that
-// the system lets go when the program ends, however it ends. Every map
-// object takes it when it opens or makes a map and lets it go when it
-// closes; the map objects of one program share it. A second program finds
-// the map in use and leaves everything of it alone.
+// work copies, the copies its tools work on ("$$tool"), the spill files of
+// bytes kept for an undo (".keep~") and the temporaries of its saves belong
+// to the program that holds the map's lock: the system's lock on the map's
+// ".sf" (sys::FileLock), which the system lets go when the program ends,
+// however it ends. Every map object takes it when it opens or makes a map
+// and lets it go when it closes; the map objects of one program share it.
+// A second program finds the map in use and leaves everything of it alone.
 //
-// The lock file is there only while a program has the map open: the last
-// map object that closes it removes it. One left beside a map was left by a
-// program that was killed (or in a folder that refused its removal); it
-// stops nothing, and the next open takes it as its own.
+// Beside the map the lock file ("a.sf.lock~") names the program that holds
+// it. It is the lock where the system locks no file (a share mounted
+// without lock support; the person is told once a run for such a folder)
+// and for a map's name that has no map yet; elsewhere it is made only
+// before the program first makes anything beside the map (work copies, a
+// tool's copy, a journal, a save's temporaries, a result's build), and it
+// goes with the last map object that closes the map. An open that only
+// reads a map makes no file. One left beside a map names a program that
+// was killed: the next program to take the map's lock takes it over and
+// removes what the killed one left beside the map.
 #pragma once
 #include <string>
 #include <vector>
@@ -22,24 +28,42 @@
 // to take its place ("a.sf$$$.sf") the name is.
 std::string MapOwningName(const std::string& FileName);
 // The lock file of that map, beside its ".sf", named by the map's name in
-// lower case: every spelling of the map leads to that one file, and taking
-// the lock never lists the folder (a new map's name is not there yet to be
-// found). MapLockSystemPath: the same as a system path, the name as spelled.
+// lower case: every spelling of the map leads to that one file, a new
+// map's name (not there yet to be found under another spelling) included.
+// MapLockSystemPath: the same as a system path, the name as spelled.
 std::string MapLockFileName(const std::string& FileName);
 std::string MapLockSystemPath(const std::string& FileName);
-// What a killed program may have left of the map of FileName, never the
-// person's only copy of anything: its tools' copies and their journals.
+// What a killed program may have left of the map of FileName under names of
+// its own, never the person's only copy of anything: its tools' copies and
+// their journals.
 std::vector<std::string> MapLeftoverNames(const std::string& FileName);
 
 // Takes the lock of the map of FileName into Lock; false when another
-// running program holds it (Lock then holds nothing). When no program held
-// it, what a killed program left (MapLeftoverNames) is removed first: as
-// FileName spells them, and under every spelling (the folder listed) when
-// the lock file was left too, as a killed program leaves it. In a
-// folder where no lock file can be made, nothing is held and nothing is
-// removed, and the map opens as before: no program can make work copies
-// there either.
+// running program holds it (Lock then holds nothing). When the lock file of
+// a program that was killed holding it was there, what that program left
+// is removed first, under any spelling (the folder listed): a replacement
+// of the map's files it left half done is finished or undone
+// (FinishMapReplace), and then its tools' copies (MapLeftoverNames), the
+// copy routine's temporaries of its process (".cpy~<pid>" of a process
+// that runs no more) and its ".new~" files go. In a folder where the map
+// cannot be locked and no lock file can be made, nothing is held and
+// nothing is removed, and the map opens as before: no program can make
+// work copies there either.
 [[nodiscard]] bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName);
+// The same for a name a new map is about to be built for: where no map of
+// the name is there as spelled, no other spelling of it is looked for, and
+// the lock file alone locks the name (the replacement that puts the new
+// map in place finds a map of the name under another spelling, and takes
+// its lock then).
+[[nodiscard]] bool TakeMapNameLock(sys::FileLock& Lock, const std::string& FileName);
+// The ".sf" SfName is about to take the file at SystemPath by a rename, or
+// has just been made anew (SystemPath empty: the file SfName leads to now):
+// when it is the map's own ".sf" (not a build's work name), the map's lock
+// goes with it.
+void MapLockFollows(sys::FileLock& Lock, const std::string& SfName, const std::string& SystemPath = std::string());
 
 // An open refused because another program has the map, followed by its name.
 inline constexpr const char* kMapInUseText = "Карта открыта в другой программе: ";
+// Told once a run when a map is opened in a folder where the system locks
+// no file.
+std::string NoSystemLockText(const std::string& Folder);

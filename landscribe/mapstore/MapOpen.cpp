@@ -10,6 +10,7 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
+#include "platform/sys/systemfile.h"
 #include "platform/ui/interaction.h"
 
 bool WorkOnCopy = true;
@@ -88,11 +89,13 @@ bool OpenForTool(TSFFile* SF, const std::string& FileName, int32_t& CodeErr) {
 // made anew at each use, so what stands there is no one's.
 void DeleteLeftToolCopy(const std::string& FileName) {
   const TMapFileNames tool = MapFileNames(ToolCopyName(FileName));
+  // Likewise its journal, whose files are about to go: found beside them
+  // before they do.
+  const std::string journal = JournalPath(tool.SF);
   for (int i = 0; i < 3; ++i)
     // Clutter only: one that cannot be deleted is replaced at the tool's next use.
     if (sys::FileExists(NameOf(tool, i))) (void)sys::DeleteFile(NameOf(tool, i));
-  // Likewise its journal, whose files are gone or about to be.
-  if (sys::FileExists(JournalName(tool.SF))) (void)sys::DeleteFile(JournalName(tool.SF));
+  (void)sys::DeleteSystemFile(journal);  // clutter only, as the copies; mostly there is none
 }
 
 }  // namespace
@@ -143,11 +146,13 @@ bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, in
   }
   TRollBack back = TRollBack::None;
   if (file != nullptr) {
-    // The work copies a killed session left go back to the state before the
-    // command it was killed in, before anyone looks at them.
-    back = SettleJournal(WorkCopyNames(FileName).SF);
-    if (back == TRollBack::Failed) {
-      CodeErr = kOpenErrFiles;
+    // The files a killed session left go back to the state before the
+    // command it was killed in, before anyone looks at them: the map's own
+    // files (killed while working on them directly), of which the work
+    // copies are made and over which they are saved, and the work copies.
+    if (SettleJournal(MapFileNames(FileName).SF) == TRollBack::Failed ||
+        (back = SettleJournal(WorkCopyNames(FileName).SF)) == TRollBack::Failed) {
+      CodeErr = kOpenErrJournal;
       return false;
     }
     DeleteLeftToolCopy(FileName);
@@ -163,6 +168,7 @@ bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, in
 std::string MapOpenFailureText(const std::string& FileName, TMapOpenFor For, int32_t CodeErr,
                                const std::string& BadFormatText) {
   if (CodeErr == kOpenErrInUse) return kMapInUseText + FileName;
+  if (CodeErr == kOpenErrJournal) return std::string();
   if (CodeErr < 2 || CodeErr > 4) return BadFormatText + FileName;
   const TMapFileNames work =
       For == TMapOpenFor::Window ? WorkCopyNames(FileName) : MapFileNames(ToolCopyName(FileName));

@@ -21,8 +21,9 @@ enum class TMapOpenFor {
 
 // Opens FileName into SF; CodeErr as ISFFile::Open gives it (2, 3, 4: the
 // work copy of ".sf", ".mf", ".hf" could not be made; 1 also when a file of
-// the map is missing; kOpenErrInUse: another running program has the map).
-// False when the map did not open; the caller names the reason
+// the map is missing; kOpenErrInUse: another running program has the map;
+// kOpenErrJournal: a journal beside the files could not be settled, told
+// already). False when the map did not open; the caller names the reason
 // (MapOpenFailureText).
 //
 // Window: on the map's work copies when WorkOnCopy, on its own files
@@ -34,8 +35,9 @@ enum class TMapOpenFor {
 // another running program has open (MapLock.h) is not opened: its work
 // copies are neither offered nor replaced. A session killed in the middle
 // of a command left its journal beside them: they are first put back to
-// the state before that command, and the question says so. The copies a
-// tool of that session worked on are deleted.
+// the state before that command, and the question says so; so are the
+// map's own files, by a journal a session working on them directly left.
+// The copies a tool of that session worked on are deleted.
 //
 // Tool: on a copy of the tool's own beside the map (ToolCopyName), made from
 // the map as the window holds it when it is open there (its working files,
@@ -61,7 +63,8 @@ std::string ToolCopyName(const std::string& FileName);
 
 // The line that names why FileName did not open with CodeErr: the map in
 // use by another program, the work copy that could not be made, or
-// BadFormatText followed by the file.
+// BadFormatText followed by the file; empty for kOpenErrJournal, whose
+// reason has been told.
 std::string MapOpenFailureText(const std::string& FileName, TMapOpenFor For, int32_t CodeErr,
                                const std::string& BadFormatText);
 
@@ -77,13 +80,20 @@ inline constexpr const char* kRolledBackCopiesTail =
     ", оставшиеся от сеанса, завершенного аварийно во время команды. Рабочие копии возвращены к состоянию до "
     "прерванной команды; в них могут быть несохраненные изменения.\n"
     "Открыть карту с ними?";
-// A journal found beside a map's working files that is not theirs or not a
-// journal at all: it is not applied (the files stay as they are) and is
-// deleted; followed by its file name.
+// A journal found beside a map's files that is not theirs (files put in
+// their place since, or not a journal at all): it is not applied (the files
+// stay as they are); followed by its file name, then kJournalSetAsideText
+// and the name it is kept under, or kJournalNotSetAsideText.
 inline constexpr const char* kJournalRefusedText =
-    "Журнал прерванной команды не подходит к файлам карты, файлы оставлены как есть: ";
+    "Журнал прерванной команды не подходит к файлам карты и не применен: ";
+inline constexpr const char* kJournalSetAsideText = "\nЖурнал сохранен под именем ";
+// The journal could not be renamed: it stays, and the map is not opened
+// (nor made anew), so that no command of it writes its own journal in the
+// journal's place.
+inline constexpr const char* kJournalNotSetAsideText = "\nНе могу переименовать журнал, карта не открыта";
 // A journal whose files could not be put back: the map is not opened, so
-// that the next open tries again; followed by its file name.
+// that the next open tries again; followed by its file name, a colon and
+// the files, one a line. Nothing else is said of the open.
 inline constexpr const char* kJournalFailedText =
     "Не могу вернуть файлы карты к состоянию до прерванной команды по журналу ";
 // A work copy that could not be made, followed by its file name.

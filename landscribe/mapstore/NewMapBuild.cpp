@@ -51,10 +51,12 @@ bool TNewMapBuild::Start() {
   // The name stays this program's until the map is moved over it: a map
   // of the name opened by another program between the build's close and
   // the move would have its files replaced under it.
-  if (!TakeMapLock(fLock, fName)) {
+  if (!TakeMapNameLock(fLock, fName)) {
     ui::MessageBox(kMapInUseText + MapOwningName(fName), std::string(), ui::MsgKind::Error);
     return false;
   }
+  // The lock file stands before the build's files are made beside the name.
+  (void)fLock.Mark();  // best effort: a folder where it cannot be made takes no build either
   fStarted = true;
   // NewMap deletes a leftover of an earlier build under the work name; the
   // work name is ours, spelled one way only, and looked for only so.
@@ -74,8 +76,9 @@ bool TNewMapBuild::Commit() {
   fSF->Close();
   fStarted = false;
   if (TNewMapBatch* batch = TNewMapBatch::Active()) {
-    batch->Add(fWork, fName);
-    fLock.Release();
+    // The name stays locked while the build waits beside it: its placement
+    // makes temporaries there, which the lock file marks.
+    batch->Add(fWork, fName, std::move(fLock));
     return true;
   }
   bool otherSpelling = false;
@@ -118,9 +121,11 @@ TNewMapBatch::~TNewMapBatch() {
 
 TNewMapBatch* TNewMapBatch::Active() { return gBatch; }
 
-void TNewMapBatch::Add(const std::string& Work, const std::string& Name) { fItems.push_back({Work, Name}); }
+void TNewMapBatch::Add(const std::string& Work, const std::string& Name, sys::FileLock&& Lock) {
+  fItems.push_back({Work, Name, std::move(Lock)});
+}
 
-void TNewMapBatch::Remove(const std::string& Name) { fItems.push_back({std::string(), Name}); }
+void TNewMapBatch::Remove(const std::string& Name) { fItems.push_back({std::string(), Name, sys::FileLock()}); }
 
 bool TNewMapBatch::Place(std::string& Failed) {
   if (gBatch == this) gBatch = fOuter;
@@ -143,13 +148,15 @@ bool TNewMapBatch::Place(std::string& Failed) {
   std::vector<TItem> items;
   items.swap(fItems);
   bool ok = true;
-  for (const TItem& i : items) {
+  for (TItem& i : items) {
     const bool placed =
         i.Work.empty() ? DeleteMapFiles(i.Name) : FinishMapReplace(i.Name) || FinishMapReplace(i.Name);
     if (placed && !i.Work.empty()) {
+      MapLockFollows(i.Lock, MapFileNames(i.Name).SF);
       TakeSpelling(i.Name);
       (void)DeleteMapFiles(i.Work);  // best effort: a copy left where a move was impossible
     }
+    i.Lock.Release();
     if (!placed && ok) {
       Failed = i.Name;
       ok = false;

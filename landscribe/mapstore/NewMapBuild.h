@@ -73,8 +73,9 @@ class TNewMapBatch {
 
   // The batch the builds commit into now; null when none lives.
   static TNewMapBatch* Active();
-  // A saved build under Work that is to become Name.
-  void Add(const std::string& Work, const std::string& Name);
+  // A saved build under Work that is to become Name, with the name's lock
+  // (its lock file standing), held until the build is placed or dropped.
+  void Add(const std::string& Work, const std::string& Name, sys::FileLock&& Lock);
   // The map of Name is to go when the batch is placed.
   void Remove(const std::string& Name);
   // Moves every build over its name and removes the maps to go, in the
@@ -88,6 +89,7 @@ class TNewMapBatch {
  private:
   struct TItem {
     std::string Work, Name;  // Work empty: the map of Name goes
+    sys::FileLock Lock;      // a build's name's
   };
   std::vector<TItem> fItems;
   TNewMapBatch* fOuter;

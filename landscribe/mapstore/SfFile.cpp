@@ -167,19 +167,29 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
     CodeErr = Code;
     return false;
   };
+  // Where the lock found no lock file, no program has left anything beside
+  // the map (each makes it stand first): nothing is looked for, and an open
+  // that only reads pays for its lock alone.
+  const bool left = !fLock.NothingLeft();
   // A replacement of the files that a killed process left half done is
   // finished (or, before its point of no return, undone) first.
-  if (!FinishMapReplace(FileNameIsx)) return fail(kOpenErrFiles);
+  bool moved = false;
+  if (left && !FinishMapReplace(FileNameIsx, &moved)) return fail(kOpenErrFiles);
+  if (moved) MapLockFollows(fLock, MapFileNames(FileNameIsx).SF);
   const TMapFileNames& names = Names;
   // A journal beside the files is a command a killed process left half
-  // done: files taken as they are go back to the state before it; a journal
-  // beside files about to be made anew belongs to no file of theirs, and
-  // one left there would undo the next command's work after a kill.
-  if (Copy ? sys::FileExists(JournalName(names.SF)) && !sys::DeleteFile(JournalName(names.SF))
-           : SettleJournal(names.SF) == TRollBack::Failed)
-    return fail(kOpenErrFiles);
+  // done: files taken as they are go back to the state before it; one of
+  // files about to be made anew goes with them (left there, it would undo
+  // the next command's work after a kill). Either way a journal of other
+  // files is set aside, never applied nor written over.
+  if (left && (Copy ? !ClearOldJournal(LookAtOldJournal(sys::ToSystemPath(names.SF)))
+                    : SettleJournal(names.SF) == TRollBack::Failed))
+    return fail(kOpenErrJournal);
   if (FileBuf) {
     NameBufMap = names.SF;
+    // The lock file stands before the copies are made: a program killed
+    // while they are there leaves it, and the next open finds what it left.
+    (void)fLock.Mark();  // best effort: a folder where it cannot be made takes no copy either
     if (Copy) {
       const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
       const std::string* dst[3] = {&names.SF, &names.MF, &names.HF};

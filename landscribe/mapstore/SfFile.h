@@ -16,6 +16,7 @@
 #include "landscribe/mapstore/ExtentScan.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "platform/sys/file.h"
+#include "platform/sys/filesteps.h"
 #include "platform/sys/filelock.h"
 
 // Open's CodeErr when a file of the set (or of its work copies) cannot be
@@ -24,6 +25,10 @@
 constexpr int32_t kOpenErrFiles = 1;
 // Open's CodeErr when another running program has the map (MapLock.h).
 constexpr int32_t kOpenErrInUse = 6;
+// Open's CodeErr when the journal of a killed command beside the files
+// could not be settled (KeepJournal.h: not put back, or refused and not
+// set aside); the person has been told why, once.
+constexpr int32_t kOpenErrJournal = 7;
 // Work copies that closing could not delete: followed by the map's name, a
 // colon and the copies, one a line.
 inline constexpr const char* kWorkCopiesLeftText = "Не удалось удалить рабочие копии карты ";
@@ -150,19 +155,9 @@ class TSFFile : public ISFFile {
   // forgets them, the command's work staying. BeginKeep: false when no map
   // is open or the writes still pending could not be written first (nothing
   // is kept then). RestoreKept: false when nothing was kept or the bytes
-  // could not all be put back.
-  //
-  // A command keeps every open map at once, so the memory of kept pages has
-  // one limit over all maps of the process, KeepMemoryLimit (kKeepInMemory
-  // unless set otherwise). The journal holds every kept page on disk, so
-  // the memory held is none (KeptInMemory): InMemory and the limit are
-  // bounds the keeping stays under whatever they are.
-  static constexpr int64_t kKeepInMemory = int64_t(64) << 20;
-  [[nodiscard]] bool BeginKeep(int64_t InMemory = kKeepInMemory);
-  static void SetKeepMemoryLimit(int64_t Bytes);
-  static int64_t KeepMemoryLimit();
-  // The memory that kept pages of all maps hold now.
-  static int64_t KeptInMemory();
+  // could not all be put back. The kept bytes are on disk alone: memory
+  // holds only where they are.
+  [[nodiscard]] bool BeginKeep();
   [[nodiscard]] bool RestoreKept();
   void EndKeep();
   [[nodiscard]] bool Keeping() const { return fKeep.On; }
@@ -170,7 +165,16 @@ class TSFFile : public ISFFile {
   // disk, a refused write): a command that kept the map learns so of the
   // failures its own calls did not report.
   [[nodiscard]] bool KeptWriteFailed() const { return fKeep.On && fKeep.WriteFailed; }
-  std::string KeepFileName() const { return WorkingFileName() + ".keep~"; }
+  // What refused the first failed write since BeginKeep, and why, as the
+  // file layer noted it ("<file> — <reason>", RefusalText); empty when the
+  // write failed with no step of the file layer refused.
+  std::string KeptWriteRefusal() const;
+  // Why the last SaveToFile failed: the file that refused a step and the
+  // reason, or a file of the map cut short by another program; empty when
+  // it did not fail so (or did not fail).
+  const std::string& SaveFailure() const { return fSaveFailure; }
+  // The journal's name (program text); empty when no map is open.
+  std::string KeepFileName() const;
 
   // A file of the map that another program cuts short while the map is open
   // reads zeros past the cut through the views, and a write there would
@@ -189,6 +193,8 @@ class TSFFile : public ISFFile {
   static constexpr int64_t kCutCheckMicros = 20000;
   // As much as a pass keeps back before it writes (kDeferLimit).
   static constexpr int64_t kCutLookBytes = int64_t(4) << 20;
+  // Why a map's file takes no write, after the file's name in a message.
+  static constexpr const char* kCutByOtherText = "файл укорочен другой программой";
   // CutFile, unless the sizes were looked at within kCutCheckMicros (the
   // end of the command before, as commands follow one another): a cut made
   // since is found by the first write into the file, or at the command's end.
@@ -459,6 +465,7 @@ class TSFFile : public ISFFile {
     BaseSFType Hdr{};
     bool Changed = false, GabChanged = false;
     bool WriteFailed = false;  // a write failed since BeginKeep
+    sys::StepRefusal Refusal;  // the step refused at the first of them
     // The runs of bytes kept, merged, in the file's order: (start, end).
     // A flat list: a command keeps a run per object it touches, and one of
     // plain writes that touches a page twice makes the page's runs one; a
@@ -471,8 +478,9 @@ class TSFFile : public ISFFile {
     // The journal: made at the first record, it serves the commands that
     // follow until the map is closed (or its working name changes).
     sys::File Journal;
-    std::string JournalName;  // the map's journal now
-    std::string OpenName;     // the journal file open
+    std::string JournalName;  // the map's journal now (a system path)
+    std::string OpenName;     // the journal file open (a system path)
+    sys::FileId Files[3];     // what the head names: the map's files as open
     sys::MappedView Front;    // its first bytes, where records go as stores
     bool Broken = false;      // a store into the front was refused: made anew
     int64_t NamedAt = 0;      // performance counter at the last look at its name
@@ -491,6 +499,9 @@ class TSFFile : public ISFFile {
   TKeep fKeep;
   // The lock of the open map, so that no other program opens it meanwhile.
   sys::FileLock fLock;
+  std::string fSaveFailure;  // why the last SaveToFile failed
+  // SaveToFile but for the telling of its failure.
+  [[nodiscard]] bool SaveFiles(const char* FileName);
   // The cut file found (SfFileCut.cpp); writes are refused while it is set.
   std::string fCutName;
   bool fCutTold = false;
@@ -546,8 +557,12 @@ class TSFFile : public ISFFile {
   // follows is refused).
   [[nodiscard]] bool FlushJournal();
   static constexpr int64_t kJournalPending = int64_t(4) << 20;  // written out at this size
-  // Closes and deletes the journal file.
+  // Closes and deletes the journal file (unless another has been put in its
+  // place meanwhile, which is no one's to delete).
   void DropJournal();
+  // The system path of the map's journal: beside the working ".sf" as the
+  // file system has it; empty when no map is open.
+  std::string JournalSystemPath() const;
   // Writes the records of [At, At + Count), no byte of which is kept yet.
   [[nodiscard]] bool KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have);
   // Puts one record's bytes back where they differ from the file now (bytes
@@ -623,12 +638,14 @@ std::string NewMapTempName(const std::string& FileName);
 // A map's three files are replaced (SaveToFile from work copies,
 // CopyMapFiles, MoveMapFiles) through temporaries beside them ("a.sf.sav~")
 // and a mark ("a.sf.swap~") that stands while they are renamed over the
-// files. FinishMapReplace(FileName), which Open runs first, settles a
-// replacement that a killed process left: with the mark it renames the
+// files, made while the map's lock file stands (MapLock.h).
+// FinishMapReplace(FileName), which Open runs first where the map's lock
+// found a lock file, settles a replacement that a killed process left: with the mark it renames the
 // temporaries left over the files (finishing it), without the mark it
 // deletes them (the files were never touched). False when a rename or a
-// delete fails.
-[[nodiscard]] bool FinishMapReplace(const std::string& FileName);
+// delete fails. Moved: whether files were renamed over the map's (the
+// map's lock then goes with its new ".sf").
+[[nodiscard]] bool FinishMapReplace(const std::string& FileName, bool* Moved = nullptr);
 // Called after each step of a replacement (1-3 the temporaries made, 4 the
 // mark, 5-7 the renames): tests stop a process there.
 extern void (*MapReplaceHook)(int32_t Step);

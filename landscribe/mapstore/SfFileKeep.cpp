@@ -27,11 +27,9 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/path.h"
 #include "platform/sys/stream.h"
+#include "platform/sys/systemfile.h"
 
 namespace {
-// The memory kept pages may hold over all maps. The journal holds them on
-// disk: what memory holds is only their places.
-std::atomic<int64_t> gKeepLimit{TSFFile::kKeepInMemory};
 // The journal's first bytes are written through a view of them, so that a
 // command touching a few objects makes no system call for its records (a
 // write of the map costs two otherwise). The view's blocks are written out
@@ -46,13 +44,14 @@ static_assert(kJournalFront % sys::kMapGranularity == 0, "the front is one view"
 std::atomic<uint64_t> gSerial{0};
 }  // namespace
 
-void TSFFile::SetKeepMemoryLimit(int64_t Bytes) { gKeepLimit = std::max<int64_t>(Bytes, 0); }
-int64_t TSFFile::KeepMemoryLimit() { return gKeepLimit; }
-int64_t TSFFile::KeptInMemory() { return 0; }
+std::string TSFFile::JournalSystemPath() const {
+  const sys::File* sf = HaveMap() ? &MSStrSF->PlainFile() : nullptr;
+  return sf != nullptr && sf->IsOpen() ? JournalPathBeside(sf->SystemPath()) : std::string();
+}
 
-bool TSFFile::BeginKeep(int64_t InMemory) {
-  // Every page goes to the journal, whatever memory the caller would allow.
-  (void)InMemory;
+std::string TSFFile::KeepFileName() const { return sys::FromSystemPath(JournalSystemPath()); }
+
+bool TSFFile::BeginKeep() {
   EndKeep();
   if (!HaveMap()) return false;
   // The state kept is the files': what is pending goes to them first.
@@ -61,6 +60,7 @@ bool TSFFile::BeginKeep(int64_t InMemory) {
   static_assert(kDeferPage <= kJournalChunk, "a deferred page fits one record");
   fKeep.On = true;
   fKeep.WriteFailed = false;
+  fKeep.Refusal = sys::StepRefusal{};
   // The command's first write into each file looks at its size: a cut made
   // since the last look takes no byte of the command.
   fLookDue = 7;
@@ -70,7 +70,7 @@ bool TSFFile::BeginKeep(int64_t InMemory) {
   fKeep.GabChanged = FlagGabChanged;
   // The working name changes only with an open or a new map, which close
   // the map first.
-  if (fKeep.JournalName.empty()) fKeep.JournalName = KeepFileName();
+  if (fKeep.JournalName.empty()) fKeep.JournalName = JournalSystemPath();
   fKeep.JournalEnd = 0;
   fKeep.HeadOn = false;
   if (gSerial == 0) gSerial = uint64_t(sys::PerformanceCounter()) | 1;
@@ -130,7 +130,17 @@ bool TSFFile::OpenJournal() {
     }
   }
   DropJournal();
-  if (!j.Open(fKeep.JournalName, sys::File::kCreate)) return false;
+  // What the head names: the files as this map object has them open.
+  for (int f = 0; f < 3; ++f) {
+    const sys::File* file = PlainFile(f);
+    if (file == nullptr || !file->Id(fKeep.Files[f])) return false;
+  }
+  // The lock file stands before the journal is made (see MapLock.h).
+  (void)fLock.Mark();  // best effort: a folder where it cannot be made takes no journal either
+  // Made anew, never over a file that is there: that is no journal of this
+  // map's (its own has just been deleted, and the open settled any other),
+  // and whatever it is, it is not this map object's to cut short.
+  if (!j.OpenSystemPath(fKeep.JournalName, sys::File::kCreateNew)) return false;
   fKeep.HeadMade = false;
   fKeep.OpenName = fKeep.JournalName;
   fKeep.NamedAt = sys::PerformanceCounter();
@@ -151,7 +161,9 @@ bool TSFFile::JournalHead() {
   if (!OpenJournal()) return false;
   // The head's sum last: until it stands the head is idle, and no write of
   // the command has been made.
-  TJournalHead head = MakeJournalHead(fKeep.Size, fKeep.Serial);
+  const TJournalFile files[3] = {JournalFileOf(fKeep.Files[0]), JournalFileOf(fKeep.Files[1]),
+                                 JournalFileOf(fKeep.Files[2])};
+  TJournalHead head = MakeJournalHead(fKeep.Size, fKeep.Serial, files);
   const uint64_t sum = head.Sum;
   head.Sum = 0;
   const sys::File::Piece body{&head, sizeof head}, set{const_cast<uint64_t*>(&sum), sizeof sum};
@@ -230,9 +242,10 @@ void TSFFile::DropJournal() {
   fKeep.Pending.clear();
   fKeep.Front.Unmap();
   if (fKeep.Journal.IsOpen()) {
+    const bool ours = fKeep.Journal.StillNamed();
     fKeep.Journal.Close();
     // One that cannot be deleted is settled at the next open of the map.
-    (void)sys::DeleteFile(fKeep.OpenName);
+    if (ours) (void)sys::DeleteSystemFile(fKeep.OpenName);
   }
   fKeep.OpenName.clear();
   fKeep.Broken = false;

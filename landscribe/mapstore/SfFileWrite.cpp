@@ -14,8 +14,10 @@
 #include <system_error>
 #include <utility>
 
+#include "landscribe/kernel/RefusalText.h"
 #include "landscribe/mapstore/AttribLine.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/ProjectTables.h"
@@ -316,6 +318,14 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
 // (MoveBuiltMap).
 [[nodiscard]] bool ReplaceFileSet(const TMapFileNames& From, const TMapFileNames& To, bool Move = false,
                                   bool* OtherSpelling = nullptr, bool Built = false) {
+  // The target's lock (this program's already when it saves its own map):
+  // a map another program has open is not replaced under it. The lock
+  // file stands before the first temporary is made, so that the open
+  // after a kill finds what the kill left; and the lock goes with each new
+  // ".sf" before it takes the name.
+  sys::FileLock lock;
+  if (!TakeMapLock(lock, To.SF)) return false;
+  (void)lock.Mark();  // best effort: a folder where it cannot be made takes no temporary either
   TReplacePaths p;
   if (!SettledReplacePaths(To, p)) return false;
   if (OtherSpelling != nullptr) {
@@ -325,20 +335,34 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
     for (int i = 0; i < 3; ++i)
       *OtherSpelling = *OtherSpelling || (p.TargetThere[i] && p.Target[i] != p.Dir + sys::Cp1251ToUtf8(dst[i]->substr(from)));
   }
+  // A map of the name there under another spelling (the name's lock was
+  // taken as spelled, by its lock file) is locked where it is: one that
+  // another program has open is not replaced.
+  sys::FileLock found;
+  if (p.TargetThere[0] && p.Target[0] != p.Dir + sys::Cp1251ToUtf8(To.SF.substr(FolderPrefixLength(To.SF))) &&
+      !TakeMapLock(found, sys::FromSystemPath(p.Target[0])))
+    return false;
   bool copied[3] = {false, false, false};
   if (!p.TargetThere[0] && !p.TargetThere[1] && !p.TargetThere[2] && !p.Blocked) {
     const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
     for (int i = 2; i >= 0; --i) {
+      if (i == 0 && Move) MapLockFollows(lock, To.SF, sys::ToSystemPath(*src[0]));
       if (PutFile(*src[i], p.Target[i], Move, false, copied[i])) continue;
       // The names were free: what was put of the set is nobody's.
       for (int k = 2; k > i; --k) (void)sys::DeleteSystemFile(p.Target[k]);  // failed either way
       return false;
     }
+    if (copied[0]) MapLockFollows(lock, To.SF, p.Target[0]);
     DropCopiedSources(From, Move, copied);
     return true;
   }
   std::string beside[3];
   const bool byName = Move && !p.Blocked && SourcesBeside(From, To, p, beside, Built);
+  // A journal of a command killed on the files replaced could only put back
+  // files that are no more: it goes with them once the mark stands (past it
+  // they go whatever happens). One of other files is left to the next open,
+  // which tells it.
+  const TOldJournal journal = LookAtOldJournal(p.Target[0]);
   bool ok = true;
   if (byName) {
     sys::File mark;
@@ -353,6 +377,9 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
   } else if (!PrepareFileSet(From, p, Move, copied)) {
     return false;
   }
+  // One that cannot be deleted is refused at the next open, and told there.
+  if (journal.Theirs) (void)sys::DeleteSystemFile(journal.Path);
+  MapLockFollows(lock, To.SF, byName ? p.Dir + beside[0] : p.Temp[0]);
   for (int i = 0; i < 3 && ok; ++i) {
     if (byName) {
       // The target goes first and the source takes a free name: a rename
@@ -373,6 +400,7 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
   // try it, so that a passing refusal leaves no mixture of the two sets.
   // One that fails again leaves the mark, and the next open finishes it.
   ok = ok ? sys::DeleteSystemFile(p.Mark) : FinishMapReplace(To.SF);
+  if (!ok) MapLockFollows(lock, To.SF, p.Target[0]);
   if (ok) DropCopiedSources(From, Move, copied);
   return ok;
 }
@@ -530,13 +558,20 @@ int32_t MultiPartLoc(int32_t Loc) {
 // for them); writes that extend a file go through the stream, which keeps its
 // size.
 bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept) {
+  const uint64_t refusals = sys::LastRefusalNumber();
   // A map whose file another program has cut short takes no write: it would
   // land past the cut, with zeros up to it, and be told as done.
   const bool ok = !WriteMeetsCut(File) && WriteAtImpl(File, Pos, Buf, Count, Kept);
-  // A kept map remembers that a write failed, whoever asked for it.
-  if (!ok) fKeep.WriteFailed = true;
+  // A kept map remembers that a write failed, whoever asked for it, and
+  // which file refused the first one and why.
+  if (!ok) {
+    if (!fKeep.WriteFailed) fKeep.Refusal = sys::RefusalSince(refusals);
+    fKeep.WriteFailed = true;
+  }
   return ok;
 }
+
+std::string TSFFile::KeptWriteRefusal() const { return KeptWriteFailed() ? RefusalText(fKeep.Refusal) : std::string(); }
 
 bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept) {
   TMappedStream64& S = Stream(File);
@@ -1252,8 +1287,19 @@ bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings) {
     ui::MessageBox(kMapInUseText + MapOwningName(name), std::string(), ui::MsgKind::Error);
     return false;
   }
+  // The lock file stands while the map's files are made anew: until the
+  // lock goes with the new ".sf" it guards the name.
+  (void)fLock.Mark();  // best effort: a folder where it cannot be made takes no map either
   FileNameIsx = name;
   TMapFileNames names = MapFileNames(FileNameIsx);
+  // A journal of the old set goes with it; one of other files, where the new
+  // map's journal is to be, is set aside (and told) first.
+  const std::string spelled = sys::SpelledSystemPath(names.SF);
+  const std::string found = OtherSpellings ? sys::ToSystemPath(names.SF) : spelled;
+  if (!ClearOldJournal(LookAtOldJournal(found)) || (spelled != found && !ClearOldJournal(LookAtOldJournal(spelled)))) {
+    fLock.Release();
+    return false;
+  }
   // The old set is deleted under any spelling; then no file of these names
   // is left, and the new ones are made as spelled without looking again.
   const size_t from = FolderPrefixLength(names.SF);
@@ -1286,6 +1332,7 @@ bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings) {
     fLock.Release();
     return false;
   }
+  MapLockFollows(fLock, names.SF, dir + sys::Cp1251ToUtf8(own[0]));
   FlagCreateStream = true;
   FlagLoadFromFile = true;
   FlagNewFormat = true;
@@ -1307,6 +1354,19 @@ bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings) {
 }
 
 bool TSFFile::SaveToFile(const char* FileName) {
+  const uint64_t refusals = sys::LastRefusalNumber();
+  fSaveFailure.clear();
+  const bool ok = SaveFiles(FileName);
+  if (!ok) {
+    // The person learns which file refused and why: the map's own name says
+    // neither when a work copy or a temporary beside the map refused.
+    fSaveFailure = RefusalText(sys::RefusalSince(refusals));
+    if (fSaveFailure.empty() && !fCutName.empty()) fSaveFailure = fCutName + " — " + kCutByOtherText;
+  }
+  return ok;
+}
+
+bool TSFFile::SaveFiles(const char* FileName) {
   if (!FlagLoadFromFile || !HaveMap()) return false;
   // Files cut short by another program would be saved with zeros where the
   // map was cut, over the map the person saved before.
@@ -1728,11 +1788,12 @@ std::string NewMapTempName(const std::string& FileName) { return ChangeFileExt(F
 
 void (*MapReplaceHook)(int32_t Step) = nullptr;
 
-[[nodiscard]] bool FinishMapReplace(const std::string& FileName) {
+[[nodiscard]] bool FinishMapReplace(const std::string& FileName, bool* Moved) {
   // Every open asks after the mark and the three temporaries, which are
   // nearly always absent: named after the map's files, they are looked for
   // as spelled, with no listing of the folder while the files are there so.
   const TReplacePaths p = FindReplacePaths(MapFileNames(FileName), true);
+  if (Moved != nullptr) *Moved = p.MarkThere;
   return !p.Leftovers || SettleLeftovers(p);
 }
 

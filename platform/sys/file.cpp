@@ -15,6 +15,16 @@
 
 namespace sys {
 
+namespace {
+
+// A step the system refused, noted with the file; false, errno kept.
+bool Refused(const std::string& Path) {
+  NoteRefusal(Path, errno);
+  return false;
+}
+
+}  // namespace
+
 File::~File() { Close(); }
 File::File(File&& o) noexcept
     : fd_(std::exchange(o.fd_, -1)),
@@ -62,7 +72,14 @@ bool File::OpenSystemPath(const std::string& system_path, Mode mode) {
   }
   if (mode != kRead && mode != kReadWrite && !FileStepAllowed(FileStep::Create, system_path)) return false;
   fd_ = ::open(system_path.c_str(), flags, 0666);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) {
+    // An open to change a file that the system refuses; not a name looked
+    // up (one spelled otherwise is tried next) nor a new file's name taken.
+    const int e = errno;
+    const bool lookup = mode == kReadWrite && (e == ENOENT || e == ENOTDIR);
+    if (mode != kRead && !lookup && !(mode == kCreateNew && e == EEXIST)) NoteRefusal(system_path, e);
+    return false;
+  }
   struct stat st;
   // A folder opens for reading only: one opened to be written has refused
   // it already (EISDIR).
@@ -98,8 +115,26 @@ bool File::StillNamed() const {
          a.st_ino == b.st_ino;
 }
 
+namespace {
+
+bool IdOf(int dirfd, const char* path, int flags, FileId& id) {
+  struct statx st;
+  if (::statx(dirfd, path, flags, STATX_INO | STATX_BTIME, &st) != 0) return false;
+  id.Dev = (uint64_t(st.stx_dev_major) << 32) | st.stx_dev_minor;
+  id.Ino = st.stx_ino;
+  id.Born = (st.stx_mask & STATX_BTIME) != 0 ? int64_t(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec : 0;
+  return true;
+}
+
+}  // namespace
+
+bool File::Id(FileId& id) const { return fd_ >= 0 && IdOf(fd_, "", AT_EMPTY_PATH, id); }
+
+bool SystemFileId(const std::string& system_path, FileId& id) { return IdOf(AT_FDCWD, system_path.c_str(), 0, id); }
+
 bool File::SetSize(int64_t size) {
-  return fd_ >= 0 && size >= 0 && FileStepAllowed(FileStep::Size, path_) && ::ftruncate(fd_, off_t(size)) == 0;
+  return fd_ >= 0 && size >= 0 && FileStepAllowed(FileStep::Size, path_) &&
+         (::ftruncate(fd_, off_t(size)) == 0 || Refused(path_));
 }
 
 namespace {
@@ -190,11 +225,11 @@ bool File::WriteAtGathered(int64_t offset, const Piece* pieces, size_t count) {
     const ssize_t r = ::pwritev(fd_, v, int(n), off_t(offset + done));
     if (r < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return Refused(path_);
     }
     if (r == 0) {
       errno = ENOSPC;  // as WriteAt: nothing moved counts as a full disk
-      return false;
+      return Refused(path_);
     }
     done += r;
     for (size_t left = size_t(r); left > 0;) {
@@ -213,7 +248,7 @@ bool File::WriteAt(int64_t offset, const void* buf, size_t n) {
   if (fd_ < 0 || offset < 0 || !FileStepAllowed(FileStep::Write, path_)) return false;
   return Transfer<true>(n, [&](size_t done) {
     return ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, off_t(offset + int64_t(done)));
-  }) >= 0;
+  }) >= 0 || Refused(path_);
 }
 
 int64_t File::Read(void* buf, size_t n) {
@@ -223,7 +258,8 @@ int64_t File::Read(void* buf, size_t n) {
 
 bool File::Write(const void* buf, size_t n) {
   if (fd_ < 0 || !FileStepAllowed(FileStep::Write, path_)) return false;
-  return Transfer<true>(n, [&](size_t done) { return ::write(fd_, static_cast<const char*>(buf) + done, n - done); }) >= 0;
+  return Transfer<true>(n, [&](size_t done) { return ::write(fd_, static_cast<const char*>(buf) + done, n - done); }) >= 0 ||
+         Refused(path_);
 }
 
 int64_t File::Seek(int64_t offset, int whence) {
@@ -232,7 +268,9 @@ int64_t File::Seek(int64_t offset, int whence) {
   return r < 0 ? -1 : int64_t(r);
 }
 
-bool File::Flush() { return fd_ >= 0 && FileStepAllowed(FileStep::Flush, path_) && ::fdatasync(fd_) == 0; }
+bool File::Flush() {
+  return fd_ >= 0 && FileStepAllowed(FileStep::Flush, path_) && (::fdatasync(fd_) == 0 || Refused(path_));
+}
 
 MappedView::~MappedView() { Unmap(); }
 MappedView::MappedView(MappedView&& o) noexcept
@@ -292,7 +330,8 @@ bool MappedView::Cut() const { return mapguard::Cut(guard_); }
 
 // Writes that went into the zeros of a cut file are lost: not flushed.
 bool MappedView::Flush() {
-  return data_ && FileStepAllowed(FileStep::Flush, path_) && ::msync(data_, size_, MS_SYNC) == 0 && !Cut();
+  return data_ && FileStepAllowed(FileStep::Flush, path_) && (::msync(data_, size_, MS_SYNC) == 0 || Refused(path_)) &&
+         !Cut();
 }
 
 bool ReadWholeFile(std::string_view path, std::string& out) {

@@ -11,6 +11,18 @@ namespace sys {
 // Views are placed at multiples of this many bytes, as on Windows.
 constexpr int64_t kMapGranularity = 65536;
 
+// What tells one file from every other while it is there: its device and
+// inode, and the time it was made where the file system keeps one (an inode
+// number that a deleted file gave up goes to the next file made).
+struct FileId {
+  uint64_t Dev = 0;
+  uint64_t Ino = 0;
+  int64_t Born = 0;  // nanoseconds since 1970; 0 where the file system keeps no such time
+};
+// The FileId of the file at a system path taken as it is (a link followed);
+// false when there is none.
+[[nodiscard]] bool SystemFileId(const std::string& system_path, FileId& id);
+
 class File {
  public:
   enum Mode {
@@ -45,6 +57,8 @@ class File {
   // Whether the path it was opened with still names this file (none has
   // deleted it, or put another in its place).
   [[nodiscard]] bool StillNamed() const;
+  // The open file's FileId; false when none is open.
+  [[nodiscard]] bool Id(FileId& id) const;
   [[nodiscard]] bool SetSize(int64_t size);
   // Positional reads and writes; they loop over short transfers. Read
   // returns the bytes read (fewer at the end of the file), -1 on error;

@@ -2,26 +2,49 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
-#include <unordered_map>
+#include <thread>
+#include <vector>
 
 namespace sys {
 
+// The process's hold of one lock.
+struct LockHold {
+  struct TFile {
+    int Fd;
+    dev_t Dev;
+    ino_t Ino;
+  };
+  int Count = 1;
+  pid_t Owner = 0;  // the process that took it (a forked child shares its locks)
+  int Kind = 0;     // how the file is locked (kNone: by the lock file alone)
+  bool Refused = false;  // the system refused to lock the file
+  std::string FilePath, LockPath;
+  std::string LockKey;  // KeyOf(LockPath), once asked for
+  // The file locked, and files that had its name before it (let go once
+  // no name leads to them).
+  std::vector<TFile> Files;
+  // The lock file while it stands as this process's (locked too where the
+  // system locks files).
+  int LockFd = -1;
+  dev_t LockDev = 0;
+  ino_t LockIno = 0;
+};
+
 namespace {
 
-// The process's holds, by the lock file's key (KeyOf).
-struct THold {
-  int Fd = -1;
-  int Count = 0;
-  pid_t Owner = 0;   // the process that locked it (a forked child shares its lock)
-  std::string Path;  // as it was taken, for its removal
-};
+constexpr int kNone = 0, kFlock = 1, kOfd = 2;
 
 // Both outlive every object that holds (map objects of static storage are
 // closed at exit).
@@ -29,59 +52,9 @@ std::mutex& HoldsMutex() {
   static auto* m = new std::mutex;
   return *m;
 }
-std::unordered_map<std::string, THold>& Holds() {
-  static auto* holds = new std::unordered_map<std::string, THold>;
+std::vector<LockHold*>& Holds() {
+  static auto* holds = new std::vector<LockHold*>;
   return *holds;
-}
-
-// One key for every path of a lock file, however its folder is reached
-// (relative, through a link): the folder's device and node, and the name.
-// One look at the folder, not one per component of the path, as the
-// lock is taken at every open of a map.
-std::string KeyOf(const std::string& SystemPath) {
-  const size_t cut = SystemPath.find_last_of('/');
-  const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : SystemPath.substr(0, cut);
-  struct stat st;
-  if (::stat(folder.c_str(), &st) != 0) return SystemPath;
-  return std::to_string(uint64_t(st.st_dev)) + ":" + std::to_string(uint64_t(st.st_ino)) + "/" +
-         SystemPath.substr(cut == std::string::npos ? 0 : cut + 1);
-}
-
-// A lock file that another process removed between our open and our lock
-// is no longer the one that names the lock: it is opened again, a few times.
-constexpr int kLockTries = 8;
-
-// Opens the lock file at Path, made when missing (as spelled: never a
-// listing of its folder); Found: it was there already. -1 when it can be
-// neither opened nor made.
-int OpenLockFile(const std::string& Path, bool& Found) {
-  for (int i = 0; i < kLockTries; ++i) {
-    // Made first: mostly there is none (a program that ends removes it).
-    int fd = ::open(Path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) {
-      Found = false;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-    // Read only: a lock file made by another user is still lockable.
-    fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd >= 0) {
-      Found = true;
-      return fd;
-    }
-    // Removed by the program that let it go meanwhile: made anew.
-    if (errno != ENOENT) return -1;
-  }
-  return -1;
-}
-
-// Whether the file open as Fd still has its name: a lock file is only ever
-// made, locked and removed under its one name, so one that is still linked
-// is still named so, and a holder that lets it go unlinks it before it
-// unlocks. One look at the file, not one at the file and one at its name.
-bool StillLinked(int Fd) {
-  struct stat a;
-  return ::fstat(Fd, &a) == 0 && a.st_nlink > 0;
 }
 
 // This process's id, asked of the system once (and again in a forked
@@ -95,76 +68,642 @@ pid_t OwnPid() {
   return gPid;
 }
 
+// The first bytes of a small file (a lock file, a line of /proc).
+std::string ReadSmall(int Fd) {
+  char buf[4096];
+  std::string text;
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(Fd, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, size_t(n));
+    at += n;
+    if (text.size() >= 4096) break;
+  }
+  return text;
+}
+std::string ReadSmall(const std::string& Path) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::string();
+  std::string text = ReadSmall(fd);
+  ::close(fd);
+  return text;
+}
+
+const std::string& HostName() {
+  static const std::string host = [] {
+    char buf[256] = {};
+    if (::gethostname(buf, sizeof buf - 1) != 0) return std::string();
+    return std::string(buf);
+  }();
+  return host;
+}
+
+const std::string& BootId() {
+  static const std::string boot = [] {
+    std::string id = ReadSmall(std::string("/proc/sys/kernel/random/boot_id"));
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    return id;
+  }();
+  return boot;
+}
+
+// The state letter and the start time (clock ticks after the boot) of
+// process Pid, from /proc; false when it cannot be read (no such process,
+// or a /proc that hides other users' processes).
+bool ProcStat(int64_t Pid, char& State, uint64_t& Start) {
+  if (Pid <= 0) return false;
+  const std::string text = ReadSmall("/proc/" + std::to_string(Pid) + "/stat");
+  // The name in parentheses may hold anything: the fields follow its last ')'.
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return false;
+  size_t at = close + 1;
+  // Field 3 is the state, field 22 the start time.
+  for (int field = 3; field <= 22; ++field) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    const size_t end = std::min(text.find(' ', at), text.size());
+    if (at >= end) return false;
+    if (field == 3) State = text[at];
+    if (field == 22) return std::from_chars(text.data() + at, text.data() + end, Start).ec == std::errc();
+    at = end;
+  }
+  return false;
+}
+
+uint64_t OwnStart() {
+  static pid_t of = 0;
+  static uint64_t start = 0;
+  if (of != OwnPid()) {
+    char state = 0;
+    if (!ProcStat(OwnPid(), state, start)) start = 0;
+    of = OwnPid();
+  }
+  return start;
+}
+
+bool IsThisProcess(const LockHolder& H) {
+  return H.Pid == OwnPid() && H.Host == HostName() && H.Boot == BootId() && H.Start == OwnStart();
+}
+
+// One key for every path of a lock file, however its folder is reached
+// (relative, through a link): the folder's device and node, and the name.
+std::string KeyOf(const std::string& SystemPath) {
+  const size_t cut = SystemPath.find_last_of('/');
+  const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : SystemPath.substr(0, cut);
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) return SystemPath;
+  return std::to_string(uint64_t(st.st_dev)) + ":" + std::to_string(uint64_t(st.st_ino)) + "/" +
+         SystemPath.substr(cut == std::string::npos ? 0 : cut + 1);
+}
+
+LockHold* FindByFile(dev_t Dev, ino_t Ino) {
+  for (LockHold* h : Holds())
+    for (const LockHold::TFile& f : h->Files)
+      if (f.Dev == Dev && f.Ino == Ino) return h;
+  return nullptr;
+}
+
+LockHold* FindByLock(const std::string& LockPath) {
+  if (Holds().empty()) return nullptr;
+  const std::string key = KeyOf(LockPath);
+  for (LockHold* h : Holds()) {
+    if (h->LockKey.empty()) h->LockKey = KeyOf(h->LockPath);
+    if (h->LockKey == key) return h;
+  }
+  return nullptr;
+}
+
+LockHold* NewHold(const std::string& File, const std::string& Lock, int Kind) {
+  auto* h = new LockHold;
+  h->Owner = OwnPid();
+  h->Kind = Kind;
+  h->FilePath = File;
+  h->LockPath = Lock;
+  Holds().push_back(h);
+  return h;
+}
+
+void AddFile(LockHold* H, int Fd, const struct stat& St) { H->Files.push_back({Fd, St.st_dev, St.st_ino}); }
+
+// A lock file that another process removed between our open and our lock
+// is no longer the one that names the lock: it is opened again, a few times.
+constexpr int kLockTries = 8;
+// Claims of claims (see TakeLockFile) a takeover goes through at most.
+constexpr int kMaxClaimDepth = 3;
+// A lock file with no holder in it yet, where no lock shows that its maker
+// is still at it: taken as being made for this long after it was written.
+constexpr int64_t kMakingSeconds = 10;
+// A second program looking at a name in the moment it came to a new file
+// holds that file's lock for as long as it takes to see the lock file and
+// let go: the new file's lock is asked again this often, a millisecond
+// apart.
+constexpr int kFollowTries = 200;
+
+enum class TTry { Locked, Held, Refused };
+
+TTry TryFlock(int Fd) {
+  for (;;) {
+    if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) return TTry::Locked;
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK ? TTry::Held : TTry::Refused;
+  }
+}
+
+struct flock WholeFile(short Type) {
+  struct flock fl = {};
+  fl.l_type = Type;
+  fl.l_whence = SEEK_SET;
+  return fl;
+}
+
+// An open-file-description write lock over the whole of a file open for
+// writing.
+TTry TryOfdOn(int Fd) {
+  struct flock fl = WholeFile(F_WRLCK);
+  if (::fcntl(Fd, F_OFD_SETLK, &fl) == 0) return TTry::Locked;
+  return errno == EAGAIN || errno == EACCES ? TTry::Held : TTry::Refused;
+}
+
+// The same on the file at Path, whose read-only descriptor Fd becomes a
+// writable one; a file this process may not write is asked only whether
+// another holds it.
+TTry TryOfd(const std::string& Path, int& Fd) {
+  const int w = ::open(Path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (w < 0) {
+    struct flock fl = WholeFile(F_WRLCK);
+    if (::fcntl(Fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) return TTry::Held;
+    return TTry::Refused;
+  }
+  ::close(Fd);
+  Fd = w;
+  return TryOfdOn(Fd);
+}
+
+// Whether the file open as Fd still has a name: a lock file is only ever
+// made, locked and removed under its one name, and a holder that lets it
+// go removes it before it unlocks it.
+bool StillLinked(int Fd) {
+  struct stat a;
+  return ::fstat(Fd, &a) == 0 && a.st_nlink > 0;
+}
+
+bool Writable(int Fd) {
+  const int fl = ::fcntl(Fd, F_GETFL);
+  return fl >= 0 && (fl & O_ACCMODE) != O_RDONLY;
+}
+
+// This process as the lock file's holder: its text written over what the
+// file held.
+bool WriteHolder(int Fd) {
+  const std::string text = HolderText(ThisHolder());
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::pwrite(Fd, text.data() + done, text.size() - done, off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return ::ftruncate(Fd, off_t(text.size())) == 0;
+}
+
+enum class TJudge { Gone, Running, Self };
+
+// Who holds the lock file open as Fd. Flocked: this process holds its
+// flock, which its maker takes before it writes its holder, so a file that
+// names none was left half made; without that lock a file that names no
+// holder may be in the making, and is given a moment.
+TJudge Judge(int Fd, bool Flocked, std::string& Text) {
+  Text = ReadSmall(Fd);
+  LockHolder h;
+  if (ParseHolder(Text, h)) {
+    if (IsThisProcess(h)) return TJudge::Self;
+    return StateOf(h) == HolderState::Gone ? TJudge::Gone : TJudge::Running;
+  }
+  if (Flocked) return TJudge::Gone;
+  struct stat st;
+  struct timespec now;
+  if (::fstat(Fd, &st) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0) return TJudge::Running;
+  return now.tv_sec - st.st_mtim.tv_sec < kMakingSeconds ? TJudge::Running : TJudge::Gone;
+}
+
+enum class TGot { Got, Busy, Fail };
+struct TLockFile {
+  int Fd = -1;
+  bool Found = false;    // one of a holder that is gone was there
+  bool Refused = false;  // the system refused to lock it
+  bool Made = false;     // none was there: it was made anew at once
+};
+
+int OpenExisting(const std::string& Path) {
+  int fd = ::open(Path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && errno == EACCES) fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  return fd;
+}
+
+// Makes the lock file at Path this process's: made with an exclusive
+// create, or, when one is there whose holder is gone, taken over. Where
+// the system locks files the taker holds the lock file's flock, which
+// makes the takeover its alone. Where it locks none, a takeover is made
+// under a claim: a lock file of its own, named after the node of the lock
+// file judged gone ("a.sf.lock~.<node>"), which one taker alone can make;
+// the claimant removes that very file (still there with the text judged)
+// and makes the lock file anew with an exclusive create. A claim whose
+// claimant is gone is taken over the same way.
+TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out) {
+  bool found = false;
+  for (int i = 0; i < kLockTries; ++i) {
+    int fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) {
+      const TTry t = TryFlock(fd);
+      // Taken over between its making and its lock: the taker's.
+      if (t == TTry::Held) {
+        ::close(fd);
+        return TGot::Busy;
+      }
+      if (!WriteHolder(fd)) {
+        (void)::unlink(Path.c_str());  // half made: nobody's
+        ::close(fd);
+        return TGot::Fail;
+      }
+      Out = {fd, found, t == TTry::Refused, i == 0};
+      return TGot::Got;
+    }
+    if (errno != EEXIST) return TGot::Fail;
+    fd = OpenExisting(Path);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;  // let go meanwhile: made anew
+      return TGot::Fail;
+    }
+    const TTry t = TryFlock(fd);
+    if (t == TTry::Held) {
+      ::close(fd);
+      return TGot::Busy;
+    }
+    if (t == TTry::Locked && !StillLinked(fd)) {
+      ::close(fd);
+      continue;
+    }
+    std::string text;
+    const TJudge j = Judge(fd, t == TTry::Locked, text);
+    if (j == TJudge::Running) {
+      ::close(fd);
+      return TGot::Busy;
+    }
+    found = found || j == TJudge::Gone;
+    // Left by this process (a hold let go where its removal was refused):
+    // its own.
+    if (j == TJudge::Self && t == TTry::Refused && Writable(fd)) {
+      Out = {fd, found, true};
+      return TGot::Got;
+    }
+    if (t == TTry::Locked) {
+      if (Writable(fd) && WriteHolder(fd)) {
+        Out = {fd, found, false};
+        return TGot::Got;
+      }
+      // One this process may not write goes, while locked, so that a
+      // program waiting for it finds it gone; it is made anew.
+      (void)::unlink(Path.c_str());  // the create below tells whether the name is free
+      ::close(fd);
+      continue;
+    }
+    struct stat judged;
+    const bool looked = ::fstat(fd, &judged) == 0;
+    ::close(fd);
+    if (!looked || Depth >= kMaxClaimDepth) return TGot::Busy;
+    const std::string claim = Path + "." + std::to_string(uint64_t(judged.st_ino));
+    TLockFile c;
+    const TGot g = TakeLockFile(claim, Depth + 1, c);
+    if (g != TGot::Got) return g;
+    struct stat now;
+    if (::stat(Path.c_str(), &now) == 0 && now.st_dev == judged.st_dev && now.st_ino == judged.st_ino &&
+        ReadSmall(Path) == text)
+      (void)::unlink(Path.c_str());  // the create below tells whether the name is free
+    fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    const int made = errno;
+    const bool ok = fd >= 0 && WriteHolder(fd);
+    if (fd >= 0 && !ok) {
+      (void)::unlink(Path.c_str());  // half made: nobody's
+      ::close(fd);
+    }
+    (void)::unlink(claim.c_str());  // the claim has served; one that stays names a holder soon gone
+    ::close(c.Fd);
+    if (ok) {
+      Out = {fd, found, true};
+      return TGot::Got;
+    }
+    // Made by another in the moment the name was free: judged again.
+    if (fd < 0 && made == EEXIST) continue;
+    return TGot::Fail;
+  }
+  return TGot::Busy;
+}
+
+void SetLockFile(LockHold* H, int Fd) {
+  struct stat st;
+  if (::fstat(Fd, &st) == 0) {
+    H->LockDev = st.st_dev;
+    H->LockIno = st.st_ino;
+  }
+  H->LockFd = Fd;
+}
+
+struct TTaken {
+  FileLock::Result R;
+  LockHold* H = nullptr;
+  bool Found = false;
+  bool Nothing = false;  // no lock file was there
+};
+
+// The lock of a name by its lock file alone.
+TTaken ByLockFile(const std::string& File, const std::string& Lock, bool Refused) {
+  if (LockHold* h = FindByLock(Lock)) {
+    ++h->Count;
+    return {FileLock::Result::Again, h};
+  }
+  TLockFile lf;
+  switch (TakeLockFile(Lock, 0, lf)) {
+    case TGot::Busy: return {FileLock::Result::Busy};
+    case TGot::Fail: return {FileLock::Result::Unavailable};
+    case TGot::Got: break;
+  }
+  LockHold* h = NewHold(File, Lock, kNone);
+  h->Refused = Refused || lf.Refused;
+  SetLockFile(h, lf.Fd);
+  return {FileLock::Result::Taken, h, lf.Found, lf.Made};
+}
+
+// The file locked as Fd (Kind, St) by this process, and no program held it:
+// its lock file, nearly always not there, is judged.
+TTaken WithLockFile(const std::string& File, const std::string& Lock, int Fd, int Kind, const struct stat& St) {
+  const int lfd = OpenExisting(Lock);
+  const auto taken = [&](bool Found, bool Nothing = false) {
+    LockHold* h = NewHold(File, Lock, Kind);
+    AddFile(h, Fd, St);
+    return TTaken{FileLock::Result::Taken, h, Found, Nothing};
+  };
+  // This process holds the name already, by its lock file from before the
+  // file was there, or by the file the name led to before.
+  const auto again = [&](LockHold* H) {
+    ::close(lfd);
+    AddFile(H, Fd, St);
+    if (H->Kind == kNone) H->Kind = Kind;
+    ++H->Count;
+    return TTaken{FileLock::Result::Again, H};
+  };
+  if (lfd < 0) return taken(false, errno == ENOENT);
+  const TTry t = TryFlock(lfd);
+  if (t == TTry::Held) {
+    if (LockHold* h = FindByLock(Lock)) return again(h);
+    ::close(lfd);
+    ::close(Fd);
+    return {FileLock::Result::Busy};
+  }
+  // Removed by a holder letting go (it removes it before it unlocks).
+  if (!StillLinked(lfd)) {
+    ::close(lfd);
+    return taken(false, true);
+  }
+  std::string text;
+  const TJudge j = Judge(lfd, t == TTry::Locked, text);
+  if (j == TJudge::Running) {
+    ::close(lfd);
+    ::close(Fd);
+    return {FileLock::Result::Busy};
+  }
+  if (j == TJudge::Self)
+    if (LockHold* h = FindByLock(Lock)) return again(h);
+  // Its holder is gone; holding the file's lock, this process alone takes
+  // it over.
+  TTaken r = taken(j == TJudge::Gone);
+  if (Writable(lfd) && WriteHolder(lfd)) {
+    SetLockFile(r.H, lfd);
+  } else {
+    ::close(lfd);
+    (void)::unlink(Lock.c_str());  // made anew below; one that stays is found again
+    TLockFile lf;
+    if (TakeLockFile(Lock, 0, lf) == TGot::Got) SetLockFile(r.H, lf.Fd);
+  }
+  return r;
+}
+
+void Drop(LockHold* H) {
+  if (H->LockFd >= 0) {
+    // Removed while still locked, so that nobody takes a name about to go;
+    // a forked child leaves the name to the process that made it.
+    struct stat st;
+    if (H->Owner == OwnPid() && ::stat(H->LockPath.c_str(), &st) == 0 && st.st_dev == H->LockDev &&
+        st.st_ino == H->LockIno)
+      (void)::unlink(H->LockPath.c_str());  // best effort: one that stays names a holder soon gone
+    ::close(H->LockFd);
+  }
+  for (const LockHold::TFile& f : H->Files) ::close(f.Fd);
+  auto& holds = Holds();
+  holds.erase(std::remove(holds.begin(), holds.end(), H), holds.end());
+  delete H;
+}
+
+bool MarkHeld(LockHold* H) {
+  if (H->LockFd >= 0) return true;
+  TLockFile lf;
+  if (TakeLockFile(H->LockPath, 0, lf) != TGot::Got) return false;
+  SetLockFile(H, lf.Fd);
+  return true;
+}
+
 }  // namespace
+
+LockHolder ThisHolder() { return LockHolder{HostName(), OwnPid(), OwnStart(), BootId()}; }
+
+std::string HolderText(const LockHolder& H) {
+  return "Landscribe\nhost=" + H.Host + "\npid=" + std::to_string(H.Pid) + "\nstart=" + std::to_string(H.Start) +
+         "\nboot=" + H.Boot + "\n";
+}
+
+bool ParseHolder(std::string_view Text, LockHolder& H) {
+  const char* keys[] = {"Landscribe", "host=", "pid=", "start=", "boot="};
+  std::string_view value[5];
+  size_t at = 0;
+  for (int i = 0; i < 5; ++i) {
+    const size_t end = Text.find('\n', at);
+    if (end == std::string_view::npos) return false;
+    const std::string_view line = Text.substr(at, end - at);
+    const std::string_view key = keys[i];
+    if (line.substr(0, key.size()) != key) return false;
+    value[i] = line.substr(key.size());
+    at = end + 1;
+  }
+  if (at != Text.size() || value[1].empty()) return false;
+  LockHolder h;
+  h.Host = std::string(value[1]);
+  h.Boot = std::string(value[4]);
+  const auto number = [](std::string_view v, auto& n) {
+    return !v.empty() && std::from_chars(v.data(), v.data() + v.size(), n).ptr == v.data() + v.size();
+  };
+  if (!number(value[2], h.Pid) || !number(value[3], h.Start) || h.Pid <= 0) return false;
+  H = std::move(h);
+  return true;
+}
+
+HolderState StateOf(const LockHolder& H) {
+  if (H.Host != HostName()) return HolderState::Elsewhere;
+  if (!H.Boot.empty() && !BootId().empty() && H.Boot != BootId()) return HolderState::Gone;
+  char state = 0;
+  uint64_t start = 0;
+  if (ProcStat(H.Pid, state, start)) return state == 'Z' || state == 'X' || start != H.Start ? HolderState::Gone
+                                                                                           : HolderState::Running;
+  // Not to be read: no such process, or one this process may not look at.
+  return ProcessRunning(H.Pid) ? HolderState::Running : HolderState::Gone;
+}
+
+bool ProcessRunning(int64_t Pid) {
+  if (Pid <= 0 || Pid > INT32_MAX) return false;
+  char state = 0;
+  uint64_t start = 0;
+  if (ProcStat(Pid, state, start)) return state != 'Z' && state != 'X';
+  return ::kill(pid_t(Pid), 0) == 0 || errno == EPERM;
+}
 
 FileLock& FileLock::operator=(FileLock&& o) noexcept {
   if (this != &o) {
     Release();
-    key_ = std::move(o.key_);
+    hold_ = o.hold_;
     found_ = o.found_;
-    o.key_.clear();
+    nothing_ = o.nothing_;
+    o.hold_ = nullptr;
   }
   return *this;
 }
 
-FileLock::Result FileLock::Take(std::string_view SystemPath) {
+FileLock::Result FileLock::Take(std::string_view FilePath, std::string_view LockPath) {
   Release();
-  const std::string path(SystemPath), key = KeyOf(path);
+  const std::string file(FilePath), lock(LockPath);
   std::lock_guard<std::mutex> guard(HoldsMutex());
-  auto& holds = Holds();
-  if (auto it = holds.find(key); it != holds.end()) {
-    ++it->second.Count;
-    key_ = key;
-    return Result::Again;
-  }
-  for (int i = 0; i < kLockTries; ++i) {
-    bool found = false;
-    const int fd = OpenLockFile(path, found);
-    if (fd < 0) return Result::Unavailable;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int e = errno;
-      // A holder in the middle of letting it go has removed the name
-      // already: the lock it still holds guards nothing, and the name is
-      // tried anew rather than the map called another program's.
-      const bool letGo = e == EWOULDBLOCK && !StillLinked(fd);
-      ::close(fd);
-      if (letGo) continue;
-      return e == EWOULDBLOCK ? Result::Busy : Result::Unavailable;
+  TTaken r{Result::Unavailable};
+  if (file.empty()) {
+    r = ByLockFile(file, lock, false);
+  } else {
+    for (int i = 0; i < kLockTries; ++i) {
+      int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+          // A name this process holds by its lock file (a new map's).
+          LockHold* h = FindByLock(lock);
+          if (h == nullptr) return Result::Missing;
+          ++h->Count;
+          r = {Result::Again, h};
+          break;
+        }
+        // A file this process may not read: its lock file locks it.
+        r = ByLockFile(file, lock, false);
+        break;
+      }
+      int kind = kFlock;
+      TTry t = TryFlock(fd);
+      if (t == TTry::Refused) {
+        kind = kOfd;
+        t = TryOfd(file, fd);
+      }
+      if (t == TTry::Refused) {
+        ::close(fd);
+        r = ByLockFile(file, lock, true);
+        break;
+      }
+      struct stat st;
+      if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        break;
+      }
+      if (t == TTry::Held) {
+        ::close(fd);
+        LockHold* h = FindByFile(st.st_dev, st.st_ino);
+        if (h != nullptr) ++h->Count;
+        r = h != nullptr ? TTaken{Result::Again, h} : TTaken{Result::Busy};
+        break;
+      }
+      // Locked, but the name went to another file meanwhile (a save
+      // renamed it over): this lock guards nothing, and the name is tried
+      // anew.
+      if (st.st_nlink == 0) {
+        ::close(fd);
+        continue;
+      }
+      r = WithLockFile(file, lock, fd, kind, st);
+      break;
     }
-    // Locked; but the name may have been removed (and made anew) by the
-    // process that let it go meanwhile: then this lock guards nothing.
-    if (StillLinked(fd)) {
-      holds[key] = THold{fd, 1, OwnPid(), path};
-      key_ = key;
-      found_ = found;
-      return Result::Taken;
-    }
-    ::close(fd);
   }
-  return Result::Unavailable;
+  hold_ = r.H;
+  found_ = r.R == Result::Taken && r.Found;
+  nothing_ = r.R == Result::Taken && r.Nothing;
+  return r.R;
 }
 
-bool FileLock::HeldHere(std::string_view SystemPath) {
-  const std::string key = KeyOf(std::string(SystemPath));
+bool FileLock::SystemRefused() const { return hold_ != nullptr && hold_->Refused; }
+
+bool FileLock::Mark() {
+  if (hold_ == nullptr) return false;
   std::lock_guard<std::mutex> guard(HoldsMutex());
-  return Holds().count(key) != 0;
+  return MarkHeld(hold_);
+}
+
+void FileLock::Follow(std::string_view SystemPath) {
+  if (hold_ == nullptr) return;
+  std::lock_guard<std::mutex> guard(HoldsMutex());
+  LockHold* h = hold_;
+  // No lock in this folder: the lock file stands already.
+  if (h->Kind == kNone && h->Refused) return;
+  const int kind = h->Kind == kNone ? kFlock : h->Kind;
+  const std::string path(SystemPath);
+  const int fd = ::open(path.c_str(), (kind == kOfd ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd >= 0) ::close(fd);
+    (void)MarkHeld(h);  // best effort: see below
+    return;
+  }
+  for (const LockHold::TFile& f : h->Files)
+    if (f.Dev == st.st_dev && f.Ino == st.st_ino) {
+      ::close(fd);
+      return;
+    }
+  for (int i = 0; i < kFollowTries; ++i) {
+    const TTry t = kind == kFlock ? TryFlock(fd) : TryOfdOn(fd);
+    if (t == TTry::Refused) break;
+    if (t == TTry::Locked) {
+      // Files no name leads to any more are let go.
+      std::vector<LockHold::TFile> kept;
+      for (const LockHold::TFile& f : h->Files) {
+        if (StillLinked(f.Fd))
+          kept.push_back(f);
+        else
+          ::close(f.Fd);
+      }
+      kept.push_back({fd, st.st_dev, st.st_ino});
+      h->Files.swap(kept);
+      h->Kind = kind;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::close(fd);
+  // The lock file, which every program looks at once it holds a file's
+  // lock, guards the name instead. Best effort: a folder where it cannot
+  // be made had none of the files that take the name made either.
+  (void)MarkHeld(h);
+}
+
+bool FileLock::HeldHere(std::string_view LockPath) {
+  const std::string lock(LockPath);
+  std::lock_guard<std::mutex> guard(HoldsMutex());
+  return FindByLock(lock) != nullptr;
 }
 
 void FileLock::Release() {
-  found_ = false;
-  if (key_.empty()) return;
+  found_ = nothing_ = false;
+  if (hold_ == nullptr) return;
   std::lock_guard<std::mutex> guard(HoldsMutex());
-  auto& holds = Holds();
-  auto it = holds.find(key_);
-  if (it != holds.end() && --it->second.Count <= 0) {
-    // Removed while still locked, so that nobody locks a name about to go;
-    // a folder that refuses the removal keeps the file, which locks again.
-    // A forked child leaves the name to the process that made it.
-    if (it->second.Owner == OwnPid()) (void)::unlink(it->second.Path.c_str());  // best effort, see above
-    ::close(it->second.Fd);
-    holds.erase(it);
-  }
-  key_.clear();
+  if (--hold_->Count <= 0) Drop(hold_);
+  hold_ = nullptr;
 }
 
 }  // namespace sys

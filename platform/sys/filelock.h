@@ -1,22 +1,64 @@
-// Locks that say a file is in use by a running program: an advisory lock
-// (flock) on a lock file, which the system releases when the process ends,
-// however it ends, so that a killed program leaves no lock behind.
+// Locks that say a file is in use by a running program.
 //
-// A lock is the process's, not one object's: the objects of one process that
-// take the same lock file share one hold of it (counted), and the lock goes
-// when the last of them lets it go. flock belongs to an open file
-// description, so a second descriptor of the same process would be refused
-// by the first; one descriptor per lock file serves them all instead.
+// The lock is the system's, on the file itself: flock on a descriptor of
+// it, or, where the file system refuses flock (ENOLCK, EOPNOTSUPP: a share
+// mounted without lock support), an open-file-description record lock over
+// the whole file (F_OFD_SETLK, as database files are locked). Both belong
+// to the open file description, so the system lets them go when the
+// process ends, however it ends, and no other descriptor of the file that
+// the process closes drops them (a classic POSIX record lock would go with
+// any). Taking it makes no file: an open that only reads costs a
+// descriptor and one look beside the file.
 //
-// The lock file is made when the lock is taken and removed when the
-// process's last hold lets it go, so that a program that ends well leaves
-// nothing beside the file it locked. A killed program leaves its lock file,
-// which locks as a new one does; Take tells the one that found it there.
+// Beside the file a lock file ("a.sf.lock~") names its holder: the host,
+// the process id, the process's start time and the boot's id, as office
+// programs' lock files do. It is made with an exclusive create, and it
+//  - is the lock where the system grants none, or where the file is not
+//    there yet (a new file's name);
+//  - marks that its holder may have made files beside the file (Mark):
+//    one left there by a process that is gone tells the next holder that
+//    what that process made beside the file may be left too (FoundLeft).
+// A lock file whose holder runs on this host, or names another host
+// (whose processes cannot be looked at from here), stops a second program
+// whatever the system's lock says; one whose holder is gone is taken
+// over, by one program only however many try at once.
+//
+// A lock is the process's, not one object's: the objects of one process
+// that take the lock of the same file share one hold of it (counted), and
+// the lock goes when the last of them lets it go; a second lock from the
+// same process would be refused by the first. The lock file is removed
+// with the last hold, before the system's lock is let go.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace sys {
+
+// Who holds a lock file, as it names itself there.
+struct LockHolder {
+  std::string Host;
+  int64_t Pid = 0;
+  uint64_t Start = 0;  // the process's start, in clock ticks after the boot
+  std::string Boot;    // the boot's id: a reboot leaves no holder running
+};
+// This process as a holder.
+LockHolder ThisHolder();
+// A holder as the text of its lock file, and back; false for a text that
+// names none (empty, cut short, another program's).
+std::string HolderText(const LockHolder& H);
+[[nodiscard]] bool ParseHolder(std::string_view Text, LockHolder& H);
+enum class HolderState {
+  Gone,       // on this host, and no longer running (or this host was rebooted)
+  Running,    // running on this host
+  Elsewhere,  // on another host: taken as running
+};
+HolderState StateOf(const LockHolder& H);
+// Whether a process of id Pid runs on this host: a temporary named after a
+// process's id is left alone while it may be that process's.
+[[nodiscard]] bool ProcessRunning(int64_t Pid);
+
+struct LockHold;
 
 class FileLock {
  public:
@@ -24,38 +66,61 @@ class FileLock {
     Taken,        // no program held it; this process holds it now
     Again,        // this process held it already; one more hold
     Busy,         // another process holds it; nothing is held
-    Unavailable,  // the lock file cannot be made or locked (a read-only
-                  // folder): nothing is held, and nobody can hold it there
+    Missing,      // no file at the path given, and this process holds no
+                  // lock of the name: nothing is held (the caller looks for
+                  // it under another spelling, or locks the name by its lock
+                  // file alone)
+    Unavailable,  // the file cannot be locked and no lock file can be made
+                  // (a read-only folder on a share without locks): nothing
+                  // is held, and nobody can hold it there
   };
   FileLock() = default;
   ~FileLock() { Release(); }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
-  FileLock(FileLock&& o) noexcept : key_(std::move(o.key_)), found_(o.found_) { o.key_.clear(); }
+  FileLock(FileLock&& o) noexcept : hold_(o.hold_), found_(o.found_), nothing_(o.nothing_) { o.hold_ = nullptr; }
   FileLock& operator=(FileLock&& o) noexcept;
 
-  // Takes the lock whose file is SystemPath, a system (UTF-8) path used as
-  // spelled: the folder is never listed to find another spelling of it (the
-  // caller names the one file every spelling of what it locks leads to). The
-  // file is made when missing. A lock this object holds already is let go
-  // first.
-  [[nodiscard]] Result Take(std::string_view SystemPath);
+  // Takes the lock of the file at FilePath, whose lock file is LockPath,
+  // both system (UTF-8) paths used as spelled: the folder is never listed
+  // to find another spelling (the caller names the one file every spelling
+  // of what it locks leads to). FilePath empty: the name has no file yet,
+  // and the lock file alone locks it. A lock this object holds already is
+  // let go first.
+  [[nodiscard]] Result Take(std::string_view FilePath, std::string_view LockPath);
   // Lets this object's hold go; with the process's last hold the lock file
-  // is removed (when it can be) and the lock released.
+  // is removed (when it is this process's) and the lock released.
   void Release();
-  [[nodiscard]] bool Held() const { return !key_.empty(); }
-  // After Take gave Taken: whether the lock file was there already, left by
-  // a program that ended without letting its lock go (killed), or in a
-  // folder that refused its removal.
+  [[nodiscard]] bool Held() const { return hold_ != nullptr; }
+  // After Take gave Taken: a lock file of a holder that is gone was there
+  // (a program killed while it held the file), and is this process's now.
   [[nodiscard]] bool FoundLeft() const { return found_; }
+  // After Take gave Taken: no lock file was there at all. Every program
+  // makes its lock file stand before it makes anything beside the file, so
+  // no program, killed or not, has left anything there to settle.
+  [[nodiscard]] bool NothingLeft() const { return nothing_; }
+  // The lock file alone holds the lock because the system refused to lock
+  // the file: in that folder a second program is stopped by it alone.
+  [[nodiscard]] bool SystemRefused() const;
+  // Makes the lock file stand, naming this process, before anything is
+  // made beside the file (it stands already where it is the lock). False
+  // when it cannot be made (a folder where nothing can be made) or another
+  // process names itself there.
+  [[nodiscard]] bool Mark();
+  // The file at SystemPath is about to take the locked file's name by a
+  // rename, or has just taken it (made or copied there): it is locked too,
+  // so that the lock goes with the name. Where it cannot be, the lock file
+  // is made to stand instead.
+  void Follow(std::string_view SystemPath);
 
-  // Whether this process holds the lock of the file at SystemPath (the
-  // folder checks of the tests pass over the lock files of open maps).
-  [[nodiscard]] static bool HeldHere(std::string_view SystemPath);
+  // Whether this process holds the lock whose lock file is at LockPath
+  // (the folder checks of the tests pass over the lock files of open maps).
+  [[nodiscard]] static bool HeldHere(std::string_view LockPath);
 
  private:
-  std::string key_;     // the lock file's key (its folder's node and its name) while held
-  bool found_ = false;  // see FoundLeft
+  LockHold* hold_ = nullptr;
+  bool found_ = false;    // see FoundLeft
+  bool nothing_ = false;  // see NothingLeft
 };
 
 }  // namespace sys

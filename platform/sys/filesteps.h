@@ -33,7 +33,30 @@ using FileStepHookFn = bool (*)(FileStep Step, const std::string& SystemPath);
 extern FileStepHookFn FileStepHook;
 
 // Whether a step may go on: the hook's answer, true without a hook. A
-// refused step has set errno to ENOSPC.
+// refused step has set errno to ENOSPC, and is noted as the system's
+// refusals are (NoteRefusal).
 [[nodiscard]] bool FileStepAllowed(FileStep Step, const std::string& SystemPath);
+
+// A step the system refused: the file it would have changed (a system path)
+// and the reason (errno). The file layer notes each refusal where it meets
+// it, on the thread that took the step, numbered in order, so that a
+// failure told far above (a command's, a save's) names the file that
+// refused and why, which may be another file than the one the caller
+// named (a work copy, a journal, a temporary beside the map).
+struct StepRefusal {
+  std::string Path;
+  int Errno = 0;
+  uint64_t Number = 0;  // 0: none
+};
+// Notes a refusal; errno is left as it was.
+void NoteRefusal(const std::string& SystemPath, int Errno);
+// The number of the last refusal noted on this thread (0 before any): a
+// caller takes it before a step of its own and asks after a failure what
+// was refused since (RefusalSince).
+[[nodiscard]] uint64_t LastRefusalNumber();
+// The first refusal noted on this thread after the one numbered Mark, of
+// the last few remembered (a failure is noted before what its caller does
+// about it): Number 0 when none was.
+[[nodiscard]] StepRefusal RefusalSince(uint64_t Mark);
 
 }  // namespace sys

@@ -28,7 +28,10 @@ bool ReserveFileSpace(File& file, int64_t offset, int64_t length) {
   if (!file.IsOpen() || !file.Writable() || offset < 0 || length <= 0) return false;
   if (!FileStepAllowed(FileStep::Size, file.SystemPath())) return false;
   if (::fallocate(file.Fd(), 0, off_t(offset), off_t(length)) == 0) return true;
-  if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) {
+    NoteRefusal(file.SystemPath(), errno);
+    return false;
+  }
   int64_t size = file.Size();
   return size >= 0 && (size >= offset + length || file.SetSize(offset + length));
 }

@@ -25,6 +25,13 @@ bool Fail() {
   return false;
 }
 
+// A step on Path that the system refused: noted as the file layer's other
+// refusals are.
+bool Fail(const std::string& Path) {
+  NoteRefusal(Path, errno);
+  return Fail();
+}
+
 [[nodiscard]] bool StatOf(const std::string& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0; }
 
 // The open folder fd, read to its end for f(name, type) of every entry but "." and
@@ -243,7 +250,8 @@ int64_t FileTime(std::string_view path) {
 
 bool CreateDir(std::string_view path) {
   const std::string p = ToSystemPath(path);
-  return (FileStepAllowed(FileStep::Create, p) && ::mkdir(p.c_str(), 0777) == 0) || Fail();
+  // One there already is an answer (the caller may only want it there).
+  return (FileStepAllowed(FileStep::Create, p) && ::mkdir(p.c_str(), 0777) == 0) || (errno == EEXIST ? Fail() : Fail(p));
 }
 bool RemoveDir(std::string_view path) { return ::rmdir(ToSystemPath(path).c_str()) == 0 || Fail(); }
 bool DeleteFile(std::string_view path) {
@@ -296,6 +304,15 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// A rename onto To that failed: a name taken or a source not there is an
+// answer its caller may be asking for (a free name sought, a file moved
+// that may be gone), any other failure a refusal.
+bool RenameFailed(const std::string& To) { return errno == EEXIST || errno == ENOENT ? Fail() : Fail(To); }
+
+}  // namespace
+
 bool MoveFile(std::string_view from, std::string_view to, bool replace) {
   return MoveSystemFile(ToSystemPath(from), ToSystemPath(to), replace);
 }
@@ -307,19 +324,19 @@ bool MoveSystemFile(const std::string& f, const std::string& t, bool replace) {
     // file system that cannot tell is asked before).
     if (!FileStepAllowed(FileStep::Rename, t)) return Fail();
     if (::renameat2(AT_FDCWD, f.c_str(), AT_FDCWD, t.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return Fail();
+    if (errno != EINVAL && errno != ENOSYS) return RenameFailed(t);
     if (::lstat(t.c_str(), &st) == 0) {
       errno = EEXIST;
       return Fail();
     }
-    return ::rename(f.c_str(), t.c_str()) == 0 || Fail();
+    return ::rename(f.c_str(), t.c_str()) == 0 || RenameFailed(t);
   }
   if (!StatOf(f, st)) return Fail();
   if (NotAFileToReplace(t)) {
     errno = EEXIST;
     return Fail();
   }
-  return (FileStepAllowed(FileStep::Rename, t) && ::rename(f.c_str(), t.c_str()) == 0) || Fail();
+  return (FileStepAllowed(FileStep::Rename, t) && ::rename(f.c_str(), t.c_str()) == 0) || RenameFailed(t);
 }
 
 bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
@@ -330,7 +347,7 @@ bool DeleteSystemFile(const std::string& path) { return ::unlink(path.c_str()) =
 
 bool CopySystemFile(const std::string& f, const std::string& t, bool fail_if_exists) {
   int in = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Fail();
+  if (in < 0) return errno == ENOENT ? Fail() : Fail(f);
   struct stat st;
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (errno == 0) errno = EISDIR;
@@ -339,11 +356,12 @@ bool CopySystemFile(const std::string& f, const std::string& t, bool fail_if_exi
     return false;
   }
   // Copy into a temporary beside the target and rename it into place, so a
-  // failed copy never leaves a cut target behind.
+  // failed copy never leaves a cut target behind. A refusal names the
+  // target: the temporary is the copy's own affair.
   std::string tmp = t + ".cpy~" + std::to_string(::getpid());
   int out = !FileStepAllowed(FileStep::Create, tmp) ? -1 : ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
   if (out < 0) {
-    Fail();
+    Fail(t);
     ::close(in);
     return false;
   }
@@ -354,13 +372,13 @@ bool CopySystemFile(const std::string& f, const std::string& t, bool fail_if_exi
     if (n <= 0) {
       if (n < 0 && errno == EINTR) continue;
       if (n == 0) errno = EIO;
-      ok = Fail();
+      ok = Fail(t);
       break;
     }
     left -= n;
   }
-  if (ok && ::fsync(out) != 0) ok = Fail();
-  if (::close(out) != 0 && ok) ok = Fail();
+  if (ok && ::fsync(out) != 0) ok = Fail(t);
+  if (::close(out) != 0 && ok) ok = Fail(t);
   ::close(in);
   if (ok) {
     struct stat tst;
@@ -368,7 +386,7 @@ bool CopySystemFile(const std::string& f, const std::string& t, bool fail_if_exi
       errno = EEXIST;
       ok = Fail();
     } else if (!FileStepAllowed(FileStep::Rename, t) || ::rename(tmp.c_str(), t.c_str()) != 0) {
-      ok = Fail();
+      ok = Fail(t);
     }
   }
   if (!ok) ::unlink(tmp.c_str());

@@ -14,9 +14,13 @@ int64_t WriteAtSome(File& f, int64_t offset, const void* buf, size_t n) {
     ssize_t r = ::pwrite(f.Fd(), static_cast<const char*>(buf) + done, n - done, off_t(offset + int64_t(done)));
     if (r < 0) {
       if (errno == EINTR) continue;
+      NoteRefusal(f.SystemPath(), errno);
       break;
     }
-    if (r == 0) break;
+    if (r == 0) {
+      NoteRefusal(f.SystemPath(), ENOSPC);  // nothing moved counts as a full disk
+      break;
+    }
     done += size_t(r);
   }
   return int64_t(done);

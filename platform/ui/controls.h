@@ -573,6 +573,7 @@ class StatusBar : public Control {
   void SetPanelText(int i, std::string_view text);
   // One panel across the whole bar (SimplePanel with SimpleText).
   void SetSimplePanel(bool on);
+  bool SimplePanel() const { return simple_; }
   void SetSimpleText(std::string_view text);
   std::string SimpleText() const { return simpleText_; }
   // The type of the bar's texts: a Windows face name (shown in the family

@@ -7,6 +7,8 @@ calls into the program: the scenarios check what the screen shows and what
 the program left on disk (through scenario_data).
 """
 
+import ctypes
+import hashlib
 import os
 import re
 import shutil
@@ -118,6 +120,38 @@ class Display:
 
     def save(self, path):
         self.x("import", "-window", "root", path)
+
+    # The pointer's shape, as the X server shows it (XFixes): the program
+    # shows its hourglass (an animated one in the display's cursor theme)
+    # while it draws or works, and a still cursor of its own when idle.
+    def cursor(self):
+        """A digest of the pointer's picture now."""
+        if not hasattr(self, "_xfixes"):
+            x11, xf = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXfixes.so.3")
+            x11.XOpenDisplay.restype = ctypes.c_void_p
+            x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            x11.XFree.argtypes = [ctypes.c_void_p]
+            xf.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
+            xf.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+            conn = x11.XOpenDisplay(self.name.encode())
+            if not conn:
+                raise ScenarioFailed("cannot reach the display %s for the pointer" % self.name)
+            self._xfixes = (x11, xf, conn)
+        x11, xf, conn = self._xfixes
+        got = xf.XFixesGetCursorImage(conn)
+        if not got:
+            return ""
+        im = got.contents
+        pixels = ctypes.string_at(im.pixels, ctypes.sizeof(ctypes.c_ulong) * im.width * im.height)
+        x11.XFree(got)
+        return "%dx%d:%s" % (im.width, im.height, hashlib.md5(pixels).hexdigest())
+
+
+class _CursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
 
 
 class Program:
@@ -259,6 +293,21 @@ class Program:
         time.sleep(wait)
 
     # Looking -------------------------------------------------------------
+
+    def wait_idle(self, timeout=600, still=2.0):
+        """Waits until the pointer has kept one picture for `still` seconds:
+        the program's hourglass moves while it draws, and a click on the
+        map surface during a drawing pass is not taken."""
+        deadline = time.time() + timeout
+        last, since = None, time.time()
+        while time.time() < deadline:
+            now = self.d.cursor()
+            if now != last:
+                last, since = now, time.time()
+            elif time.time() - since >= still:
+                return
+            time.sleep(0.1)
+        raise ScenarioFailed("the program kept its hourglass for %d s" % timeout)
 
     def settle(self, timeout=60, quiet=2, region=None):
         """Waits until the screen stops changing (nearly equal grabs in a row

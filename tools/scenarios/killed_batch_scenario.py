@@ -90,7 +90,7 @@ def killed_batch_edit(ctx, d, st):
         prog.wait_window("million", timeout=300)
         scn.first_picture(prog, timeout=600)
         # The unsaved edit: a line drawn from the palette with its code.
-        scn.draw_line(prog)
+        scn.draw_line(prog, settle=True)
         st.shot("edited")
         # The batch edit, killed while its journal is beside the map.
         prog.click(scn.BUTTON["SEL"], scn.TOOLBAR_Y)

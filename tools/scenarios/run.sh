@@ -14,7 +14,7 @@ if [ "${1:-}" = "--out" ]; then
   out="$2"
   shift 2
 fi
-bash tools/deps.sh xvfb xdotool imagemagick openbox x11-utils python3 gdal-bin
+bash tools/deps.sh xvfb xdotool imagemagick openbox x11-utils libxfixes3 python3 gdal-bin
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DLS_TESTS=OFF >/dev/null

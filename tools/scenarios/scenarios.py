@@ -272,9 +272,17 @@ def commit_with_code(prog, code, loc):
     prog.wait_gone("Код объекта")
 
 
-def draw(prog, points, button_end=3):
+def draw(prog, points, button_end=3, settle=False):
+    """Clicks the points and ends with the other button. On a map whose
+    drawing pass takes a while, settle: each click waits for the program to
+    be idle, as the map surface takes no click while it draws."""
     for p in points:
+        if settle:
+            prog.move(*p)
+            prog.wait_idle()
         prog.click(*p)
+    if settle:
+        prog.wait_idle()
     prog.click(*points[-1], button=button_end)
 
 
@@ -283,12 +291,12 @@ def draw(prog, points, button_end=3):
 LINE = [(800, 1040), (860, 1120), (940, 1050)]
 
 
-def draw_line(prog, code="10000009", points=LINE):
+def draw_line(prog, code="10000009", points=LINE, settle=False):
     """A line drawn with the palette and taken with its code; the palette
-    is closed afterwards."""
+    is closed afterwards (settle: see draw)."""
     pal = palette(prog)
     palette_tool(prog, pal, 40, 35)
-    draw(prog, points)
+    draw(prog, points, settle=settle)
     commit_with_code(prog, code, 2)
     prog.click(pal[0] + 700, pal[1] + 13)
     prog.key("alt+F4")

@@ -1,5 +1,6 @@
 #include "landscribe/app/commands/MainCommands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -85,9 +86,10 @@ void Buttons(bool Undo, bool Redo) {
 }
 
 // The object window over FoundObjects; "Показать на карте" shows the object
-// it made active.
-void ShowFoundObjects() {
-  const int r = SFInfoFormNew != nullptr ? SFInfoFormNew->Execute() : int(ui::mrCancel);
+// it made active. Listed: its list was filled as the objects were found.
+void ShowFoundObjects(bool Listed = false) {
+  int r = ui::mrCancel;
+  if (SFInfoFormNew != nullptr) r = Listed ? SFInfoFormNew->ExecuteListed() : SFInfoFormNew->Execute();
   if (r == ui::mrYes) ShowMapObject(Project.ActiveMap, Project.ActiveObject, true);
 }
 
@@ -300,18 +302,29 @@ void CopyToBitmapCommand() {
   RedrawMap();
 }
 
+namespace {
+
+// The add merge of one object (map, record) into the selection: a pair
+// selected already keeps its place. False when the selection was refused
+// the memory to grow (told); the index names only what the list holds.
+bool AddToSelection(int32_t Map, int32_t Rec) {
+  const int64_t key = (int64_t(Map) << 32) + Rec;
+  int32_t v = 0;
+  if (FindII64(SelObjectsIndex, key, &v)) return true;
+  if (!SelObjects->AddVal(TPoint{Rec, Map})) return false;
+  (void)InsertII64(SelObjectsIndex, key, SelObjects->Count());  // new: FindII64 just missed it
+  return true;
+}
+
+}  // namespace
+
 void AddSpisokToSelection(const TSpisok& Spisok) {
   if (SelObjects == nullptr || SelObjectsIndex == nullptr) return;
   TElSpis el{};
-  int32_t v = 0;
   for (int32_t i = 1; i <= Spisok.Count(); ++i) {
     Spisok.Get(i, el);
-    const int64_t key = (int64_t(el.NumbMapInProject) << 32) + el.NumbZap;
-    if (FindII64(SelObjectsIndex, key, &v)) continue;
-    // Short of memory the rest stays unselected; the index names only what
-    // the list holds.
-    if (!SelObjects->AddVal(TPoint{el.NumbZap, el.NumbMapInProject})) break;
-    (void)InsertII64(SelObjectsIndex, key, SelObjects->Count());  // new: FindII64 just missed it
+    // Short of memory the rest stays unselected.
+    if (!AddToSelection(el.NumbMapInProject, el.NumbZap)) break;
   }
 }
 
@@ -320,30 +333,89 @@ namespace {
 bool gSearchRuns = false;
 bool gSearchStop = false;
 
-// The search's message point: the pass's, so that what happens beneath it
-// can be observed and provoked as beneath a drawing.
+// The search's progress on the main window's status bar, one text across
+// it: the share of the records walked and the objects found, then the
+// share of those listed. Written when the share changes; the bar's panels
+// come back when the search ends.
+class TSearchProgress {
+ public:
+  explicit TSearchProgress(int64_t Records) : fRecords(std::max<int64_t>(Records, 1)) {
+    if (MainStatusBar == nullptr) return;
+    MainStatusBar->SetSimpleText(std::string());
+    MainStatusBar->SetSimplePanel(true);
+  }
+  ~TSearchProgress() {
+    if (MainStatusBar == nullptr) return;
+    MainStatusBar->SetSimpleText(std::string());
+    MainStatusBar->SetSimplePanel(false);
+  }
+  TSearchProgress(const TSearchProgress&) = delete;
+  TSearchProgress& operator=(const TSearchProgress&) = delete;
+
+  // One more record walked; Found objects found so far. The share is
+  // worked out only when it can have changed: a division per record would
+  // cost the walk more than the rest of its look.
+  void Walked(int64_t Found) {
+    if (++fWalked < fNextShare) return;
+    const int64_t pct = fWalked * 100 / fRecords;
+    fNextShare = ((pct + 1) * fRecords + 99) / 100;
+    Show(kSearchProgressText, pct, Found);
+  }
+  // Listed objects listed of Found.
+  void Listed(int64_t Listed, int64_t Found) { Show(kListProgressText, Listed * 100 / std::max<int64_t>(Found, 1), -1); }
+
+ private:
+  void Show(const char* Text, int64_t Percent, int64_t Found) {
+    Percent = std::clamp<int64_t>(Percent, 0, 100);
+    if (Text == fText && Percent == fPercent) return;
+    fText = Text;
+    fPercent = Percent;
+    if (MainStatusBar == nullptr) return;
+    std::string t = Text + std::to_string(Percent) + "%";
+    if (Found >= 0) t += kSearchFoundText + std::to_string(Found);
+    MainStatusBar->SetSimpleText(t);
+  }
+  int64_t fRecords, fWalked = 0, fNextShare = 0;
+  const char* fText = nullptr;
+  int64_t fPercent = -1;
+};
+
+TSearchProgress* gSearchProgress = nullptr;
+int64_t gSearchFound = 0;  // objects found by the maps walked before
+
+// The search's message point while it walks the maps: the pass's, so that
+// what happens beneath it can be observed and provoked as beneath a
+// drawing.
 bool SearchKeepGoing() {
+  if (gSearchProgress != nullptr) gSearchProgress->Walked(gSearchFound + (ObjSpisok ? ObjSpisok->Count() : 0));
   ProcessPassMessages();
   return !gSearchStop;
 }
 
-// The search's own stop request, for as long as it runs (a search started
-// beneath another leaves the outer one's state as it was).
+// The search's own stop request and progress, for as long as it runs (a
+// search started beneath another leaves the outer one's state as it was).
 class TSearchRun {
  public:
-  TSearchRun() : fRuns(gSearchRuns), fStop(gSearchStop) {
+  explicit TSearchRun(TSearchProgress& Progress)
+      : fRuns(gSearchRuns), fStop(gSearchStop), fProgress(gSearchProgress), fFound(gSearchFound) {
     gSearchRuns = true;
     gSearchStop = false;
+    gSearchProgress = &Progress;
+    gSearchFound = 0;
   }
   ~TSearchRun() {
     gSearchRuns = fRuns;
     gSearchStop = fStop;
+    gSearchProgress = fProgress;
+    gSearchFound = fFound;
   }
   TSearchRun(const TSearchRun&) = delete;
   TSearchRun& operator=(const TSearchRun&) = delete;
 
  private:
   bool fRuns, fStop;
+  TSearchProgress* fProgress;
+  int64_t fFound;
 };
 
 }  // namespace
@@ -386,12 +458,16 @@ void FindCommand() {
   ClearFoundObjects();
   SetDrawBusy();
   const bool byFields = !context.empty() || !code.empty() || !loc.empty() || !numb.empty() || !attr.empty();
-  int64_t total = 0;
-  // The operator may stop the search (Esc): no further map is searched, and
-  // what was found so far is told as part of the whole before it is shown.
+  // The person may stop the search (Esc) at any moment of it: while it
+  // walks the maps no further record or map is searched, and while it
+  // lists what was found no further object is listed. What was found and
+  // listed so far is the whole result, told as such before it is shown.
   bool stopped = false;
-  // Esc stops the search only while it walks the maps.
-  std::optional<TSearchRun> running(std::in_place);
+  std::vector<TPoint> found;  // (map, record)
+  int64_t records = 0;
+  for (int32_t m = 1; m <= Project.Count; ++m) records += std::max<int32_t>(Project.ElProject[m].BaseSF.Count, 0) + 1;
+  TSearchProgress progress(records);
+  std::optional<TSearchRun> running(std::in_place, progress);
   for (int32_t m = 1; m <= Project.Count && !stopped; ++m) {
     ObjSpisok->Clear();
     TGabarit g{};
@@ -404,28 +480,48 @@ void FindCommand() {
         for (int l = 1; l <= 10; ++l) SearchLayers[l] = true;
       stopped = !SearchObjectsInMap(g, context, code, *ObjSpisok, count, m, attr, numb, loc, SearchKeepGoing);
     } else if (zap.empty()) {
-      ListMapObjects(m, *ObjSpisok);
+      stopped = !ListMapObjects(m, *ObjSpisok, SearchKeepGoing);
       count = ObjSpisok->Count();
     }
     // A record number names a record the map holds: one it does not hold
     // (past its end, or deleted) is not found.
     ISFFile* sf = Project.ElProject[m].SFFile;
-    if (!zap.empty() && rec >= 1 && rec <= INT32_MAX && sf != nullptr && sf->GetNumbObject(int32_t(rec))) {
+    if (!stopped && !zap.empty() && rec >= 1 && rec <= INT32_MAX && sf != nullptr && sf->GetNumbObject(int32_t(rec))) {
       ObjSpisok->Add(TElSpis{m, int32_t(rec), 1, 0, 0});
       ++count;
     }
-    total += count;
     TElSpis el{};
     for (int32_t i = 1; count > 0 && i <= ObjSpisok->Count(); ++i) {
       ObjSpisok->Get(i, el);
-      (void)AddFoundObject(el.NumbMapInProject, el.NumbZap);  // only lists the pair: always true
+      found.push_back(TPoint{el.NumbMapInProject, el.NumbZap});
     }
-    if (SelectOnSearch != 0) AddSpisokToSelection(*ObjSpisok);
+    gSearchFound = int64_t(found.size());
+  }
+  // The listing: each object found goes into the found objects, the
+  // selection and the object window's list in turn, Esc heard between any
+  // two. After an Esc that stopped the walk, what was found is listed
+  // until Esc is pressed once more.
+  gSearchStop = false;
+  bool selecting = SelectOnSearch != 0 && SelObjects != nullptr && SelObjectsIndex != nullptr;
+  if (SFInfoFormNew != nullptr) SFInfoFormNew->ClearObjectList();
+  int64_t listed = 0;
+  for (const TPoint& p : found) {
+    progress.Listed(listed, int64_t(found.size()));
+    ProcessPassMessages();
+    if (gSearchStop) {
+      stopped = true;
+      break;
+    }
+    (void)AddFoundObject(p.X, p.Y);  // only lists the pair: always true
+    // Short of memory the rest stays unselected.
+    selecting = selecting && AddToSelection(p.X, p.Y);
+    if (SFInfoFormNew != nullptr) SFInfoFormNew->ListObject(p.X, p.Y);
+    ++listed;
   }
   running.reset();
-  if (stopped) ui::MessageBox(kStoppedFindText + std::to_string(total));
-  if (total > 0) {
-    ShowFoundObjects();
+  if (stopped) ui::MessageBox(kStoppedFindText + std::to_string(listed));
+  if (listed > 0) {
+    ShowFoundObjects(true);
     if (SelObjects != nullptr && SelObjects->Count() > 0 && ShowSelection) RedrawMap();
   }
   // What waited for the search (a new size, a redraw, a close) goes on now.
@@ -433,7 +529,7 @@ void FindCommand() {
   // Said as the search outside the classification says it: the dialog is
   // gone, and the person would otherwise not know the search was made. A
   // search the person stopped has said so.
-  if (total == 0 && !stopped) ui::MessageBox(kSearchNothingFoundText);
+  if (listed == 0 && !stopped) ui::MessageBox(kSearchNothingFoundText);
 }
 
 bool SignedDegMinSec(const std::string& D, const std::string& M, const std::string& S, double& V) {

@@ -55,14 +55,24 @@ void ExportAllTxf();
 // "Копировать в BMP-файл".
 void CopyToBitmapCommand();
 // "Найти": the find dialog and what its result asks. The search by the
-// dialog's fields lets window messages through between objects, holding the
-// drawing pass's busy flag so that nothing draws or lays out beneath it; a
-// new window size, a navigation key or a redraw wait for it rather than
-// stop it. Only the person stops it, with Esc in the map window
-// (RequestSearchStop): the search then says kStoppedFindText with the
-// number of objects found so far, before the object window shows them.
+// dialog's fields walks the maps, then lists what it found into the found
+// objects, the selection and the object window's list; it lets window
+// messages through between any two records or objects, holding the drawing
+// pass's busy flag so that nothing draws or lays out beneath it; a new
+// window size, a navigation key or a redraw wait for it rather than stop
+// it. The status bar shows its progress (kSearchProgressText, then
+// kListProgressText). Only the person stops it, with Esc in the map window
+// (RequestSearchStop), at any moment of it: the objects found and listed so
+// far are the result, told with kStoppedFindText and their number before
+// the object window shows them. After an Esc that stopped the walk, what
+// was found is listed until Esc is pressed again.
 void FindCommand();
 inline constexpr const char* kStoppedFindText = "Прервано: найдено объектов ";
+// The search's progress: the share of the records walked, with the
+// objects found so far, then the share of those listed.
+inline constexpr const char* kSearchProgressText = "Поиск объектов: ";
+inline constexpr const char* kSearchFoundText = ", найдено ";
+inline constexpr const char* kListProgressText = "Список найденных объектов: ";
 // Whether the main window's search runs, and its stop request (nothing
 // when none runs).
 [[nodiscard]] bool SearchRuns();

@@ -173,11 +173,15 @@ bool SearchObjectsInMap(const TGabarit& Gabarit, const std::string& Context, con
   return true;
 }
 
-void ListMapObjects(int32_t MapNum, TSpisok& Spisok) {
+bool ListMapObjects(int32_t MapNum, TSpisok& Spisok, bool (*KeepGoing)()) {
   Spisok.Clear();
   ISFFile* SF = SlotMap(MapNum);
-  if (SF == nullptr || !SF->Reset()) return;
-  while (SF->GetNextObject()) Spisok.Add(TElSpis{MapNum, SF->GetNumbZap(), 0, 0, 0});
+  if (SF == nullptr || !SF->Reset()) return true;  // no map open there: nothing to list
+  for (;;) {
+    if (KeepGoing != nullptr && !KeepGoing()) return false;
+    if (!SF->GetNextObject()) return true;
+    Spisok.Add(TElSpis{MapNum, SF->GetNumbZap(), 0, 0, 0});
+  }
 }
 
 bool ScreenBoxToMap(int32_t X, int32_t Y, int32_t R, TGabarit& Gabarit, int32_t MapNum) {

@@ -37,8 +37,10 @@ void GetGabaritList(const BaseSFType& BaseSF, TGabarit& Gabarit);
 [[nodiscard]] bool SearchObjectsInMap(const TGabarit& Gabarit, const std::string& Context, const std::string& CodeMask,
                         TSpisok& Spisok, int32_t& Count, int32_t MapNum, const std::string& AttrName,
                         const std::string& ObjNumber, const std::string& LocMask, bool (*KeepGoing)() = nullptr);
-// Every record of the map, vertex 0 and a zero point.
-void ListMapObjects(int32_t MapNum, TSpisok& Spisok);
+// Every record of the map, vertex 0 and a zero point. KeepGoing, when
+// given, is asked before each record as SearchObjectsInMap asks it; false
+// when it stopped the listing (the records before stay listed).
+[[nodiscard]] bool ListMapObjects(int32_t MapNum, TSpisok& Spisok, bool (*KeepGoing)() = nullptr);
 // The square of half side R pixels about (X, Y) in map MapNum's own
 // coordinates; false when a corner cannot be converted.
 [[nodiscard]] bool ScreenBoxToMap(int32_t X, int32_t Y, int32_t R, TGabarit& Gabarit, int32_t MapNum);

@@ -553,7 +553,7 @@ bool TRastrUtilsForm::RunUtilsProgram(const std::string& CommandLine) {
   UtilsRunnerFinished = false;
   ProgramStopped = false;
   const bool started = FRunner->Execute();
-  if (started) ProgramStopped = !WaitForProgram(*FRunner, UtilsRunnerFinished, kPollMs);
+  if (started) ProgramStopped = !WaitUtilsRunner();
   UtilsRunnerFinished = true;
   if (!started) {
     // The program is the first word, quoted when its path holds blanks.
@@ -566,6 +566,8 @@ bool TRastrUtilsForm::RunUtilsProgram(const std::string& CommandLine) {
   if (ProgramStopped) Status(kProgramStoppedText + ProgramNameOf(CommandLine));
   return started && !ProgramStopped;
 }
+
+bool TRastrUtilsForm::WaitUtilsRunner() { return WaitForProgram(*FRunner, UtilsRunnerFinished, kPollMs); }
 
 std::string TRastrUtilsForm::ToolPath(const std::string& Name) {
   std::string p = sys::ProgramDir() + "\\" + Name + ".exe";

@@ -46,6 +46,12 @@ class TRastrUtilsForm : public ui::Form {
   // the main window): the status says so, and the step removes what the
   // program had begun to write.
   [[nodiscard]] bool RunUtilsProgram(const std::string& CommandLine);
+  // The window's wait for its console runner: returns when
+  // UtilsRunnerFinished is set, window messages processed meanwhile, through
+  // the wait every command shares for an outside program (WaitForProgram),
+  // so that Esc here or in the main window reaches it. False when the person
+  // stopped the program (it has been ended then).
+  [[nodiscard]] bool WaitUtilsRunner();
   bool ProgramStopped = false;
   void ZConsoleRunner1ExecutedEvent() { UtilsRunnerFinished = true; }
   // The quoted path of an outside tool of the program's folder (Name

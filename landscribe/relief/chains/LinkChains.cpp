@@ -8,11 +8,14 @@ void TLink::Clear() {
   d.SpisEnd.ClearAll();
   d.SpisXY.ClearAll();
   d.SpisH.ClearAll();
+  d.SpisLevel.ClearAll();
 }
 
 bool TLink::InsertXYH(int32_t ind, const TPointDouble& XY, const TDoubleInt& Hprob) {
   if (ind <= 0 || ind > CountXY() + 1) return false;
   if (!LinkData.SpisXY.InsertVal(ind, XY)) return false;
+  // Past the end of the level list the points are of no level: nothing to move.
+  if (ind <= LinkData.SpisLevel.Count() && !LinkData.SpisLevel.InsertVal(ind, 0)) return false;
   if (ind <= LinkData.SpisH.Count() + 1) return LinkData.SpisH.InsertVal(ind, Hprob);
   LinkData.SpisH.SetVal(ind, Hprob);
   return true;
@@ -48,6 +51,7 @@ void TLink::CopyFrom(const TLink& Data) {
   d.SpisEnd.CopyFrom(s.SpisEnd);
   d.SpisXY.CopyFrom(s.SpisXY);
   for (int32_t i = 1; i <= s.SpisH.Count(); ++i) d.SpisH.AddVal(s.SpisH.GetVal(i));
+  d.SpisLevel.CopyFrom(s.SpisLevel);
 }
 
 TPointDouble TLink::BegKoord() const { return CountXY() >= 1 ? GetXY(1) : TPointDouble{0, 0}; }

@@ -31,6 +31,10 @@ struct TLinkData {
   int32_t Direct = 0;        // 1 along the point order, -1 against it, 0 unknown
   TDoubleDoubleCont SpisXY;  // the points
   TDoubleIntCont SpisH;      // height with kind per point (may be shorter)
+  // Per point, the record of the water body whose level the point took as
+  // its height (kind 1), else 0 (may be shorter: the points past it took
+  // none).
+  TIntCont SpisLevel;
 };
 
 class TLink {
@@ -41,7 +45,7 @@ class TLink {
 
   TLinkData LinkData;
 
-  // Scalars to zero, the four lists emptied with their memory.
+  // Scalars to zero, the five lists emptied with their memory.
   void Clear();
 
   void AddBegLink(int32_t Val) { LinkData.SpisBeg.AddVal(Val); }
@@ -55,7 +59,10 @@ class TLink {
   void SetXY(int32_t ind, const TPointDouble& XY) { LinkData.SpisXY.SetVal(ind, XY); }
   TDoubleInt GetH(int32_t ind) const { return LinkData.SpisH.GetVal(ind); }
   void SetH(int32_t ind, const TDoubleInt& H) { LinkData.SpisH.SetVal(ind, H); }
-  // Inserts a point and its height at ind (1..CountXY + 1).
+  int32_t GetLevel(int32_t ind) const { return LinkData.SpisLevel.GetValue(ind); }
+  void SetLevel(int32_t ind, int32_t Rec) { LinkData.SpisLevel.SetValue(ind, Rec); }
+  // Inserts a point and its height at ind (1..CountXY + 1), of no water
+  // body's level.
   [[nodiscard]] bool InsertXYH(int32_t ind, const TPointDouble& XY, const TDoubleInt& Hprob);
   // Points 1..Count := Metric[0..Count-1]; heights are not touched.
   [[nodiscard]] bool SetMetric(const TPointDouble* Metric, int32_t Count);

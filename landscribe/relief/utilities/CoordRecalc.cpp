@@ -288,18 +288,18 @@ bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcPar
     // its unsaved edits with it, so that no half result is taken for it.
     TMapGuard guard;
     if (!guard.Keep(el)) return false;
-    if (!RunKind(Kind, n, K, zone, P, ell, hdr)) {
+    // The map goes back and the failure is told, with the file that
+    // refused a write and why when one did.
+    const auto failed = [&] {
+      const std::string why = TMapGuard::Why(el);
       guard.PutBack();
-      UtilsError(kRecalcMapFailedText + el.FileName);
+      UtilsError(kRecalcMapFailedText + el.FileName + why);
       return false;
-    }
+    };
+    if (!RunKind(Kind, n, K, zone, P, ell, hdr)) return failed();
     hdr.RectGaussD = gauss;
     hdr.GaussUnit = 1;
-    if (!SF->SetSFHdr(hdr) || !RecalcFrameOfObjects(SF) || !SF->GetSFHdr(hdr)) {
-      guard.PutBack();
-      UtilsError(kRecalcMapFailedText + el.FileName);
-      return false;
-    }
+    if (!SF->SetSFHdr(hdr) || !RecalcFrameOfObjects(SF) || !SF->GetSFHdr(hdr)) return failed();
     // The frame is stored in the new system, as the passport's binding by
     // the extent does: the next run then starts from the identity instead
     // of fitting the old system's frame onto the new extent.
@@ -307,16 +307,15 @@ bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcPar
     hdr.GaussUnit = 1;
     // A write into the map that failed on the way, said or not, leaves no
     // result to save.
-    if (!SF->SetSFHdr(hdr) || !SF->GetSFHdr(el.BaseSF) || guard.Failing()) {
-      guard.PutBack();
-      UtilsError(kRecalcMapFailedText + el.FileName);
-      return false;
-    }
+    if (!SF->SetSFHdr(hdr) || !SF->GetSFHdr(el.BaseSF) || guard.Failing()) return failed();
     if (!SF->SaveToFile(newName.c_str())) {
       // The saved set is left as it was, and so is the map, so that the
-      // recalculation is not taken for the result.
+      // recalculation is not taken for the result; the file that refused
+      // and why are told.
+      const TSFFile* file = dynamic_cast<const TSFFile*>(SF);
+      const std::string why = file != nullptr ? file->SaveFailure() : std::string();
       guard.PutBack();
-      UtilsWriteError(newName);
+      UtilsWriteError(newName + (why.empty() ? "" : ": " + why));
       return false;
     }
     // Under a name of its own the result is that file alone: the open map

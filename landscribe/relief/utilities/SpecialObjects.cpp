@@ -93,9 +93,10 @@ bool TransformMapBySpecialObjects(const std::string& Mask) {
   if (!TransformMapAffine(K, el.SFFile) || !RecalcFrameOfObjects(el.SFFile) || !el.SFFile->GetSFHdr(el.BaseSF)) {
     // A map partly moved goes back to how it was, its unsaved edits with
     // it, so that no half result is taken for the map.
+    const std::string why = TMapGuard::Why(el);
     guard.PutBack();
     SetUtilsStatus("Ошибка");
-    UtilsError(kRecalcMapFailedText + el.FileName);
+    UtilsError(kRecalcMapFailedText + el.FileName + why);
     RedrawMap();
     return false;
   }
@@ -213,8 +214,9 @@ void FitMapToSheetFrame(const std::string& Mask) {
         // map goes back to how it was, its unsaved edits with it, rather
         // than stay half warped.
         allOk = false;
+        const std::string why = TMapGuard::Why(el);
         guard.PutBack();
-        UtilsError(kRecalcMapFailedText + el.FileName);
+        UtilsError(kRecalcMapFailedText + el.FileName + why);
         break;
       }
       guard.Done();

@@ -128,33 +128,52 @@ int TSFInfoFormNew::Execute() {
   return r;
 }
 
-void TSFInfoFormNew::FormShow() {
+int TSFInfoFormNew::ExecuteListed() {
+  ShowListed();
+  const int r = ShowModal();
+  FormHide();
+  return r;
+}
+
+void TSFInfoFormNew::ClearObjectList() {
   PendingEditRow = 0;
   shownRow_ = -1;
   ListAttrs->Clear();
   ListObjects->Clear();
-  const int32_t n = FoundObjects != nullptr ? FoundObjects->Count() : 0;
-  for (int32_t i = 1; i <= n; ++i) {
-    const TPoint p = FoundObjects->GetVal(i);  // (map, record)
-    ui::ListItem* it = ListObjects->Add();
-    it->SetCaption(std::to_string(i));
-    it->AddSubItem(std::to_string(p.Y));
-    it->AddSubItem(std::to_string(p.X));
-    it->Data = (int64_t(p.X) << 32) | uint32_t(p.Y);
-    ISFFile* sf = SelMap(p.X);
-    if (sf == nullptr || !sf->GetNumbObject(p.Y)) continue;
-    const std::string code = sf->GetCharCode();
-    int32_t loc = sf->GetLoc();
-    ConvertLocToBase(loc);
-    it->AddSubItem(code + "(" + std::to_string(loc) + ")");
-    it->AddSubItem(FeatureAnno(code, loc));
-  }
+}
+
+void TSFInfoFormNew::ListObject(int32_t Map, int32_t Rec) {
+  ui::ListItem* it = ListObjects->Add();
+  it->SetCaption(std::to_string(ListObjects->Count()));
+  it->AddSubItem(std::to_string(Rec));
+  it->AddSubItem(std::to_string(Map));
+  it->Data = (int64_t(Map) << 32) | uint32_t(Rec);
+  ISFFile* sf = SelMap(Map);
+  if (sf == nullptr || !sf->GetNumbObject(Rec)) return;
+  const std::string code = sf->GetCharCode();
+  int32_t loc = sf->GetLoc();
+  ConvertLocToBase(loc);
+  it->AddSubItem(code + "(" + std::to_string(loc) + ")");
+  it->AddSubItem(FeatureAnno(code, loc));
+}
+
+void TSFInfoFormNew::ShowListed() {
   if (ListObjects->Count() > 0) {
     ListObjects->Item(0)->SetSelected(true);
   } else {
     ObjectRowChosen();
   }
   if (ComboEdit->Enabled()) ComboEdit->SetFocus();
+}
+
+void TSFInfoFormNew::FormShow() {
+  ClearObjectList();
+  const int32_t n = FoundObjects != nullptr ? FoundObjects->Count() : 0;
+  for (int32_t i = 1; i <= n; ++i) {
+    const TPoint p = FoundObjects->GetVal(i);  // (map, record)
+    ListObject(p.X, p.Y);
+  }
+  ShowListed();
 }
 
 void TSFInfoFormNew::FormHide() {

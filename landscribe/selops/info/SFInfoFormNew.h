@@ -31,6 +31,13 @@ class TSFInfoFormNew : public ui::Form {
   // hides with edits pending, asks whether to save them. The modal result:
   // 1 OK, 2 Cancel, 6 Yes (Project's active map and object then set).
   int Execute();
+  // The object list filled object by object, as a search fills it while
+  // it lists what it found (Execute fills it whole from FoundObjects):
+  // emptied, a row appended per object (map, record), then the window shown
+  // over the rows as Execute shows it.
+  void ClearObjectList();
+  void ListObject(int32_t Map, int32_t Rec);
+  int ExecuteListed();
 
   // The 1-based object row whose attributes were changed and not written;
   // 0 for none.
@@ -59,6 +66,7 @@ class TSFInfoFormNew : public ui::Form {
   // Map and record of object row Row (0-based); false outside the list.
   [[nodiscard]] bool RowObject(int Row, int32_t& Map, int32_t& Rec) const;
   int ChosenObjectRow() const;  // 0-based, -1 for none
+  void ShowListed();  // the first row chosen, the edit focused
   int shownRow_ = -1;            // the object row the attribute list belongs to
   bool reselecting_ = false;
 };

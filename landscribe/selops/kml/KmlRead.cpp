@@ -1,7 +1,6 @@
 #include "landscribe/selops/kml/KmlRead.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,11 +14,16 @@
 #include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/selops/kml/KmlTuples.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 
 namespace {
+
+using kml::IsBlank;
+using kml::Number;
+using kml::Words;
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -28,20 +32,6 @@ std::string Lower(std::string_view s) {
   for (char& c : r) c = LowerAscii(c);
   return r;
 }
-
-// The blanks of std::isspace in the "C" locale.
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// A value of a tuple: no blanks or commas inside, an optional leading '+';
-// the text must be a finite number as a whole.
-bool TupleNumber(const char* b, const char* e, double& v) {
-  if (b < e && *b == '+') ++b;
-  if (b == e) return false;
-  const auto r = std::from_chars(b, e, v);
-  return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
-}
-
-bool Number(std::string_view w, double& v) { return TupleNumber(w.data(), w.data() + w.size(), v); }
 
 // Whether an element's name, after its namespace prefix if any, is Local
 // (lower case); letters compared without regard to case.
@@ -141,138 +131,6 @@ size_t DeclarationEnd(std::string_view Line, bool Decoded, std::string& Why) {
   Why.clear();
   return i + 2;
 }
-
-std::vector<std::string_view> Words(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && (s[i] == sep || (sep == ' ' && std::isspace(static_cast<unsigned char>(s[i]))))) ++i;
-    size_t j = i;
-    while (j < s.size() && !(s[j] == sep || (sep == ' ' && std::isspace(static_cast<unsigned char>(s[j]))))) ++j;
-    if (j > i) out.push_back(s.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
-// Words of a normalised line consumed in threes; a word that is not a
-// number is dropped and the next word starts a tuple again. A longitude
-// that is the line's last word is left in Lon (true): the line may have been
-// wrapped before the comma that joins it to its latitude.
-bool ReadInThrees(const std::string& norm, std::vector<TPointDouble>& Points, double& Lon) {
-  const std::vector<std::string_view> w = Words(norm, ' ');
-  size_t i = 0;
-  while (i < w.size()) {
-    double lon = 0, lat = 0;
-    if (!Number(w[i], lon)) {
-      ++i;
-      continue;
-    }
-    if (++i == w.size()) {
-      Lon = lon;
-      return true;
-    }
-    while (i < w.size() && !Number(w[i], lat)) ++i;
-    if (i >= w.size()) break;
-    ++i;
-    Points.push_back(TPointDouble{lat, lon});
-    if (i < w.size()) ++i;  // the altitude
-  }
-  return false;
-}
-
-// The points of the text of one coordinates element, read piece by piece
-// (a line, or the part of a line inside the element). Tuples are separated
-// by blanks, their values by commas: blanks and line ends beside a comma do
-// not part a tuple, except that a tuple of three values ends at the blank
-// after it whatever comma stands there (several writers end every tuple
-// with a comma). A tuple of two or three values, the first two numbers,
-// gives the point (latitude, longitude), the altitude dropped; any other
-// tuple is dropped. A piece without commas, outside a tuple, is read in
-// words of three (longitude, latitude, altitude) as the plain form of the
-// file has it.
-class TTupleReader {
- public:
-  void Reset() {
-    fN = 0;
-    fBad = false;
-    fJoin = false;
-  }
-  // The state is held in locals through the loop: the compiler cannot keep
-  // members in registers across the appends.
-  void Piece(std::string_view s, std::vector<TPointDouble>& Out) {
-    const char* p = s.data();
-    const char* end = p + s.size();
-    // The line end before the piece is a blank: it ends a full tuple; a
-    // shorter one stays open for a comma that begins this piece.
-    if (fN >= 3) Close(Out);
-    if (fN != 0 && !fJoin) {
-      while (p < end && IsBlank(*p)) ++p;
-      if (p == end) return;
-      if (*p != ',') Close(Out);
-    }
-    if (fN == 0 && !fJoin && std::memchr(p, ',', size_t(end - p)) == nullptr) {
-      if (p < end && ReadInThrees(NormalizeSeparators(std::string_view(p, size_t(end - p))), Out, fLon)) fN = 1;
-      return;
-    }
-    int n = fN;
-    bool bad = fBad, join = fJoin;
-    double lon = fLon, lat = fLat;
-    for (;;) {
-      const char* q = p;
-      while (p < end && IsBlank(*p)) ++p;
-      if (p != q && n >= 3) {
-        if (n == 3 && !bad) Out.push_back(TPointDouble{lat, lon});
-        n = 0;
-        bad = false;
-        join = false;
-      }
-      if (p == end) break;
-      if (*p == ',') {
-        join = true;
-        ++p;
-        continue;
-      }
-      if (!join && n != 0) {
-        if (n >= 2 && n <= 3 && !bad) Out.push_back(TPointDouble{lat, lon});
-        n = 0;
-        bad = false;
-      }
-      join = false;
-      // Longitude and latitude are read in one pass over their characters;
-      // the altitude is passed over.
-      if (n < 2) {
-        const char* b = p < end && *p == '+' ? p + 1 : p;
-        double& v = n == 0 ? lon : lat;
-        const auto r = std::from_chars(b, end, v);
-        if (r.ec != std::errc() || !std::isfinite(v) || (r.ptr < end && !IsBlank(*r.ptr) && *r.ptr != ','))
-          bad = true;
-        else
-          p = r.ptr;
-      }
-      while (p < end && !IsBlank(*p) && *p != ',') ++p;
-      if (n < 4) ++n;
-    }
-    // The tuple stays open: the next line may go on with it.
-    fN = n;
-    fBad = bad;
-    fJoin = join;
-    fLon = lon;
-    fLat = lat;
-  }
-  // The end of the element: a tuple left open ends too.
-  void End(std::vector<TPointDouble>& Out) { Close(Out); }
-
- private:
-  void Close(std::vector<TPointDouble>& Out) {
-    if (fN >= 2 && fN <= 3 && !fBad) Out.push_back(TPointDouble{fLat, fLon});
-    Reset();
-  }
-  double fLon = 0, fLat = 0;
-  int fN = 0;          // values of the open tuple (4: too many)
-  bool fBad = false;   // its longitude or latitude is not a number
-  bool fJoin = false;  // a comma was read last: the next value joins the tuple
-};
 
 std::string FullName(const std::string& Name) {
   std::error_code ec;
@@ -441,6 +299,11 @@ class TKmlReader {
     fMode = TMode::Text;
     fElements = 0;
     fTracks = 0;
+    fDepth = 0;
+    fBindings.clear();
+    fValuesLeft = 0;
+    fTuples.Reset();
+    (void)fTuples.TakeLeft();  // a file before that stopped mid-element counted there
     Left.clear();
     const int32_t before = fWritten;
     bool read = Lines(Name, Why);
@@ -450,6 +313,12 @@ class TKmlReader {
     // Tracks hold their points in elements of their own, which are not
     // read; a file of tracks alone has lost them all, not lacked them.
     if (fTracks > 0) Left = kKmlTracksLeftText + std::to_string(fTracks);
+    // Values of coordinates that made no whole tuple: what they belonged to
+    // is shorter than the file.
+    if (fValuesLeft > 0) {
+      if (!Left.empty()) Left += "; ";
+      Left += kKmlValuesLeftText + std::to_string(fValuesLeft);
+    }
     if (read && fWritten == before) {
       if (fElements > 0)
         Why = Left.empty() ? kKmlNoPointsText : std::string(kKmlNoPointsText) + "; " + Left;
@@ -528,8 +397,11 @@ class TKmlReader {
   const char* Markup(const char* p, const char* end) {
     const std::string_view rest(p, size_t(end - p));
     fCoordsTag = false;
+    fTrackTag = false;
+    fStartTag = false;
     fTagLast = 0;
     fQuote = 0;
+    fAttr = TAttr::None;
     if (rest.substr(0, 3) == "!--") {
       fMode = TMode::Comment;
       return p + 3;
@@ -539,7 +411,9 @@ class TKmlReader {
       return p + 8;
     }
     fMode = TMode::Tag;
+    if (p < end && *p == '/') EndElement();
     if (p < end && (*p == '/' || *p == '?' || *p == '!')) return p;
+    fStartTag = true;
     const char* n = NameEnd(p, end);
     const std::string_view name(p, size_t(n - p));
     if (LocalNameIs(name, "point"))
@@ -550,9 +424,66 @@ class TKmlReader {
       fKind = 3;
     else if (LocalNameIs(name, "coordinates"))
       fCoordsTag = true;
-    else if (LocalNameIs(name, "track"))
-      ++fTracks;
+    else if (LocalNameIs(name, "track")) {
+      // Its namespace is known only at the tag's end: the tag may declare it.
+      fTrackTag = true;
+      const size_t colon = name.rfind(':');
+      fTrackPrefix.assign(colon == std::string_view::npos ? std::string_view() : name.substr(0, colon));
+    }
     return n;
+  }
+
+  // The namespaces whose elements this reader knows by name.
+  enum class TVocab : uint8_t { Other, Gx, Kml23 };
+
+  static TVocab VocabOf(std::string_view Uri) {
+    if (Uri == "http://www.google.com/kml/ext/2.2") return TVocab::Gx;
+    if (Uri == "http://www.opengis.net/kml/2.3") return TVocab::Kml23;
+    return TVocab::Other;
+  }
+
+  // The namespace of a prefix ("" the default one) where the tag being
+  // read stands: the innermost declaration in force. A "gx" that nothing
+  // declares is Google's extension all the same, as writers that leave the
+  // declaration out mean it; an element of no namespace is of no known one.
+  TVocab Resolve(std::string_view Prefix) const {
+    for (auto b = fBindings.rbegin(); b != fBindings.rend(); ++b)
+      if (b->Prefix == Prefix) return b->Vocab;
+    return Prefix == "gx" ? TVocab::Gx : TVocab::Other;
+  }
+
+  // An end tag closes the innermost element with its declarations.
+  void EndElement() {
+    if (fDepth > 0) --fDepth;
+    while (!fBindings.empty() && fBindings.back().Level > fDepth) fBindings.pop_back();
+  }
+
+  // The '>' of a start tag: the element opens (and at once closes when the
+  // tag ends with '/'), its declarations in force within it; a track of
+  // Google's extension or of KML 2.3 is counted.
+  void StartTagEnd() {
+    ++fDepth;
+    if (fTrackTag) {
+      const TVocab v = Resolve(fTrackPrefix);
+      if (v == TVocab::Gx || v == TVocab::Kml23) ++fTracks;
+    }
+    if (fTagLast == '/') EndElement();
+  }
+
+  // One character of a start tag outside a quoted value: the names of its
+  // attributes are followed so that namespace declarations are taken.
+  void AttrChar(char c) {
+    if (IsBlank(c) || c == '/') {
+      if (fAttr == TAttr::Name) fAttr = TAttr::AfterName;
+    } else if (c == '=') {
+      // "xmlns" declares the default namespace, "xmlns:p" the prefix p.
+      const bool decl = fAttr != TAttr::None && (fAttrName == "xmlns" || fAttrName.rfind("xmlns:", 0) == 0);
+      fAttr = decl ? TAttr::Equals : TAttr::None;
+    } else {
+      if (fAttr != TAttr::Name) fAttrName.clear();
+      fAttr = TAttr::Name;
+      fAttrName += c;
+    }
   }
 
   // The rest of a tag, its attributes' values quoted; a coordinates tag
@@ -561,13 +492,31 @@ class TKmlReader {
     for (; p < end; ++p) {
       const char c = *p;
       if (fQuote != 0) {
-        if (c == fQuote) fQuote = 0;
+        if (c != fQuote) {
+          if (fAttr == TAttr::Value) fAttrValue += c;
+          continue;
+        }
+        fQuote = 0;
+        if (fAttr == TAttr::Value) {
+          const size_t colon = fAttrName.find(':');
+          const std::string_view prefix =
+              colon == std::string::npos ? std::string_view() : std::string_view(fAttrName).substr(colon + 1);
+          fBindings.push_back(TBinding{fDepth + 1, std::string(prefix), VocabOf(fAttrValue)});
+        }
+        fAttr = TAttr::None;
         continue;
       }
       if (c == '"' || c == '\'') {
         fQuote = c;
+        if (fAttr == TAttr::Equals) {
+          fAttr = TAttr::Value;
+          fAttrValue.clear();
+        } else {
+          fAttr = TAttr::None;
+        }
       } else if (c == '>') {
         fMode = TMode::Text;
+        if (fStartTag) StartTagEnd();
         if (fCoordsTag) {
           ++fElements;
           if (fTagLast != '/') {
@@ -578,6 +527,8 @@ class TKmlReader {
           }
         }
         return p + 1;
+      } else if (fStartTag) {
+        AttrChar(c);
       }
       fTagLast = c;
     }
@@ -612,11 +563,15 @@ class TKmlReader {
     } else {
       fTuples.Piece(text, fPts);
       fTuples.End(fPts);
+      fValuesLeft += fTuples.TakeLeft();
       WriteElement();
     }
     fMode = TMode::Tag;
     fCoordsTag = false;
+    fTrackTag = false;
+    fStartTag = false;
     fQuote = 0;
+    EndElement();
     return n;
   }
 
@@ -626,9 +581,13 @@ class TKmlReader {
   void OneLinePoint(std::string_view text) {
     if (fKind != 1) return;
     const std::string norm = NormalizeSeparators(text);
-    const std::vector<std::string_view> w = Words(norm, ' ');
+    const std::vector<std::string_view> w = Words(norm);
     double lon = 0, lat = 0;
-    if (w.size() < 2 || !Number(w[0], lon) || !Number(w[1], lat)) return;
+    if (w.size() < 2 || !Number(w[0], lon) || !Number(w[1], lat)) {
+      // No point of what the element holds: all of it is left.
+      fValuesLeft += int64_t(w.size());
+      return;
+    }
     fPts.assign(1, TPointDouble{lat, lon});
     WriteElement();
   }
@@ -663,6 +622,25 @@ class TKmlReader {
   int32_t fWritten = 0;
   int32_t fElements = 0;  // coordinates elements of the file being read
   int32_t fTracks = 0;    // its track elements, whose points are not read
+  int64_t fValuesLeft = 0;  // values of its coordinates put into no point
+  // The elements open around the text being read, and the namespace
+  // declarations in force there, each with the depth of the element that
+  // made it.
+  struct TBinding {
+    int32_t Level;
+    std::string Prefix;
+    TVocab Vocab;
+  };
+  int32_t fDepth = 0;
+  std::vector<TBinding> fBindings;
+  // The attribute of the start tag being read: in its name, after it, at
+  // the '=' of a namespace declaration, or in that declaration's value.
+  enum class TAttr : uint8_t { None, Name, AfterName, Equals, Value };
+  TAttr fAttr = TAttr::None;
+  std::string fAttrName, fAttrValue;
+  bool fStartTag = false;   // the tag being read is a start tag
+  bool fTrackTag = false;   // it is a track's, of the prefix fTrackPrefix
+  std::string fTrackPrefix;
   bool fFailed = false;
   TMode fMode = TMode::Text;
   bool fCoordsTag = false;         // the tag being read opens a coordinates element
@@ -670,19 +648,11 @@ class TKmlReader {
   char fQuote = 0;                 // the quote of the attribute value being read, or 0
   bool fOneLine = false;           // the coordinates element was opened on the line being read
   std::vector<TPointDouble> fPts;  // the points of the element being read, kept from element to element
-  TTupleReader fTuples;
+  kml::TTupleReader fTuples;
   TLineReader fLines;
 };
 
 }  // namespace
-
-void KmlBlockLinePoints(std::string_view Line, std::vector<std::pair<double, double>>& Points) {
-  std::vector<TPointDouble> pts;
-  TTupleReader r;
-  r.Piece(Line, pts);
-  r.End(pts);
-  for (const TPointDouble& p : pts) Points.push_back({p.X, p.Y});
-}
 
 bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfName, const std::string& PointCode,
                   const std::string& LineCode, const std::string& AreaCode, bool ConvertLines,

@@ -3,8 +3,6 @@
 // the kind carried from file to file.
 #pragma once
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 // Why nothing was read from a KML file.
@@ -16,13 +14,14 @@ inline constexpr const char* kKmlNoCoordinatesText = "нет элементов 
 inline constexpr const char* kKmlNoPointsText = "в элементах coordinates нет точек";
 // What was left unread of a file, followed by the count.
 inline constexpr const char* kKmlTracksLeftText = "не прочитаны треки gx:Track: ";
+inline constexpr const char* kKmlValuesLeftText = "не прочитаны значения координат вне целых точек: ";
 
 // Builds the map set SfName in WorkMap from Files, in their order. The
 // files are read as XML: markup in order, comments and character data
 // passed over, element names with or without a namespace prefix and with
 // or without attributes, the XML declaration optional. A Point, LineString
 // or LinearRing tag sets the kind; each coordinates element, on one line or
-// many, makes one object of that kind from its tuples (KmlBlockLinePoints),
+// many, makes one object of that kind from its tuples (KmlTuples.h),
 // except that one written on one line inside a Point gives the point of its
 // first two words, and one written on one line before any geometry tag
 // gives nothing.
@@ -34,9 +33,12 @@ inline constexpr const char* kKmlTracksLeftText = "не прочитаны тр�
 // A file from which nothing is read is named with the reason in Unread
 // ("name - reason"): it cannot be opened, its declaration is not one of XML
 // 1.x, its encoding is another (UTF-32 among them), it holds no coordinates
-// element, or no point was read from them, the track elements (gx:Track)
-// left unread counted. A file that was read but held track elements is
-// named in PartlyRead with their count. False, with nothing
+// element, or no point was read from them, the track elements left unread
+// counted (Track of Google's extension, gx:Track, or of KML 2.3, by the
+// namespace declared for them whatever the prefix; an undeclared "gx" is
+// Google's), and so the values of coordinates that made no whole tuple. A
+// file that was read but held track elements, or such values, is named in
+// PartlyRead with their counts. False, with nothing
 // written, when Files is empty, SfName, PointCode or LineCode is empty,
 // SfName names an open map, no object was read, or the map cannot be made
 // or saved (a half-made map is removed). An empty AreaCode is accepted.
@@ -44,11 +46,3 @@ inline constexpr const char* kKmlTracksLeftText = "не прочитаны тр�
                                 const std::string& PointCode, const std::string& LineCode, const std::string& AreaCode,
                                 bool ConvertLines, std::vector<std::string>* Unread = nullptr,
                                 std::vector<std::string>* PartlyRead = nullptr);
-
-// The points of the text of a coordinates element written on one line,
-// appended as (latitude, longitude) pairs. Tuples are separated by blanks,
-// their values by commas (blanks beside a comma allowed, but a tuple of
-// three values ends at its blank whatever comma follows), the altitude
-// optional; a line without commas is read in words of three (longitude,
-// latitude, altitude). Tuples and words that are not numbers are dropped.
-void KmlBlockLinePoints(std::string_view Line, std::vector<std::pair<double, double>>& Points);

@@ -283,7 +283,7 @@ TEST_F(CommandsTest, NewMapWithTheDefaults) {
   EXPECT_EQ(f.X3, 0);
   EXPECT_EQ(f.Y3, 10000);
   TSpisok all;
-  ListMapObjects(1, all);
+  ASSERT_TRUE(ListMapObjects(1, all));
   EXPECT_EQ(all.Count(), 0);  // no frame object
 }
 
@@ -687,8 +687,9 @@ TEST_F(CommandsTest, UndoAndRedoButtons) {
   EXPECT_FALSE(form_->sbUnDo->Enabled());
 }
 
-// A save that cannot be written names the map and keeps the undo steps:
-// they are the only way back to its edits. Both the button and the menu.
+// A save that cannot be written names the map, the file that refused and
+// why, and keeps the undo steps: they are the only way back to its edits.
+// Both the button and the menu.
 TEST_F(CommandsTest, ASaveThatFailsKeepsTheUndoSteps) {
   OpenTwo();
   for (const bool button : {true, false}) {
@@ -709,7 +710,10 @@ TEST_F(CommandsTest, ASaveThatFailsKeepsTheUndoSteps) {
       }
     }));
     ASSERT_EQ(answers_.Questions().size(), before + 1);
-    EXPECT_EQ(answers_.Questions().back().text, "Не удалось сохранить:\n" + Path("a.sf"));
+    // The header the save writes first meets the limit in the work copy.
+    const std::string work = dynamic_cast<TSFFile&>(*sf).WorkingFileName();
+    EXPECT_EQ(answers_.Questions().back().text,
+              "Не удалось сохранить:\n" + Path("a.sf") + ": " + work + " — файл слишком велик");
     EXPECT_GT(MapUnDo->fCnt, 0);
     EXPECT_TRUE(form_->sbUnDo->Enabled());
   }

@@ -1,13 +1,11 @@
 // The open maps kept by a batch edit of the selected-objects window, which
-// keeps every open map before it starts. The kept pages have one memory
-// limit over all maps, and all of them go to each map's journal; an edit that
-// cannot have the memory it needs puts every map back and says so instead
-// of leaving the window's button as an exception. A map whose file another
+// keeps every open map before it starts: the kept pages of each go to its
+// journal; an edit that cannot have the memory it needs puts every map back
+// and says so instead of leaving the window's button as an exception. A map whose file another
 // program cuts short while it is open is told once by the drawing, refuses
 // the edit, and when cut during an edit takes no more writes and the maps
-// go back. Driven through the window's button, with a small limit, the
-// refused allocation thrown and the file cut at a message point of the
-// edit's walk.
+// go back. Driven through the window's button, the refused allocation
+// thrown and the file cut at a message point of the edit's walk.
 #include <unistd.h>
 
 #include <new>
@@ -42,12 +40,9 @@ class KeptMapsTest : public MouseToolsTest {
     MakeWindow(SelectedWorkForm);
     SelectedWorkForm->Show();
     SelectedWorkForm->Objects.CheckReverseSel->SetChecked(false);
-    // One block of kept pages in memory for all maps together.
-    TSFFile::SetKeepMemoryLimit(int64_t(1) << 20);
   }
   void TearDown() override {
     OnSelMessages = nullptr;
-    TSFFile::SetKeepMemoryLimit(TSFFile::kKeepInMemory);
     MouseToolsTest::TearDown();
   }
   // How many lines of map n now run north to south (reversed).
@@ -79,27 +74,21 @@ class KeptMapsTest : public MouseToolsTest {
   void Reverse() { SelectedWorkForm->Objects.ButtonReverse->Click(); }
 };
 
-// Both maps are written by the edit: each map's pages go to its journal,
-// and the memory held never passes the limit (it holds none). The edit ends
-// done, and its journals go.
-TEST_F(KeptMapsTest, OneLimitHoldsOverAllKeptMaps) {
+// Both maps are written by the edit: each map's pages go to its journal.
+// The edit ends done, and its journals guard nothing any more.
+TEST_F(KeptMapsTest, EveryMapIsKeptInItsJournal) {
   int walked = 0, mostKeepFiles = 0;
-  int64_t mostInMemory = 0;
   OnSelMessages = [&] {
     ++walked;
     mostKeepFiles = std::max(mostKeepFiles, KeepFiles());
-    mostInMemory = std::max(mostInMemory, TSFFile::KeptInMemory());
   };
   Reverse();
   OnSelMessages = nullptr;
   EXPECT_EQ(walked, kMaps * kLines);
   EXPECT_EQ(mostKeepFiles, kMaps);
-  EXPECT_EQ(mostInMemory, 0);
-  EXPECT_LE(mostInMemory, TSFFile::KeepMemoryLimit());
   for (int n = 1; n <= kMaps; ++n) EXPECT_EQ(Reversed(n), kLines) << n;
   EXPECT_EQ(Status(), " Обработано " + std::to_string(kMaps * kLines) + " объектов");
   EXPECT_EQ(KeepFiles(), 0);
-  EXPECT_EQ(TSFFile::KeptInMemory(), 0);
 }
 
 // Memory refused to the edit on the second map, after it has changed the
@@ -123,7 +112,6 @@ TEST_F(KeptMapsTest, MemoryRefusedPutsEveryMapBack) {
   EXPECT_EQ(Status(), kSelNotDoneText);
   EXPECT_FALSE(SelOperationBusy());
   EXPECT_EQ(KeepFiles(), 0);
-  EXPECT_EQ(TSFFile::KeptInMemory(), 0);
   Reverse();
   for (int n = 1; n <= kMaps; ++n) EXPECT_EQ(Reversed(n), kLines) << n;
 }
@@ -152,8 +140,8 @@ TEST_F(KeptMapsTest, ACutMapIsToldOnceAndRefusesTheEdit) {
 // The file cut while the edit walks the first map: the second map takes no
 // write past the cut (its file keeps the cut length, with no hole of zeros
 // written after it), the edit is not told done, both maps go back, the
-// person is told which map was not written and, by the drawing after, the
-// cut file.
+// person is told which map was not written, because of which file, and, by
+// the drawing after, the cut file.
 TEST_F(KeptMapsTest, AMapCutDuringAnEditTakesNoWriteAndTheMapsGoBack) {
   std::string mf;
   int64_t cut = 0;
@@ -172,7 +160,9 @@ TEST_F(KeptMapsTest, AMapCutDuringAnEditTakesNoWriteAndTheMapsGoBack) {
   EXPECT_EQ(sys::FileSize(mf), cut);
   EXPECT_EQ(Reversed(1), 0);
   EXPECT_EQ(Status(), kSelNotDoneText);
-  EXPECT_EQ(Messages(kSelMapNotWrittenText + Project.ElProject[2].FileName), 1u);
+  EXPECT_EQ(Messages(kSelMapNotWrittenText + Project.ElProject[2].FileName + ": " + mf + " — " +
+                     TSFFile::kCutByOtherText),
+            1u);
   EXPECT_EQ(Messages(kMapCutText + mf), 1u);
   EXPECT_FALSE(SelOperationBusy());
 }

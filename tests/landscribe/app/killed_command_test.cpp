@@ -4,7 +4,9 @@
 // the map opened again as the person opens it, the offered work copies
 // taken ("Да"), holds exactly what it held before the command, the line
 // drawn and not saved included, the offer says when the copies were put
-// back, and no journal or tool copy is left in the folder.
+// back, and no journal or tool copy is left in the folder. A journal that is
+// not of the files beside it is never applied; one that cannot be applied
+// is told once.
 #include <filesystem>
 
 #include "file_steps.h"
@@ -20,6 +22,29 @@ namespace mwtest {
 namespace {
 
 constexpr const char* kChild = "KilledCommandTest.DISABLED_Child";
+constexpr const char* kChildOnOwnFiles = "KilledCommandTest.DISABLED_ChildOnOwnFiles";
+
+// Refuses every write into the files whose system path holds Part, as a
+// failing device refuses it, while it stands.
+struct TWritesRefused {
+  explicit TWritesRefused(std::string Part) {
+    part = std::move(Part);
+    sys::FileStepHook = &Hook;
+  }
+  ~TWritesRefused() { sys::FileStepHook = nullptr; }
+  static bool Hook(sys::FileStep Step, const std::string& Path) {
+    return !((Step == sys::FileStep::Write || Step == sys::FileStep::Size) && Path.find(part) != std::string::npos);
+  }
+  static inline std::string part;
+};
+// Refuses the renaming of a journal out of the way.
+struct TAsideRefused {
+  TAsideRefused() { sys::FileStepHook = &Hook; }
+  ~TAsideRefused() { sys::FileStepHook = nullptr; }
+  static bool Hook(sys::FileStep Step, const std::string& Path) {
+    return !(Step == sys::FileStep::Rename && Path.find(kJournalAsideTail) != std::string::npos);
+  }
+};
 
 class KilledCommandTest : public WorkCopyTest {
  protected:
@@ -83,6 +108,51 @@ class KilledCommandTest : public WorkCopyTest {
     CloseAllMapFiles();
     Project.Count = 0;
   }
+  // The program started with File on its command line, whatever it opens.
+  void Start(const std::string& File) {
+    CommandLineParams = {File};
+    StartTicks();
+    CommandLineParams.clear();
+  }
+  // The objects of the map before the command the children are killed in.
+  std::vector<TReadObj> Before() {
+    OpenEdited(MakeMap());
+    const std::vector<TReadObj> objs = ReadObjects(Project.ElProject[1].SFFile);
+    CloseMaps();
+    return objs;
+  }
+  // The folder of a child (Child) killed in the command with its journal
+  // guarding it: beside File's work copies, or beside its own files.
+  static std::string KilledInTheCommand(const char* Child, bool OwnFiles) {
+    const killtest::TChildRun whole = killtest::RunChild(Child, 0);
+    EXPECT_TRUE(whole.Passed);
+    std::filesystem::remove_all(sys::ToSystemPath(whole.Folder));
+    for (const int64_t k : {whole.Steps / 2, whole.Steps / 3, whole.Steps * 2 / 3, int64_t(2)}) {
+      const killtest::TChildRun run = killtest::RunChild(Child, k);
+      const std::string map = run.Folder + "/k.sf";
+      if (run.Killed && JournalHoldsACommand(OwnFiles ? map : WorkCopyNames(map).SF)) return run.Folder;
+      std::filesystem::remove_all(sys::ToSystemPath(run.Folder));
+    }
+    ADD_FAILURE() << "no kill left a journal guarding the command";
+    return std::string();
+  }
+  // The bytes of a map's own three files.
+  static std::string OwnBytes(const std::string& File) {
+    const TMapFileNames n = MapFileNames(File);
+    return FileBytes(n.SF) + "|" + FileBytes(n.MF) + "|" + FileBytes(n.HF);
+  }
+  static std::string FileBytes(const std::string& File) {
+    std::string b;
+    EXPECT_TRUE(sys::ReadWholeFile(File, b)) << File;
+    return b;
+  }
+  // Texts of the messages shown since the From-th question.
+  std::vector<std::string> MessagesSince(size_t From) const {
+    std::vector<std::string> out;
+    for (size_t i = From; i < answers_.Questions().size(); ++i)
+      if (answers_.Questions()[i].what == "message") out.push_back(answers_.Questions()[i].text);
+    return out;
+  }
 };
 
 // A line just drawn is in the work copies on disk when the program waits for
@@ -109,6 +179,19 @@ TEST_F(KilledCommandTest, EditsAreOnDiskWhenTheProgramWaits) {
 // Run by the test below in a child process, which is killed in it.
 TEST_F(KilledCommandTest, DISABLED_Child) {
   OpenEdited(MakeMap());
+  killtest::TKilledChild child(dir_);
+  child.Arm();
+  DeleteDuplicates();
+}
+
+// The same on the map's own files ("Работа с файлом-копией" off), the line
+// drawn written into them.
+TEST_F(KilledCommandTest, DISABLED_ChildOnOwnFiles) {
+  WorkOnCopy = false;
+  Start(MakeMap());
+  ASSERT_EQ(Project.Count, 1);
+  SetView(1.0, 20, 540);
+  DrawLine();
   killtest::TKilledChild child(dir_);
   child.Arm();
   DeleteDuplicates();
@@ -156,8 +239,11 @@ TEST_F(KilledCommandTest, TheMapOpensAsBeforeTheKilledCommand) {
 }
 
 // A journal beside left work copies that is not theirs (here: not a journal
-// at all) is told, not applied and deleted; the copies are offered as they
-// are, and taken they hold the person's edits.
+// at all) is told, not applied and set aside, kept under a name no open
+// takes for a journal; the copies are offered as they are, and taken they
+// hold the person's edits. Where it cannot be set aside, the map does not
+// open (its commands would make their journal in its place), and that
+// alone is told.
 TEST_F(KilledCommandTest, AJournalNotOfTheCopiesIsToldAndNotApplied) {
   const std::string file = MakeMap();
   OpenEdited(file);
@@ -166,16 +252,169 @@ TEST_F(KilledCommandTest, AJournalNotOfTheCopiesIsToldAndNotApplied) {
   for (const std::string* n : {&work.SF, &work.MF, &work.HF}) ASSERT_TRUE(sys::CopyFile(*n, *n + ".left", false));
   CloseMaps();
   for (const std::string* n : {&work.SF, &work.MF, &work.HF}) ASSERT_TRUE(sys::MoveFile(*n + ".left", *n));
-  ASSERT_TRUE(sys::WriteWholeFile(JournalName(work.SF), std::string(70000, 'q')));
+  const std::string journal = JournalName(work.SF), notAJournal(70000, 'q');
+  ASSERT_TRUE(sys::WriteWholeFile(journal, notAJournal));
+  answers_.AnswerMessage(ui::mrOk);
+  size_t asked = answers_.Questions().size();
+  {
+    TAsideRefused refused;
+    Start(file);
+  }
+  EXPECT_EQ(Project.Count, 0);
+  EXPECT_EQ(MessagesSince(asked), std::vector<std::string>{kJournalRefusedText + journal + kJournalNotSetAsideText});
+  EXPECT_TRUE(FileBytes(journal) == notAJournal);
+
   answers_.AnswerMessage(ui::mrOk);
   answers_.AnswerMessage(ui::mrYes);
-  const size_t asked = answers_.Questions().size();
+  asked = answers_.Questions().size();
   StartWith(file);
   ASSERT_EQ(answers_.Questions().size(), asked + 2);
-  EXPECT_EQ(answers_.Questions()[asked].text, kJournalRefusedText + JournalName(work.SF));
+  EXPECT_EQ(answers_.Questions()[asked].text,
+            kJournalRefusedText + journal + kJournalSetAsideText + work.SF + kJournalAsideTail);
   EXPECT_EQ(answers_.Questions()[asked + 1].text, kFoundWorkCopiesText + file + kFoundWorkCopiesTail);
   ExpectSame(ReadObjects(Project.ElProject[1].SFFile), edited);
   EXPECT_EQ(FilesIn(dir_, ".keep~"), 0);
+  EXPECT_TRUE(FileBytes(work.SF + kJournalAsideTail) == notAJournal);
+}
+
+// A command killed on the map's own files leaves its journal beside them.
+// Saved over since, the map keeps what was saved when it is opened on its
+// own files again: this program puts the files back by the journal when it
+// first opens the map, on work copies too, before the copies are made of
+// them and saved over them; a journal found beside files another program
+// has put in their place since is told once, set aside under a name no open
+// takes for a journal, and not applied.
+TEST_F(KilledCommandTest, AJournalBesideFilesSavedOverSinceIsNotApplied) {
+  const std::vector<TReadObj> before = Before();
+  {
+    SCOPED_TRACE("saved over by this program");
+    const std::string folder = KilledInTheCommand(kChildOnOwnFiles, true);
+    ASSERT_FALSE(folder.empty());
+    const std::string map = folder + "/k.sf";
+    const size_t asked = answers_.Questions().size();
+    // Second in a list, after one that opens, it is not looked at before
+    // the list opens; its work copies are made of files put back all the same.
+    CommandLineParams = {MakeMap(), map};
+    StartTicks();
+    CommandLineParams.clear();
+    ASSERT_EQ(Project.Count, 2);
+    ExpectSame(ReadObjects(Project.ElProject[2].SFFile), before);
+    CloseMaps();
+    StartWith(map);
+    ExpectSame(ReadObjects(Project.ElProject[1].SFFile), before);
+    DrawLine();
+    form_->sbSave->SetEnabled(true);
+    form_->sbSave->Click();
+    const std::vector<TReadObj> saved = ReadObjects(Project.ElProject[1].SFFile);
+    ASSERT_EQ(saved.size(), before.size() + 1);
+    CloseMaps();
+    EXPECT_FALSE(sys::FileExists(JournalName(map)));
+    WorkOnCopy = false;
+    Start(map);
+    ASSERT_EQ(Project.Count, 1);
+    ExpectSame(ReadObjects(Project.ElProject[1].SFFile), saved);
+    EXPECT_EQ(MessagesSince(asked), std::vector<std::string>{});
+    CloseMaps();
+    WorkOnCopy = true;
+    std::filesystem::remove_all(sys::ToSystemPath(folder));
+  }
+  {
+    SCOPED_TRACE("saved over by another program");
+    const std::string folder = KilledInTheCommand(kChildOnOwnFiles, true);
+    ASSERT_FALSE(folder.empty());
+    const std::string map = folder + "/k.sf";
+    // Written beside and renamed over, as a program saves: other files, with
+    // the bytes the killed command left.
+    const TMapFileNames own = MapFileNames(map);
+    for (const std::string* f : {&own.SF, &own.MF, &own.HF}) {
+      std::string b;
+      ASSERT_TRUE(sys::ReadWholeFile(*f, b));
+      ASSERT_TRUE(sys::WriteWholeFile(*f + ".new", b) && sys::MoveFile(*f + ".new", *f, true));
+    }
+    const std::string put = OwnBytes(map), journal = JournalName(map);
+    const std::string kept = FileBytes(journal);
+    WorkOnCopy = false;
+    const size_t asked = answers_.Questions().size();
+    answers_.AnswerMessage(ui::mrOk);
+    Start(map);
+    ASSERT_EQ(Project.Count, 1);
+    EXPECT_EQ(MessagesSince(asked),
+              std::vector<std::string>{kJournalRefusedText + journal + kJournalSetAsideText + map + kJournalAsideTail});
+    EXPECT_EQ(OwnBytes(map), put);
+    EXPECT_TRUE(FileBytes(map + kJournalAsideTail) == kept);
+    EXPECT_FALSE(sys::FileExists(journal));
+    CloseMaps();
+    // Told once: the next open finds nothing to say.
+    const size_t again = answers_.Questions().size();
+    Start(map);
+    EXPECT_EQ(Project.Count, 1);
+    EXPECT_EQ(MessagesSince(again), std::vector<std::string>{});
+    EXPECT_EQ(OwnBytes(map), put);
+    CloseMaps();
+    WorkOnCopy = true;
+    std::filesystem::remove_all(sys::ToSystemPath(folder));
+  }
+}
+
+// Work copies a killed command left, whose journal cannot be applied (the
+// disk refuses the writes that would put them back): told once, naming the
+// journal and the copies, and the map is not opened, never told as a file
+// of a wrong format; the journal and the copies stay as they are, and the
+// next open puts them back. So with the map's own files, killed while
+// worked on directly, first in a list with another map: the list's first
+// look at it tells it, and the open of the list does not try it again.
+TEST_F(KilledCommandTest, ARollBackThatFailsIsToldOnce) {
+  const std::vector<TReadObj> before = Before();
+  {
+    SCOPED_TRACE("work copies");
+    const std::string folder = KilledInTheCommand(kChild, false);
+    ASSERT_FALSE(folder.empty());
+    const std::string map = folder + "/k.sf";
+    const TMapFileNames work = WorkCopyNames(map);
+    const std::string copies = OwnBytes(work.SF);
+    const size_t asked = answers_.Questions().size();
+    answers_.AnswerMessage(ui::mrOk);
+    {
+      TWritesRefused refused("$$$.");
+      Start(map);
+    }
+    EXPECT_EQ(Project.Count, 0);
+    EXPECT_EQ(MessagesSince(asked), std::vector<std::string>{kJournalFailedText + JournalName(work.SF) + ":\n" +
+                                                             work.SF + "\n" + work.MF + "\n" + work.HF});
+    EXPECT_TRUE(JournalHoldsACommand(work.SF));
+    EXPECT_EQ(OwnBytes(work.SF), copies);
+    answers_.AnswerMessage(ui::mrYes);
+    const size_t next = answers_.Questions().size();
+    StartWith(map);
+    ASSERT_EQ(answers_.Questions().size(), next + 1);
+    EXPECT_EQ(answers_.Questions()[next].text, kFoundWorkCopiesText + map + kRolledBackCopiesTail);
+    ExpectSame(ReadObjects(Project.ElProject[1].SFFile), before);
+    CloseMaps();
+    std::filesystem::remove_all(sys::ToSystemPath(folder));
+  }
+  {
+    SCOPED_TRACE("own files, first in a list");
+    const std::string folder = KilledInTheCommand(kChildOnOwnFiles, true);
+    ASSERT_FALSE(folder.empty());
+    const std::string map = folder + "/k.sf", other = MakeMap();
+    const TMapFileNames own = MapFileNames(map);
+    const std::string files = OwnBytes(map);
+    const size_t asked = answers_.Questions().size();
+    answers_.AnswerMessage(ui::mrOk);
+    {
+      TWritesRefused refused(sys::ToSystemPath(folder) + "/k.");
+      CommandLineParams = {map, other};
+      StartTicks();
+      CommandLineParams.clear();
+    }
+    EXPECT_EQ(Project.Count, 1);
+    EXPECT_EQ(MessagesSince(asked), std::vector<std::string>{kJournalFailedText + JournalName(map) + ":\n" + own.SF +
+                                                             "\n" + own.MF + "\n" + own.HF});
+    EXPECT_TRUE(JournalHoldsACommand(map));
+    EXPECT_EQ(OwnBytes(map), files);
+    CloseMaps();
+    std::filesystem::remove_all(sys::ToSystemPath(folder));
+  }
 }
 
 }  // namespace

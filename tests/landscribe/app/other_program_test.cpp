@@ -14,8 +14,11 @@
 #include <fstream>
 #include <thread>
 
+#include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/MapOpen.h"
+#include "landscribe/relief/utilities/UtilsUnit.h"
+#include "no_system_locks.h"
 #include "read_only_folder.h"
 #include "work_copy_fixture.h"
 
@@ -233,6 +236,102 @@ TEST_F(OtherProgramTest, WhatAKilledToolLeftGoesAtTheNextOpen) {
   EXPECT_EQ(FilesWith(".keep~"), 0);
   EXPECT_EQ(FilesWith("$$$"), 3);
   EXPECT_EQ(Asked("message"), 0u);
+}
+
+// Where the system locks no file (run by the test below under a shared
+// object that refuses every lock call, the second program too): the first
+// program is told once for the folder that only the lock file beside a map
+// stops a second one there, and the lock file, naming it, does: the second
+// program says the map is open elsewhere and leaves the first one's work
+// copies and journal as they are. A program killed there leaves its lock
+// file, which the next open takes over (what it left goes); a lock file of
+// a program of another host stops this one.
+TEST_F(OtherProgramTest, DISABLED_TwoProgramsWithoutSystemLocks) {
+  ASSERT_TRUE(nolocks::Refused());
+  // A line with a point twice, for a command that changes the map.
+  const std::string file = WriteMap("m.sf",
+                                    {Obj("30000000", '3', Box(50, 50, 450, 450)),
+                                     Obj("21110000", '2', {{60, 60, 0}, {90, 90, 0}, {90, 90, 0}, {120, 60, 0}})},
+                                    TFrame{0, 0, 500, 500});
+  const std::string own = SetBytes(file);
+  StartWith(file);
+  const std::string told = NoSystemLockText(sys::FromSystemPath(sys::ToSystemPath(dir_)) + "/");
+  EXPECT_EQ(Asked("message", told), 1u);
+  EXPECT_EQ(Asked("message"), 1u);
+  sys::LockHolder holder;
+  std::string text;
+  ASSERT_TRUE(sys::ReadWholeFile(MapLockFileName(file), text) && sys::ParseHolder(text, holder));
+  EXPECT_EQ(holder.Pid, getpid());
+  SetView(1.0, 20, 540);
+  DrawLine();
+  // A command under the map's guard: its journal stays beside the copies.
+  {
+    TUtilsForm utils;
+    utils.LabeledEditDupEps->SetText("0.001");
+    utils.SpeedButton6->Click();
+  }
+  ISFFile* shown = Project.ElProject[1].SFFile;
+  const std::vector<std::string> codes = Codes(shown);
+  const std::string work = WorkBytes(file);
+  ASSERT_NE(work, own);
+  const std::string journalName = JournalName(WorkCopyNames(file).SF);
+  std::string journal;
+  ASSERT_TRUE(sys::ReadWholeFile(journalName, journal));
+
+  StartSecond(file, false);
+  const std::vector<std::string> said = Report(true);
+  EXPECT_EQ(said, (std::vector<std::string>{"0", kMapInUseText + sys::ToSystemPath(file)}));
+  EXPECT_EQ(WorkBytes(file), work);
+  EXPECT_EQ(SetBytes(file), own);
+  std::string journalNow;
+  EXPECT_TRUE(sys::ReadWholeFile(journalName, journalNow) && journalNow == journal);
+
+  // The first saves its edits; nothing more is said.
+  form_->sbSave->SetEnabled(true);
+  form_->sbSave->Click();
+  EXPECT_EQ(Asked("message"), 1u);
+  EXPECT_EQ(CodesOf(file), codes);
+  EXPECT_TRUE(CloseAllMaps());
+  Project.Count = 0;
+  EXPECT_FALSE(sys::FileExists(MapLockFileName(file)));
+
+  // A second program killed while it held a map of the folder: its lock
+  // file names it, and is taken over at the next open.
+  const std::string killed = WriteMap("k.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  ASSERT_TRUE(sys::DeleteFile(report_));
+  StartSecond(killed, true);
+  EXPECT_EQ(Report(false), (std::vector<std::string>{"1", told}));
+  answers_.AnswerOpen({killed});
+  form_->OpenMaps->Click();
+  EXPECT_EQ(Project.Count, 0);
+  EXPECT_EQ(Asked("message", kMapInUseText + killed), 1u);
+  KillSecond();
+  LeaveLeftovers(killed);
+  const size_t asked = answers_.Questions().size();
+  answers_.AnswerOpen({killed});
+  form_->OpenMaps->Click();
+  EXPECT_EQ(Project.Count, 1);
+  EXPECT_EQ(answers_.Questions().size(), asked + 1);  // the file dialog
+  EXPECT_EQ(LeftoversThere(killed), 0);
+  ASSERT_TRUE(sys::ReadWholeFile(MapLockFileName(killed), text) && sys::ParseHolder(text, holder));
+  EXPECT_EQ(holder.Pid, getpid());
+  EXPECT_TRUE(CloseAllMaps());
+  Project.Count = 0;
+
+  // A lock file of a program of another host stops this one.
+  sys::LockHolder elsewhere = sys::ThisHolder();
+  elsewhere.Host += ".elsewhere";
+  ASSERT_TRUE(sys::WriteWholeFile(MapLockFileName(file), sys::HolderText(elsewhere)));
+  answers_.AnswerOpen({file});
+  form_->OpenMaps->Click();
+  EXPECT_EQ(Project.Count, 0);
+  EXPECT_EQ(Asked("message", kMapInUseText + file), 1u);
+  EXPECT_TRUE(sys::ReadWholeFile(MapLockFileName(file), text) && text == sys::HolderText(elsewhere));
+  EXPECT_EQ(Asked("message", told), 1u);
+}
+
+TEST_F(OtherProgramTest, TwoProgramsWithoutSystemLocks) {
+  nolocks::ExpectPasses("OtherProgramTest.DISABLED_TwoProgramsWithoutSystemLocks");
 }
 
 // "Не сохранять" where the work copies cannot be deleted: the person is told

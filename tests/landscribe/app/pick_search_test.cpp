@@ -168,7 +168,7 @@ TEST_F(PickSearchTest, LineFilterOfTheUnionTool) {
 
 TEST_F(PickSearchTest, ListAndScreenBox) {
   TSpisok l;
-  ListMapObjects(1, l);
+  ASSERT_TRUE(ListMapObjects(1, l));
   EXPECT_EQ(Records(l), (V{1, 2, 3, 4, 5, 6, 7, 8}));
   TGabarit g{};
   int sx = 0, sy = 0;

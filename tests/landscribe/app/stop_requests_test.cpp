@@ -529,10 +529,11 @@ TEST_F(StopRequestsTest, TheMapsKeepTheirOrderBeneathAnEdit) {
 // first step on a system path that begins so. The edit stops at a refused
 // write and puts its maps back at once, which a device that failed once
 // lets it do.
-std::string gRefusedFiles;
+std::string gRefusedFiles, gRefusedPath;
 bool RefuseListedFiles(sys::FileStep, const std::string& Path) {
   if (gRefusedFiles.empty() || Path.compare(0, gRefusedFiles.size(), gRefusedFiles) != 0) return true;
   gRefusedFiles.clear();
+  gRefusedPath = Path;
   return false;
 }
 
@@ -596,9 +597,12 @@ TEST_F(StopRequestsTest, AKeptMapIsFollowedToAnotherSlot) {
   gRefusedFiles.clear();
   ASSERT_EQ(Map(2), mapA);
   EXPECT_EQ(Status(), kSelNotDoneText);
-  // The edit stops at the refused write and names the map, once.
+  // The edit stops at the refused write and names the map, once, with the
+  // file that refused and why.
   ASSERT_EQ(answers_.Questions().size(), asked + 1);
-  EXPECT_EQ(answers_.Questions().back().text, kSelMapNotWrittenText + a);
+  ASSERT_FALSE(gRefusedPath.empty());
+  EXPECT_EQ(answers_.Questions().back().text,
+            kSelMapNotWrittenText + a + ": " + sys::FromSystemPath(gRefusedPath) + " — нет места на диске");
   EXPECT_TRUE(lines(mapA) == beforeA);
   EXPECT_TRUE(lines(mapB) == beforeB);
   EXPECT_FALSE(mapA->GetNumbObject(kLines));
@@ -649,7 +653,9 @@ TEST_F(StopRequestsTest, TheSearchStopsOnlyOnEsc) {
     const size_t asked = answers_.Questions().size();
     form_->Find->Click();
     OnPassMessages = nullptr;
-    EXPECT_EQ(points, c.EscAt != 0 ? c.EscAt : kLines + 1);
+    // The walk's message points (before each record and at its end, or up
+    // to the Esc), then one before each object found is listed.
+    EXPECT_EQ(points, (c.EscAt != 0 ? c.EscAt : kLines + 1) + c.Found);
     EXPECT_FALSE(SearchRuns());
     ASSERT_EQ(FoundObjects->Count(), c.Found);
     EXPECT_EQ(int(SelectedObjects().size()), c.Found);
@@ -668,6 +674,101 @@ TEST_F(StopRequestsTest, TheSearchStopsOnlyOnEsc) {
     EXPECT_TRUE(HeldKeyPending);
     Tick();
     EXPECT_FALSE(HeldKeyPending);
+  }
+  SelectOnSearch = 0;
+  ClearSelection();
+}
+
+// On a map large enough for the search to take a while, the search shows
+// its progress on the status bar, the share of the records walked with the
+// objects found so far and then the share of those listed, and hears Esc
+// throughout: while it walks the records (by code, or every record when no
+// field is given) and late, while it lists what it found into the
+// selection and the object window. What was listed up to the Esc is the
+// result: said with its number, which the progress showed, and all that the
+// found objects, the selection and the object window hold.
+TEST_F(StopRequestsTest, TheSearchHearsEscThroughoutAndShowsItsProgress) {
+  constexpr int kMany = 3000;
+  std::vector<TSfRawObject> objs;
+  for (int i = 0; i < kMany; ++i)
+    objs.push_back(Obj(i % 3 == 0 ? "31110000" : "21110000", '2', {{20, 10.0 + i * 0.1, 0}, {480, 10.0 + i * 0.1, 0}}));
+  OpenWithView({WriteMap("big.sf", objs, TFrame{0, 0, 500, 500})}, 1.0);
+  ASSERT_EQ(Project.Count, 1);
+  MakeWindow(SF_Find_Form);
+  MakeWindow(SFInfoFormNew);
+  const std::string walk = kSearchProgressText, list = kListProgressText;
+  struct Case {
+    const char* Name;
+    const char* Code;
+    const std::string* Phase;  // the progress during which Esc comes, at Percent; none
+    int Percent;
+    int Found;  // -1: the number the progress showed at the Esc
+  } const cases[] = {
+      {"by code, Esc late in the listing", "2*", &list, 60, kMany * 2 / 3 * 60 / 100},
+      {"every record, Esc halfway through the walk", "", &walk, 50, -1},
+      {"by code, no Esc", "2*", nullptr, 0, kMany * 2 / 3},
+  };
+  SelectOnSearch = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClearSelection();
+    // The texts of the progress in order, each once.
+    std::vector<std::string> shown;
+    int found = c.Found;
+    bool sent = false;
+    OnPassMessages = [&] {
+      EXPECT_TRUE(MainStatusBar->SimplePanel());
+      const std::string t = MainStatusBar->SimpleText();
+      if (shown.empty() || shown.back() != t) shown.push_back(t);
+      if (sent || c.Phase == nullptr || t.rfind(*c.Phase, 0) != 0) return;
+      if (std::atoi(t.c_str() + c.Phase->size()) < c.Percent) return;
+      sent = true;
+      if (found < 0) found = std::atoi(t.c_str() + t.rfind(' ') + 1);
+      EXPECT_TRUE(ui::SendKey(*form_, ui::VK_ESCAPE));
+    };
+    answers_.AnswerModal(ui::mrOk, [&c](ui::Form&) {
+      SF_Find_Form->Button1Click();
+      SF_Find_Form->EditCode->SetText(c.Code);
+      SF_Find_Form->EditLoc->SetText(*c.Code != 0 ? "*" : "");
+    });
+    answers_.AnswerModal(ui::mrCancel);  // the object window
+    const size_t asked = answers_.Questions().size();
+    form_->Find->Click();
+    OnPassMessages = nullptr;
+    EXPECT_EQ(sent, c.Phase != nullptr);
+    ASSERT_GT(found, 0);
+    std::vector<std::string> said;
+    for (size_t i = asked; i < answers_.Questions().size(); ++i) said.push_back(answers_.Questions()[i].text);
+    std::vector<std::string> want{SF_Find_Form->Caption()};
+    if (c.Phase != nullptr) want.push_back(kStoppedFindText + std::to_string(found));
+    want.push_back(SFInfoFormNew->Caption());
+    EXPECT_EQ(said, want);
+    EXPECT_EQ(FoundObjects->Count(), found);
+    EXPECT_EQ(int(SelectedObjects().size()), found);
+    EXPECT_EQ(SFInfoFormNew->ListObjects->Count(), found);
+    // The walk's progress, then the listing's, each rising; the listing's
+    // reaches the Esc or its end.
+    ASSERT_FALSE(shown.empty());
+    size_t i = 0;
+    for (const std::string* phase : {&walk, &list}) {
+      int last = -1;
+      const size_t from = i;
+      for (; i < shown.size() && shown[i].rfind(*phase, 0) == 0; ++i) {
+        const int pct = std::atoi(shown[i].c_str() + phase->size());
+        EXPECT_GT(pct, last) << shown[i];
+        last = pct;
+      }
+      EXPECT_GT(i, from + 10) << *phase;
+      if (phase == &list) {
+        EXPECT_EQ(last, c.Phase == &list ? c.Percent : 99);
+      }
+    }
+    EXPECT_EQ(i, shown.size());
+    EXPECT_EQ(shown.front(), walk + "0%" + kSearchFoundText + "0");
+    // The bar's panels are back once the search has ended.
+    EXPECT_FALSE(MainStatusBar->SimplePanel());
+    EXPECT_FALSE(SearchRuns());
+    EXPECT_FALSE(DrawBusy);
   }
   SelectOnSearch = 0;
   ClearSelection();

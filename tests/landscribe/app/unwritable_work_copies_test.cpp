@@ -2,8 +2,8 @@
 // immutable after the map was opened (as `chattr +i` makes them), or on a
 // full disk. The program stays (a write through a mapped view that the file
 // system refuses would end it), the command stops at its first refused
-// write, one message names the map, and the map holds exactly what it held
-// before, its unsaved edits included.
+// write, one message names the map, the file that refused and why, and the
+// map holds exactly what it held before, its unsaved edits included.
 #include "landscribe/relief/utilities/CoordRecalc.h"
 #include "write_refused_fixture.h"
 
@@ -78,8 +78,11 @@ class UnwritableWorkCopies : public WriteRefusedTable {
   }
   // What the open map holds as the person sees it.
   static std::vector<TReadObj> Shown() { return ReadObjects(Project.ElProject[1].SFFile); }
-  // The checks after a command that met the refusal.
-  void CheckRefused(const std::vector<TReadObj>& Before, size_t Asked) {
+  // The checks after a command that met the refusal: one message, which
+  // names the map, then the file that refused (for which Refuser holds)
+  // and the reason Why.
+  void CheckRefused(const std::vector<TReadObj>& Before, size_t Asked, const std::string& Why,
+                    const std::function<bool(const std::string&)>& Refuser) {
     std::vector<std::string> told;
     for (size_t i = Asked; i < Person().Questions().size(); ++i)
       if (Person().Questions()[i].what == "message") told.push_back(Person().Questions()[i].text);
@@ -88,6 +91,12 @@ class UnwritableWorkCopies : public WriteRefusedTable {
     ASSERT_EQ(told.size(), 1u) << all << " status: " << SelectedWorkForm->StatusBar1->SimpleText() << " / "
                                << UtilsStatus();
     EXPECT_NE(told[0].find(Path("a.sf")), std::string::npos) << all;
+    const std::string map = Path("a.sf") + ": ", dash = " — ";
+    const size_t at = told[0].find(map), end = told[0].rfind(dash);
+    ASSERT_TRUE(at != std::string::npos && end != std::string::npos && end > at) << all;
+    const std::string file = told[0].substr(at + map.size(), end - at - map.size());
+    EXPECT_TRUE(Refuser(file)) << file;
+    EXPECT_EQ(told[0].substr(end + dash.size()), Why) << all;
     ASSERT_EQ(Project.Count, 1);
     ASSERT_TRUE(Project.ElProject[1].SFFileOpen);
     std::string why;
@@ -104,14 +113,18 @@ TEST_F(UnwritableWorkCopies, ImmutableAfterOpening) {
     const std::vector<TReadObj> before = Shown();
     ASSERT_FALSE(before.empty());
     const size_t asked = Person().Questions().size();
+    const std::vector<std::string> copies = WorkCopies(1);
     {
-      testfolder::TImmutableFiles immutable(WorkCopies(1));
+      testfolder::TImmutableFiles immutable(copies);
       if (!immutable.Made())
         GTEST_SKIP() << "the file system of " << sys::ToSystemPath(Dir())
                      << " or the process's rights (CAP_LINUX_IMMUTABLE) refuse the immutable flag";
       c.Run();
     }
-    CheckRefused(before, asked);
+    // A work copy refused, not the map's own file.
+    CheckRefused(before, asked, "файл защищён от записи", [&](const std::string& File) {
+      return std::find(copies.begin(), copies.end(), sys::ToSystemPath(File)) != copies.end();
+    });
     TearDown();
     SetUp();
   }
@@ -134,7 +147,11 @@ TEST_F(UnwritableWorkCopies, FullDisk) {
     ASSERT_TRUE(disk->Fill(".ballast", 0));
     c.Run();
     disk->Empty();
-    CheckRefused(before, asked);
+    // A file beside the map that the command or the save writes (a work
+    // copy, the journal, a temporary), not the map's own file.
+    CheckRefused(before, asked, "нет места на диске", [&](const std::string& File) {
+      return File.rfind(Dir() + "/", 0) == 0 && File != Path("a.sf") && File != Path("a.mf") && File != Path("a.hf");
+    });
     // Away before the folder goes: the maps still open on it close on
     // their files all the same.
     disk.reset();

@@ -2,7 +2,9 @@
 // by the bend of the contour around the crossing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <numbers>
@@ -109,6 +111,11 @@ TEST_F(Crossings, NearVertexUsedFartherInsertedJointsKept) {
 TEST_F(Crossings, FlowFromTheBendOfTheContour) {
   // The bend points upstream (towards smaller easting): the water runs
   // towards larger easting.
+  // A closed contour round a hill, bent up the valley of a stream that
+  // rises inside it: from the vertex before the apex round to it again.
+  std::vector<TPointDouble> hill = Bend(1000, 50, 100, 6, 2);
+  for (const TPointDouble& p : {TPointDouble{700, 1600}, {700, -500}, {-700, -500}, {-700, 1600}}) hill.push_back(p);
+  for (int32_t k = 6; k >= 1; --k) hill.push_back({-50.0 * k, 1000 + 100.0 * k});
   struct Case {
     const char* what;
     std::vector<TPointDouble> river;
@@ -122,6 +129,10 @@ TEST_F(Crossings, FlowFromTheBendOfTheContour) {
       {"wide bend", River(0, 2000, 200), {Bend(1000, 100, 30)}, 0, 0},
       {"near the contour's start", River(0, 2000, 200), {Bend(1000, 50, 100, 3, 2)}, 0, 0},
       {"near the contour's end", River(0, 2000, 200), {Bend(1000, 50, 100, 2)}, 0, 0},
+      // A stream off a hill across the hill's closed contour: the contour's
+      // closing point lies beside the crossing, and the contour goes on
+      // round it.
+      {"closed contour, its closing point beside the crossing", River(0, 2000, 200), {hill}, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -341,6 +352,43 @@ std::vector<TPointDouble> Resampled(const std::vector<TPointDouble>& P, double S
   return out;
 }
 
+// A contour bent at a river flowing towards larger easting, as a valley
+// draws it: the apex at (0, Apex) points upstream and each arm runs Arm
+// metres downstream at Half degrees from the river, the apex rounded to radius
+// Round; with a notch Depth metres deep and 20 m wide at the apex pointing
+// downstream (a levee on the valley floor, the river crossing at its tip).
+// Digitised as by hand: each vertex 2 to 10 m after the one before, drawn
+// from Seed, the first Phase metres from the start.
+struct TBendShape {
+  double Half = 30, Round = 0, Depth = 0, Phase = 1;
+  uint32_t Seed = 1;
+  int32_t Truth = 1;  // the river digitised with the flow (1) or against it (-1)
+  double Arm = 700;
+};
+
+std::vector<TPointDouble> BendContour(const TBendShape& S, double Apex) {
+  const double rad = S.Half * std::numbers::pi / 180, reach = S.Arm * std::sin(rad);
+  std::vector<TPointDouble> fine;
+  for (double x = -reach; x <= reach + 1e-9; x += 0.05) {
+    const double ax = std::fabs(x);
+    fine.push_back({x, Apex + (std::hypot(ax, S.Round) - S.Round) / std::tan(rad) + S.Depth * std::max(0.0, 1 - ax / 10)});
+  }
+  std::vector<TPointDouble> out{fine.front()};
+  uint32_t seed = S.Seed;
+  double along = 0, next = S.Phase;
+  for (size_t i = 1; i < fine.size(); ++i) {
+    const TPointDouble a = fine[i - 1], b = fine[i];
+    const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+    for (; along + len >= next; next += 2 + 8 * double((seed = seed * 1664525u + 1013904223u) >> 8) / double(1u << 24)) {
+      const double f = (next - along) / len;
+      out.push_back({a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f});
+    }
+    along += len;
+  }
+  out.push_back(fine.back());
+  return out;
+}
+
 // Shapes of contours that tell the flow at one scale and the opposite at
 // another, or cross the river more than once: every river gets its true
 // direction or none, never the wrong one. The rivers are digitised every
@@ -372,11 +420,14 @@ TEST_F(Crossings, MisleadingBendsGiveTheTrueFlowOrNone) {
   std::vector<TPointDouble> twice = Arms(Arm(-1, 77, 10, 15, 39), Arm(1, 88, 72, 54, 58));
   for (TPointDouble& p : twice) p.Y -= 61;
   twice = Resampled(twice, 10);
-  // A tributary from (-600, 250) joining at (0, 1000); the contour bends up
-  // both valleys: its apex on the main river at (0, 1100), on the
-  // tributary at (-240, 700).
+  // A tributary from (-600, 250) joining the river at (0, 1000), and a
+  // contour above the confluence that bends up both valleys: from beyond
+  // the river up to its apex on the river at (0, 800), back down the ridge
+  // between the two, up to its apex on the tributary at (-360, 550) and out
+  // beyond the tributary. Each river must get its true direction from the
+  // bend of its own valley, the other valley's bend beside it.
   const std::vector<TPointDouble> confluence =
-      Resampled({{-700, 1000}, {-450, 800}, {-240, 700}, {0, 1100}, {100, 1250}, {300, 1500}}, 20);
+      Resampled({{600, 1500}, {0, 800}, {-60, 900}, {-360, 550}, {-600, 900}, {-800, 1200}}, 20);
   std::vector<TPointDouble> tributary;
   for (int32_t i = 0; i <= 100; ++i) tributary.push_back({-600 + 6.0 * i, 250 + 7.5 * i});
   struct Case {
@@ -384,12 +435,17 @@ TEST_F(Crossings, MisleadingBendsGiveTheTrueFlowOrNone) {
     std::vector<std::vector<TPointDouble>> rivers;  // each digitised with the flow
     std::vector<TPointDouble> contour;
     bool against;  // the rivers digitised against the flow
+    std::vector<int32_t> told;  // per river: the direction it must get; else its true one or none
   } cases[] = {
-      {"notch in a sharp bend", {River(0, 2000, 10)}, notched, false},
-      {"notch in a sharp bend, against the flow", {River(2000, 0, 10)}, notched, true},
-      {"contour along the river", {windingBefore}, along, false},
-      {"S-shaped contour crossing twice", {meander}, twice, false},
-      {"confluence", {River(0, 1000, 10), River(1000, 2000, 10), tributary}, confluence, false},
+      {"notch in a sharp bend", {River(0, 2000, 10)}, notched, false, {}},
+      {"notch in a sharp bend, against the flow", {River(2000, 0, 10)}, notched, true, {}},
+      // Arms too short for the coarsest reading: what the notch tells cannot
+      // be checked there, so it is not taken.
+      {"notch in a sharp bend of a short contour", {River(0, 2000, 10)}, BendContour({65, 0, 60, 2, 5, 1, 400}, 940),
+       false, {}},
+      {"contour along the river", {windingBefore}, along, false, {}},
+      {"S-shaped contour crossing twice", {meander}, twice, false, {}},
+      {"confluence", {River(0, 1000, 10), River(1000, 2000, 10), tributary}, confluence, false, {1, 0, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -402,6 +458,9 @@ TEST_F(Crossings, MisleadingBendsGiveTheTrueFlowOrNone) {
       const TLinkExt* l = LinkOf(r[i]);
       ASSERT_NE(l, nullptr);
       EXPECT_NE(int32_t(l->LinkData.Direct), c.against ? 1 : -1) << "river " << i;
+      if (i < c.told.size() && c.told[i] != 0) {
+        EXPECT_EQ(int32_t(l->LinkData.Direct), c.told[i]) << "river " << i;
+      }
     }
   }
 }
@@ -464,6 +523,65 @@ TEST_F(Crossings, SampleSheetCoursesFlowFromSourceToMouth) {
       }
     EXPECT_EQ(courses, 4);
   }
+}
+
+// Sharp bends with a notch 40 to 60 m deep at the river (which the
+// contour's few vertices at the crossing read as a bend the other way), and
+// plain valleys with a sharp or rounded apex, all in one map, each crossed
+// by a straight river digitised every 10 m. No notch gives the wrong
+// direction: the coarser readings of the contour overrule its vertices at
+// the crossing wherever the contour runs far enough, however near the
+// crossing one of its vertices lies. Every plain valley keeps its true
+// direction. The suite reads the steepest notches and a share of the
+// valleys; LS_HYDRO_FULL_SWEEP reads all 4,608 notches and 2,400 valleys.
+TEST_F(Crossings, GeneratedNotchesGiveTheTrueFlowOrNone) {
+  const bool full = std::getenv("LS_HYDRO_FULL_SWEEP") != nullptr;
+  std::vector<TBendShape> notches, valleys;
+  uint32_t seed = 0;
+  for (int32_t rep = 0; rep < 24; ++rep)
+    for (double depth : {40, 44, 48, 52, 56, 60})
+      for (double half : {50, 55, 60, 65})
+        for (double phase : {1, 2, 3, 4})
+          for (int32_t truth : {1, -1})
+            if (++seed; full || (depth >= 56 && half >= 60)) notches.push_back({half, 0, depth, phase, seed, truth});
+  for (int32_t rep = 0; rep < 60; ++rep)
+    for (double round : {0, 10, 20, 30, 40})
+      for (double half : {20, 25, 30, 35})
+        for (int32_t truth : {1, -1})
+          if (++seed; full || rep < 6) valleys.push_back({half, round, 0, 1.0 + rep % 4, seed, truth});
+  std::vector<TBendShape> shapes = notches;
+  shapes.insert(shapes.end(), valleys.begin(), valleys.end());
+  std::vector<TSfRawObject> objs;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    const TPointDouble at{double(i / 80) * 2500, double(i % 80) * 2500};
+    std::vector<TPointDouble> river = River(0, 2000, 10), contour = BendContour(shapes[i], 800);
+    if (shapes[i].Truth < 0) std::reverse(river.begin(), river.end());
+    for (auto* line : {&river, &contour})
+      for (TPointDouble& p : *line) p = {p.X + at.X, p.Y + at.Y};
+    objs.push_back(Obj("31110000", '2', river));
+    objs.push_back(Contour(contour));
+  }
+  const auto rec = MakeMap(objs, "bends.sf");
+  ASSERT_TRUE(Run());
+  int32_t wrong = 0, none = 0, lost = 0;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    const TBendShape& s = shapes[i];
+    const int32_t d = LinkOf(rec[2 * i])->LinkData.Direct;
+    SCOPED_TRACE(std::to_string(i) + ": depth " + std::to_string(s.Depth) + " half " + std::to_string(s.Half) +
+                 " seed " + std::to_string(s.Seed));
+    if (i < notches.size()) {
+      EXPECT_NE(d, -s.Truth);
+      wrong += d == -s.Truth;
+      none += d == 0;
+    } else {
+      EXPECT_EQ(d, s.Truth);
+      lost += d != s.Truth;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(lost, 0);
+  // The notches do mislead the contour's vertices at the crossing.
+  EXPECT_GT(none, int32_t(notches.size()) / 2);
 }
 
 }  // namespace

@@ -193,6 +193,44 @@ TEST_F(HeightSources, MonotonicCheck) {
   EXPECT_FALSE(CheckRiversMonotonic(err, nonMono));
 }
 
+// A water course through a lake takes the lake's level where it enters and
+// leaves it: the two are one stretch at the level, no error, and the
+// course falls or rises around it as around any height.
+TEST(CourseMonotonic, OneLakesLevelIsOneStretch) {
+  struct TH {
+    int32_t Kind;
+    double H;
+    int32_t Level;
+  };
+  const struct {
+    const char* What;
+    std::vector<TH> Known;  // vertices 1, 2, ...
+    std::vector<int32_t> Errors;
+    int32_t Rises, Falls;
+  } cases[] = {
+      {"through a lake, falling", {{3, 115, 0}, {1, 111, 7}, {1, 111, 7}, {3, 110, 0}}, {}, 0, 2},
+      {"along the shore", {{3, 115, 0}, {1, 111, 7}, {1, 111, 7}, {1, 111, 7}, {3, 110, 0}}, {}, 0, 2},
+      {"the lake a pit", {{3, 110, 0}, {1, 109.6, 7}, {1, 109.6, 7}, {3, 110, 0}}, {2, 3}, 1, 1},
+      {"the lake a peak", {{3, 105, 0}, {1, 108, 7}, {1, 108, 7}, {3, 100, 0}}, {2, 3}, 1, 1},
+      {"a rise below the lake", {{3, 115, 0}, {1, 111, 7}, {1, 111, 7}, {2, 112, 0}, {3, 110, 0}}, {2, 3, 4}, 1, 2},
+      {"two lakes of one level", {{3, 115, 0}, {1, 111, 7}, {1, 111, 8}, {3, 110, 0}}, {2, 3}, 0, 2},
+      {"levels of no lake", {{3, 115, 0}, {1, 111, 0}, {1, 111, 0}, {3, 110, 0}}, {2, 3}, 0, 2},
+      {"a level that differs", {{3, 115, 0}, {1, 111, 7}, {1, 110.5, 7}, {3, 110, 0}}, {}, 0, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<TCourseHeight> known;
+    for (size_t k = 0; k < c.Known.size(); ++k)
+      known.push_back({int32_t(k) + 1, TDoubleInt{c.Known[k].Kind, c.Known[k].H}, c.Known[k].Level});
+    std::vector<int32_t> errors;
+    int32_t rises = -1, falls = -1;
+    CheckCourseMonotonic(known, errors, rises, falls);
+    EXPECT_EQ(errors, c.Errors);
+    EXPECT_EQ(rises, c.Rises);
+    EXPECT_EQ(falls, c.Falls);
+  }
+}
+
 TEST_F(HeightSources, EqualHeightsOfDifferentKindsAreNoError) {
   TGroupLink& g = *HydroChains->AddGroup();
   TLink* l = ChainLink(g, {{0, 0}, {1, 0}, {2, 0}}, {150, 140, 140});

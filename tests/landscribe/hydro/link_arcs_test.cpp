@@ -54,8 +54,16 @@ TEST_F(Arcs, LinesAreCutAtTheirJointsAndEnds) {
   AddLine(g, 4, 2000, 2);  // no joints
   Join(g, 1, 4, 2, 3);
   Join(g, 3, 3, 2, 1);
+  // Points 3 to 5 of the first link are at a lake's level.
+  for (int32_t v : {3, 4, 5}) g.Link(1)->SetLevel(v, 77);
   ASSERT_TRUE(SplitLinksIntoArcs(&g));
   ASSERT_EQ(g.Count, 6);
+  // Each piece keeps the level on the same points.
+  for (int32_t i : {1, 2})
+    for (int32_t k = 1; k <= g.Link(i)->CountXY(); ++k) {
+      const int32_t v = Points(*g.Link(i))[size_t(k) - 1];
+      EXPECT_EQ(g.Link(i)->GetLevel(k), v >= 3 && v <= 5 ? 77 : 0) << i << " " << k;
+    }
   EXPECT_EQ(Points(*g.Link(1)), (std::vector<int32_t>{1, 2, 3, 4}));
   EXPECT_EQ(Points(*g.Link(2)), (std::vector<int32_t>{4, 5, 6, 7, 8, 9, 10}));
   EXPECT_EQ(Points(*g.Link(3)), (std::vector<int32_t>{1, 2, 3}));  // joined at its ends only

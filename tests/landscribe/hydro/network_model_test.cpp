@@ -2,6 +2,8 @@
 // and the simple link chains.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "landscribe/hydro/HydroGroups.h"
 #include "landscribe/relief/chains/LinkChains.h"
 
@@ -184,6 +186,39 @@ TEST(LinkExt, CopyIsEqualEntryByEntry) {
   d.Clear();
   EXPECT_EQ(d.CountXY() + d.CountLinks() + d.CountTreck() + d.CountEqCoast(), 0);
   EXPECT_EQ(d.LinkData.Name, "");
+}
+
+// The level of a water body taken by a point stays on that point when
+// points are inserted before it, and goes with a copy; on a network link
+// and on a simple chain link alike.
+TEST(LinkExt, LevelsStayOnTheirPoints) {
+  TLinkExt n;
+  TLink c;
+  for (int32_t i = 1; i <= 5; ++i) {
+    n.SetXY(i, TPointDouble{0, 10.0 * i});
+    c.SetXY(i, TPointDouble{0, 10.0 * i});
+  }
+  for (int32_t v : {2, 4}) {
+    n.SetLevel(v, 31);
+    c.SetLevel(v, 31);
+  }
+  ASSERT_TRUE(n.InsertXYH(3, {0, 25}, {3, 140}));
+  ASSERT_TRUE(c.InsertXYH(3, {0, 25}, {3, 140}));
+  ASSERT_TRUE(n.InsertXYH(7, {0, 60}, {0, 0}));  // past the last level: nothing moves
+  TLinkExt nc;
+  nc.CopyFrom(n);
+  TLink cc;
+  cc.CopyFrom(c);
+  const std::vector<int32_t> want{0, 31, 0, 0, 31, 0, 0};
+  for (int32_t v = 1; v <= 7; ++v) {
+    EXPECT_EQ(n.GetLevel(v), want[size_t(v) - 1]) << v;
+    EXPECT_EQ(nc.GetLevel(v), want[size_t(v) - 1]) << v;
+    EXPECT_EQ(c.GetLevel(v), want[size_t(v) - 1]) << v;
+    EXPECT_EQ(cc.GetLevel(v), want[size_t(v) - 1]) << v;
+  }
+  n.ClearXYH();
+  c.Clear();
+  EXPECT_EQ(n.GetLevel(2) + c.GetLevel(2), 0);
 }
 
 // Link 1 (points 1..5) joined at its point 4 to point 2 of link 2; link 2

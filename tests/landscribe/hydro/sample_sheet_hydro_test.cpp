@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "landscribe/hydro/ArcHeights.h"
 #include "landscribe/hydro/ContourCrossings.h"
 #include "landscribe/hydro/GidroUnit.h"
 #include "landscribe/hydro/HeightSources.h"
@@ -324,6 +325,186 @@ TEST_F(SampleSheetHydro, TheSimpleRiverDriverGivesDenseAndSparseRiversTheSameHei
   EXPECT_GT(compared, 40);
   EXPECT_LE(worstPlace, 2);
   EXPECT_EQ(errors[0], errors[1]);
+}
+
+// Where a river meets a lake's level: the vertices of a water course
+// carrying the level of one water body (kind 1), and the error points a
+// check listed on it.
+struct TLevelCheck {
+  std::vector<TPointDouble> Levels;  // the vertices at a water body's level
+  int32_t Body = 0;                  // that water body (when they agree)
+  std::vector<TPointDouble> Errors;  // the check's error points on it
+  std::vector<double> Contours;      // its contour heights in the order of its points
+  int32_t Direct = 0;
+};
+template <class TLinkT>
+TLevelCheck LevelCheck(const TLinkT& L, int32_t Rec, const TSpisok& Errors) {
+  TLevelCheck c;
+  c.Direct = L.LinkData.Direct;
+  for (int32_t i = 1; i <= L.CountXY(); ++i) {
+    if (L.GetH(i).ValInt == 1 && L.GetLevel(i) != 0) {
+      c.Levels.push_back(L.GetXY(i));
+      c.Body = c.Levels.size() == 1 || c.Body == L.GetLevel(i) ? L.GetLevel(i) : -1;
+    }
+    if (L.GetH(i).ValInt == 3) c.Contours.push_back(double(L.GetH(i).ValDouble));
+  }
+  for (int32_t i = 1; i <= Errors.Count(); ++i) {
+    TElSpis e{};
+    Errors.Get(i, e);
+    if (e.NumbZap == Rec) c.Errors.push_back({e.Xloc, e.Yloc});
+  }
+  return c;
+}
+// The point S along polyline L.
+TPointDouble OnLine(const std::vector<TPointDouble>& L, double S) {
+  for (size_t i = 1; i < L.size(); ++i) {
+    const double len = std::hypot(L[i].X - L[i - 1].X, L[i].Y - L[i - 1].Y);
+    if (S <= len && len > 0) return {L[i - 1].X + (L[i].X - L[i - 1].X) * S / len, L[i - 1].Y + (L[i].Y - L[i - 1].Y) * S / len};
+    S -= len;
+  }
+  return L.back();
+}
+// Whether point P is one of Pts (within a metre).
+bool Among(const TPointDouble& P, const std::vector<TPointDouble>& Pts) {
+  for (const TPointDouble& q : Pts)
+    if (std::hypot(P.X - q.X, P.Y - q.Y) <= 1) return true;
+  return false;
+}
+
+// Rivers drawn through the sample sheet's lakes, digitised densely and
+// sparsely, on the network (the hydrography window's steps) and as simple
+// rivers ("Монотонность отдельных рек"). The second tributary, drawn from
+// the higher ground east of the eastern lake through it and out by its
+// outlet, takes the lake's level where it enters and leaves it and falls
+// through it: no error point, and the direction its contours give. The
+// northern lake has no outlet (the 110 m contour runs all round it): a river
+// drawn through it climbs out of its hollow, and the lake is reported as the
+// pit on its way, at both ends of its stretch. A mark planted on the
+// tributary below the outlet made a metre higher than the lake is a rise
+// against the lake: reported, with the lake, on both.
+TEST_F(SampleSheetHydro, RiversThroughLakesFallThroughThem) {
+  const struct {
+    const char* Name;
+    TSheetDigitising D;
+  } sheets[] = {{"dense", {15, 15}}, {"sparse", {150, 60}}};
+  for (const auto& sh : sheets) {
+    SCOPED_TRACE(sh.Name);
+    const std::string file = Path(std::string(sh.Name) + ".sf");
+    ASSERT_TRUE(MakeSampleSheet(file, sh.D));
+    WorkMap->Close();
+    int32_t err = 0;
+    ASSERT_TRUE(WorkMap->Open(file.c_str(), true, err));
+    // The second tributary: the water course starting farthest east (at
+    // the eastern lake's outlet), drawn on from 450 m east of the lake's
+    // middle along its own line.
+    int32_t trib = 0;
+    std::vector<TPointDouble> course;
+    ASSERT_TRUE(WorkMap->Reset());
+    TPolyMetric m;
+    while (WorkMap->GetNextObject())
+      if (std::string(WorkMap->GetCharCode()) == kHydroRiverCode && GetObjMetric(WorkMap, m) &&
+          (course.empty() || m.GetMetricVal(1).Y > course[0].Y)) {
+        trib = WorkMap->GetNumbZap();
+        course.clear();
+        for (int32_t i = 1; i <= m.CountPoints(); ++i) course.push_back(m.GetMetricVal(i));
+      }
+    ASSERT_GT(trib, 0);
+    std::vector<TPointDouble> through = Digitised(SheetPoint(7450, 1100 + 0.1 * (7400 - 7450)), course[0], sh.D.RiverStep);
+    through.insert(through.end(), course.begin() + 1, course.end());
+    const int32_t n = int32_t(through.size());
+    ASSERT_TRUE(WorkMap->GetNumbObject(trib) && WorkMap->SetMetric(through.data(), &n, 1));
+    AddObject(WorkMap, kHydroRiverCode, 2, Digitised(SheetPoint(6900, 8100), SheetPoint(5700, 8100), sh.D.RiverStep));
+    const int32_t pit = WorkMap->GetNumbZap();
+
+    // The network, checked when the crossings have given their heights and
+    // then conditioned along its arcs.
+    auto network = [&](bool Interpolate) {
+      for (ui::Button* b : {GidroForm->Button17, GidroForm->Button18, GidroForm->Button19, GidroForm->Button20})
+        b->Click();
+      // The check as the interpolation makes it first: on every link, the
+      // directions the contours' bends gave put aside.
+      for (int32_t g = 1; g <= HydroGroups->Count; ++g)
+        for (int32_t i = 1; i <= HydroGroups->Group(g)->Count; ++i) HydroGroups->Group(g)->Link(i)->LinkData.Direct = 0;
+      TSpisok errors;
+      int32_t directed = 0;
+      CheckLinksMonotonic(*HydroGroups, errors, directed);
+      std::vector<TLevelCheck> out;
+      for (int32_t rec : {trib, pit}) {
+        int32_t g = 0, pos = 0;
+        EXPECT_TRUE(FindNetworkLinkByNumbZap(rec, g, pos));
+        out.push_back(LevelCheck(*HydroGroups->Group(g)->Link(pos), rec, errors));
+      }
+      if (Interpolate) {
+        GidroForm->Button24->Click();
+        // Every piece of each river: the tributary falls from its start to
+        // its mouth, the river through the northern lake has no direction.
+        for (int32_t g = 1; g <= HydroGroups->Count; ++g)
+          for (int32_t i = 1; i <= HydroGroups->Group(g)->Count; ++i) {
+            const TLinkExt& l = *HydroGroups->Group(g)->Link(i);
+            if (l.LinkData.NumbZap == trib || l.LinkData.NumbZap == pit) {
+              EXPECT_EQ(+l.LinkData.Direct, l.LinkData.NumbZap == trib ? 1 : 0);
+            }
+          }
+      }
+      return out;
+    };
+    // The simple rivers, checked by the driver into "otl.spi".
+    auto simple = [&] {
+      GidroForm->BitBtn1->Click();
+      TSpisok errors;
+      EXPECT_TRUE(errors.LoadFromFile(kHydroDebugFile));
+      std::vector<TLevelCheck> out;
+      for (int32_t rec : {trib, pit}) {
+        int32_t g = 0, pos = 0;
+        EXPECT_TRUE(FindSimpleChainLinkByObj(rec, g, pos));
+        out.push_back(LevelCheck(*HydroChains->Group(g)->Link(pos), rec, errors));
+      }
+      return out;
+    };
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run == 0 ? "network" : "simple rivers");
+      const std::vector<TLevelCheck> c = run == 0 ? network(true) : simple();
+      // Both rivers take one lake's level where they meet its shore, twice.
+      for (const TLevelCheck& k : c) {
+        EXPECT_EQ(k.Levels.size(), 2u);
+        EXPECT_GT(k.Body, 0);
+      }
+      EXPECT_NE(c[0].Body, c[1].Body);
+      // The tributary falls through its lake, the way its contours fall.
+      EXPECT_TRUE(c[0].Errors.empty()) << c[0].Errors.size();
+      EXPECT_EQ(c[0].Direct, 1);
+      EXPECT_EQ(c[1].Direct, 0);
+      ASSERT_GE(c[0].Contours.size(), 3u);
+      EXPECT_GT(c[0].Contours.front(), c[0].Contours.back());
+      // The northern lake is a pit on the other river's way: reported at the
+      // ends of its stretch and nowhere else.
+      EXPECT_EQ(c[1].Errors.size(), 2u);
+      for (const TPointDouble& e : c[1].Errors) EXPECT_TRUE(Among(e, c[1].Levels)) << e.X << " " << e.Y;
+    }
+    // The rise: the tributary's first water-edge mark below the outlet
+    // (the one the simple rivers take) made a metre higher than the lake.
+    int32_t markRec = 0;
+    TPointDouble mark{};
+    double first = 1e300;
+    ASSERT_TRUE(WorkMap->Reset());
+    while (WorkMap->GetNextObject())
+      if (std::string(WorkMap->GetCharCode()) == kHydroMarkCode && GetObjMetric(WorkMap, m) && m.CountPoints() == 1) {
+        const TPointDouble p = m.GetMetricVal(1);
+        const double along = sheethydro::AlongLine(course, p);
+        if (along > 1 && along < first && std::hypot(p.X - OnLine(course, along).X, p.Y - OnLine(course, along).Y) < 1)
+          first = along, markRec = WorkMap->GetNumbZap(), mark = p;
+      }
+    ASSERT_TRUE(markRec > 0 && WorkMap->GetNumbObject(markRec) && WorkMap->SetHaracterByName("149", "12"));
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run == 0 ? "network with the rise" : "simple rivers with the rise");
+      const TLevelCheck c = (run == 0 ? network(false) : simple())[0];
+      EXPECT_TRUE(Among(mark, c.Errors));
+      for (const TPointDouble& p : c.Levels) EXPECT_TRUE(Among(p, c.Errors));
+    }
+    EXPECT_TRUE(Messages().empty());
+    WorkMap->Close();
+    ClearHydroWork();
+  }
 }
 
 }  // namespace

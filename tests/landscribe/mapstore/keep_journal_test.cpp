@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <tuple>
 
+#include "killed_lock.h"
 #include "landscribe/mapstore/KeepJournal.h"
+#include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/read_objects.h"
 #include "map_fixture.h"
 #include "platform/sys/filesteps.h"
+#include "platform/ui/interaction.h"
 
 namespace {
 
@@ -69,16 +73,68 @@ class JournalTest : public MapDirTest {
     if (!sf_->AddNewHeightPointObjects("125", &xyz)) return;
     if (Deferred && !Map().EndDeferredWrites()) return;
   }
-  // The working files and the journal as a killed process leaves them,
-  // copied to "c$$$" beside; its ".sf".
-  std::string Leave() {
+  // What a process killed now leaves: the working files as they are, and
+  // the journal. The files go on under the name "c$$$" beside (linked, so
+  // that they stay the very files the journal names); Abandon, once the map
+  // object is closed (its close writes what a killed process never wrote,
+  // and deletes the work copies' names), puts back the bytes they had and
+  // the journal. Its ".sf".
+  struct TLeft {
+    std::string SF;
+    std::string Bytes[3];
+    bool Journal = false;
+    std::string JournalBytes;
+  };
+  TLeft Leave() {
     const TMapFileNames w = MapFileNames(Map().WorkingFileName()), c = MapFileNames(Path("c$$$.sf"));
-    EXPECT_TRUE(sys::CopyFile(w.SF, c.SF, false) && sys::CopyFile(w.MF, c.MF, false) &&
-                sys::CopyFile(w.HF, c.HF, false));
-    if (sys::FileExists(Map().KeepFileName())) {
-      EXPECT_TRUE(sys::CopyFile(Map().KeepFileName(), JournalName(c.SF), false));
+    TLeft l;
+    l.SF = c.SF;
+    for (int f = 0; f < 3; ++f) {
+      const std::string& from = f == 0 ? w.SF : f == 1 ? w.MF : w.HF;
+      const std::string& to = f == 0 ? c.SF : f == 1 ? c.MF : c.HF;
+      std::filesystem::remove(sys::ToSystemPath(to));
+      std::filesystem::create_hard_link(sys::ToSystemPath(from), sys::ToSystemPath(to));
+      l.Bytes[f] = FileBytes(from);
     }
-    return c.SF;
+    l.Journal = sys::FileExists(Map().KeepFileName());
+    if (l.Journal) l.JournalBytes = FileBytes(Map().KeepFileName());
+    return l;
+  }
+  static void Abandon(const TLeft& L) {
+    const TMapFileNames c = MapFileNames(L.SF);
+    for (int f = 0; f < 3; ++f) {
+      sys::File file;
+      ASSERT_TRUE(file.Open(f == 0 ? c.SF : f == 1 ? c.MF : c.HF, sys::File::kReadWrite));
+      ASSERT_TRUE(file.SetSize(int64_t(L.Bytes[f].size())) && file.WriteAt(0, L.Bytes[f].data(), L.Bytes[f].size()));
+    }
+    if (L.Journal) {
+      ASSERT_TRUE(sys::WriteWholeFile(JournalName(L.SF), L.JournalBytes));
+    }
+  }
+  // The map File (own files, opened as they are) as a process killed in a
+  // command on it leaves it: an object recoded and one added, the journal
+  // beside. The bytes of its files before the command.
+  std::string KilledOnOwnFiles(const std::string& File) {
+    EXPECT_TRUE(OpenMap(File));
+    const std::string before = SetBytes(Path(File));
+    EXPECT_TRUE(Map().BeginKeep());
+    EXPECT_TRUE(sf_->GetNumbObject(1) && sf_->SetCharCode("777"));
+    EXPECT_TRUE(sf_->AddNewObject(0) && sf_->SetCharCode("778") && sf_->SetLoc(1));
+    const std::string journal = FileBytes(Map().KeepFileName());
+    EXPECT_TRUE(JournalHoldsACommand(Path(File)));
+    sf_->Close();
+    EXPECT_TRUE(sys::WriteWholeFile(JournalName(Path(File)), journal));
+    EXPECT_FALSE(SetBytes(Path(File)) == before);
+    return before;
+  }
+  // The three files of Name put in their place anew, with the same bytes,
+  // as a program saving a map writes it beside and renames it over.
+  void ReplaceFiles(const std::string& Name) {
+    const TMapFileNames n = MapFileNames(Name);
+    for (const std::string* f : {&n.SF, &n.MF, &n.HF}) {
+      ASSERT_TRUE(sys::WriteWholeFile(*f + ".new", FileBytes(*f)));
+      ASSERT_TRUE(sys::MoveFile(*f + ".new", *f, true));
+    }
   }
   // The records of a journal: (file, start, end) each.
   static std::vector<std::tuple<int, int64_t, int64_t>> Records(const std::string& Journal) {
@@ -134,18 +190,19 @@ TEST_F(JournalTest, AStopAtAnyStepGoesBackToTheKeep) {
           EXPECT_LE(std::get<2>(sorted[k - 1]), std::get<1>(sorted[k])) << "file " << std::get<0>(sorted[k]);
         }
       }
-      EXPECT_EQ(TSFFile::KeptInMemory(), 0);
     }
-    const std::string c = Leave();
+    const TLeft left = Leave();
     EXPECT_TRUE(JournalHoldsACommand(Map().WorkingFileName()));
     Map().EndKeep();
     // The journal stays for the next command, guarding nothing.
     EXPECT_FALSE(JournalHoldsACommand(Map().WorkingFileName()));
     EXPECT_FALSE(SetBytes(Map().WorkingFileName()) == before);
+    sf_->Close();
+    Abandon(left);
+    const std::string c = left.SF;
     EXPECT_EQ(RollBackJournal(c), TRollBack::Done);
     EXPECT_TRUE(SetBytes(c) == before);
     EXPECT_FALSE(sys::FileExists(JournalName(c)));
-    sf_->Close();
 
     for (int64_t k = 1; k <= steps; k += std::max<int64_t>(1, steps / 16)) {
       SCOPED_TRACE("stopped at step " + std::to_string(k) + " of " + std::to_string(steps));
@@ -155,14 +212,16 @@ TEST_F(JournalTest, AStopAtAnyStepGoesBackToTheKeep) {
         TStopAt stop(k);
         Command(deferred);
       }
-      const std::string left = Leave();
+      const TLeft l = Leave();
+      sf_->Close();
+      Abandon(l);
+      const std::string left = l.SF;
       const TRollBack r = RollBackJournal(left);
       EXPECT_TRUE(r == TRollBack::Done || r == TRollBack::None);
       EXPECT_TRUE(SetBytes(left) == before);
       EXPECT_FALSE(sys::FileExists(JournalName(left)));
       // Going back again finds nothing to do.
       EXPECT_EQ(RollBackJournal(left), TRollBack::None);
-      sf_->Close();
     }
   }
 }
@@ -234,9 +293,23 @@ TEST_F(JournalTest, JournalsLeftAsTheyAre) {
          const TMapFileNames n = MapFileNames(C);
          const int64_t sizes[3] = {sys::FileSize(n.SF), sys::FileSize(n.MF), sys::FileSize(n.HF) + 10 * 65536};
          std::string j = FileBytes(J);
-         const TJournalHead h = MakeJournalHead(sizes, Head(j).Serial);
+         const TJournalHead h = MakeJournalHead(sizes, Head(j).Serial, Head(j).File);
          j.replace(0, sizeof h, Bytes(&h, sizeof h));
          ASSERT_TRUE(sys::WriteWholeFile(J, j));
+         Left = SetBytes(C);
+       },
+       TRollBack::Refused, false},
+      {"the files saved over since: others in their place, even with the same bytes and sizes",
+       [this](const std::string&, const std::string& C, std::string& Left) {
+         ReplaceFiles(C);
+         Left = SetBytes(C);
+       },
+       TRollBack::Refused, false},
+      {"one file saved over since",
+       [this](const std::string&, const std::string& C, std::string& Left) {
+         const std::string mf = MapFileNames(C).MF;
+         ASSERT_TRUE(sys::WriteWholeFile(mf + ".new", FileBytes(mf)));
+         ASSERT_TRUE(sys::MoveFile(mf + ".new", mf, true));
          Left = SetBytes(C);
        },
        TRollBack::Refused, false},
@@ -246,9 +319,11 @@ TEST_F(JournalTest, JournalsLeftAsTheyAre) {
     const std::string before = OpenEdited();
     ASSERT_TRUE(Map().BeginKeep());
     Command(false);
-    const std::string left = Leave();
+    const TLeft l = Leave();
     Map().EndKeep();
     sf_->Close();
+    Abandon(l);
+    const std::string left = l.SF;
     std::string asLeft = SetBytes(left);
     c.Damage(JournalName(left), left, asLeft);
     EXPECT_EQ(RollBackJournal(left), c.Expect);
@@ -293,9 +368,11 @@ TEST_F(JournalTest, GoingBackStoppedHalfWayIsDoneAgain) {
   const std::string before = OpenEdited();
   ASSERT_TRUE(Map().BeginKeep());
   Command(false);
-  const std::string left = Leave();
+  const TLeft l = Leave();
   Map().EndKeep();
   sf_->Close();
+  Abandon(l);
+  const std::string left = l.SF;
   {
     TStopAt stop(6);
     EXPECT_EQ(RollBackJournal(left), TRollBack::Failed);
@@ -314,9 +391,12 @@ TEST_F(JournalTest, OpeningTakesTheJournalIntoAccount) {
   const std::string work = Map().WorkingFileName();
   ASSERT_TRUE(Map().BeginKeep());
   Command(false);
-  const std::string left = Leave();
+  const TLeft l = Leave();
   Map().EndKeep();
   sf_->Close();
+  Abandon(l);
+  const std::string left = l.SF;
+  ASSERT_TRUE(killedlock::Leave(Path("c.sf")));
   int32_t err = 0;
   ASSERT_TRUE(Map().OpenOnCopy(Path("c.sf").c_str(), std::string(), left, err));
   EXPECT_FALSE(sys::FileExists(JournalName(left)));
@@ -330,54 +410,169 @@ TEST_F(JournalTest, OpeningTakesTheJournalIntoAccount) {
   Map().EndKeep();
   sf_->Close();
   ASSERT_TRUE(sys::WriteWholeFile(JournalName(work), j));
+  ASSERT_TRUE(killedlock::Leave(Path("k.sf")));
   ASSERT_TRUE(OpenMap("k.sf", true));
   EXPECT_FALSE(sys::FileExists(JournalName(work)));
   EXPECT_FALSE(SetBytes(work) == before);  // fresh copies of the map's own files
 }
 
-// A journal the build before this one left (whole pages, each record naming
-// its page, after a shorter head) is gone back by as well.
-TEST_F(JournalTest, AJournalOfTheBuildBeforeGoesBack) {
+// Journals that builds before this one left, which name no files: version
+// 1 (whole pages, each record naming its page, after a shorter head) and
+// version 2 (runs of bytes, the records' sums seeded with the serial) are
+// gone back by beside work copies, which nothing saves over; beside a map's
+// own files, which a save may have replaced since, they are refused.
+TEST_F(JournalTest, JournalsOfTheBuildsBeforeGoBackOnWorkCopiesOnly) {
   const std::string before = OpenEdited();
   const TMapFileNames w = MapFileNames(Map().WorkingFileName());
   const std::string old[3] = {FileBytes(w.SF), FileBytes(w.MF), FileBytes(w.HF)};
   Command(false);
-  const std::string left = Leave();
+  const TLeft l = Leave();
   sf_->Close();
+  Abandon(l);
+  const std::string left = l.SF;
   const TMapFileNames c = MapFileNames(left);
   const std::string now[3] = {FileBytes(c.SF), FileBytes(c.MF), FileBytes(c.HF)};
-  struct THeadV1 {
-    char Mark[8];
-    uint32_t Version, PageSize;
-    int64_t Size[3];
-    uint64_t Sum;
-  } h{};
-  static_assert(sizeof h == kJournalHeadV1);
-  std::memcpy(h.Mark, kJournalMark, sizeof h.Mark);
-  h.Version = 1;
-  h.PageSize = 65536;
-  for (int f = 0; f < 3; ++f) h.Size[f] = int64_t(old[f].size());
-  h.Sum = JournalSum(0, &h, offsetof(THeadV1, Sum));
-  std::string j = Bytes(&h, sizeof h);
-  int pages = 0;
-  for (int f = 0; f < 3; ++f)
-    for (size_t start = 0; start < old[f].size(); start += 65536) {
-      const std::string page = old[f].substr(start, 65536);
-      if (now[f].compare(start, page.size(), page) == 0) continue;
-      TJournalRecord r{};
-      r.Tag = kJournalTag;
-      r.File = uint32_t(f);
-      r.At = int64_t(start / 65536);
-      r.Count = uint32_t(page.size());
-      r.Sum = JournalSum(JournalSum(0, &r, offsetof(TJournalRecord, Sum)), page.data(), page.size());
-      j += Bytes(&r, sizeof r) + page;
-      ++pages;
-    }
-  ASSERT_GT(pages, 2);
-  ASSERT_TRUE(sys::WriteWholeFile(JournalName(left), j));
-  EXPECT_EQ(RollBackJournal(left), TRollBack::Done);
-  EXPECT_TRUE(SetBytes(left) == before);
-  EXPECT_FALSE(sys::FileExists(JournalName(left)));
+  const auto journal = [&](uint32_t Version) {
+    TJournalHead h{};
+    std::memcpy(h.Mark, kJournalMark, sizeof h.Mark);
+    h.Version = Version;
+    h.Chunk = 65536;
+    for (int f = 0; f < 3; ++f) h.Size[f] = int64_t(old[f].size());
+    h.Serial = Version == 1 ? 0 : 77;
+    h.Sum = Version == 1 ? JournalSum(0, &h, offsetof(TJournalHead, Sum))
+                         : JournalSum(JournalSum(0, &h, offsetof(TJournalHead, Sum)), &h.Serial, sizeof h.Serial);
+    std::string j = Bytes(&h, size_t(Version == 1 ? kJournalHeadV1 : kJournalHeadV2));
+    int pages = 0;
+    for (int f = 0; f < 3; ++f)
+      for (size_t start = 0; start < old[f].size(); start += 65536) {
+        const std::string page = old[f].substr(start, 65536);
+        if (now[f].compare(start, page.size(), page) == 0) continue;
+        TJournalRecord r{};
+        r.Tag = kJournalTag;
+        r.File = uint32_t(f);
+        r.At = Version == 1 ? int64_t(start / 65536) : int64_t(start);
+        r.Count = uint32_t(page.size());
+        r.Sum = JournalSum(JournalSum(h.Serial, &r, offsetof(TJournalRecord, Sum)), page.data(), page.size());
+        j += Bytes(&r, sizeof r) + page;
+        ++pages;
+      }
+    EXPECT_GT(pages, 2);
+    return j;
+  };
+  // The files as the killed command left them, under Name.
+  const auto leaveAs = [&](const std::string& Name) {
+    const TMapFileNames n = MapFileNames(Name);
+    ASSERT_TRUE(sys::WriteWholeFile(n.SF, now[0]) && sys::WriteWholeFile(n.MF, now[1]) &&
+                sys::WriteWholeFile(n.HF, now[2]));
+  };
+  for (const uint32_t version : {1u, 2u}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    leaveAs(left);
+    ASSERT_TRUE(sys::WriteWholeFile(JournalName(left), journal(version)));
+    EXPECT_EQ(RollBackJournal(left), TRollBack::Done);
+    EXPECT_TRUE(SetBytes(left) == before);
+    EXPECT_FALSE(sys::FileExists(JournalName(left)));
+
+    const std::string own = Path("o.sf");
+    leaveAs(own);
+    const std::string asLeft = SetBytes(own);
+    ASSERT_TRUE(sys::WriteWholeFile(JournalName(own), journal(version)));
+    EXPECT_EQ(RollBackJournal(own), TRollBack::Refused);
+    EXPECT_TRUE(SetBytes(own) == asLeft);
+    EXPECT_TRUE(sys::FileExists(JournalName(own)));
+  }
+}
+
+// Two maps whose names differ only in case, opened on their own files: a
+// journal the one left is neither found for the other, nor written over by
+// the other's commands, and it puts back its own map.
+TEST_F(JournalTest, AMapWhoseNameDiffersInCaseHasItsOwnJournal) {
+  MakeMap("M.sf", 200);
+  const std::string before = KilledOnOwnFiles("M.sf");
+  const std::string upper = JournalName(Path("M.sf")), journal = FileBytes(upper);
+  // Made as another program makes it: this one would take "m.sf" for "M.sf".
+  MakeMap("t.sf", 200);
+  for (const char* ext : {".sf", ".mf", ".hf"})
+    std::filesystem::rename(sys::ToSystemPath(Path("t") + ext), sys::ToSystemPath(dir_) + "/m" + ext);
+  const std::string lower = SetBytes(Path("m.sf"));
+  EXPECT_EQ(RollBackJournal(Path("m.sf")), TRollBack::None);
+  EXPECT_TRUE(SetBytes(Path("m.sf")) == lower);
+  ASSERT_TRUE(OpenMap("m.sf"));
+  for (int k = 1; k <= 3; ++k) {
+    ASSERT_TRUE(Map().BeginKeep());
+    ASSERT_TRUE(sf_->GetNumbObject(k) && sf_->SetCharCode("555"));
+    Map().EndKeep();
+  }
+  EXPECT_EQ(Map().KeepFileName(), Path("m.sf.keep~"));
+  sf_->Close();
+  EXPECT_TRUE(FileBytes(upper) == journal);
+  EXPECT_EQ(RollBackJournal(Path("M.sf")), TRollBack::Done);
+  EXPECT_TRUE(SetBytes(Path("M.sf")) == before);
+}
+
+// A map saved over, or a new map made in its place, takes along the journal
+// that a command killed on its files left: the map opened afterwards is
+// what was put there, nothing is said, and nothing is set aside. A journal
+// of other files where a new map is made is set aside (and told), never
+// written over by the new map's own.
+TEST_F(JournalTest, ASaveOrNewMapOverAMapTakesItsJournal) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Over;  // puts a map in the place of "k.sf"
+  } cases[] = {
+      {"saved over from another map's work copies",
+       [this] {
+         MakeMap("s.sf", 30);
+         ASSERT_TRUE(OpenMap("s.sf", true));
+         ASSERT_TRUE(sf_->SaveToFile(Path("k.sf").c_str()));
+         sf_->Close();
+       }},
+      {"a built map moved over it",
+       [this] {
+         MakeMap("b.sf", 40);
+         ASSERT_TRUE(MoveMapFiles(Path("b.sf"), Path("k.sf")));
+       }},
+      {"a new map made in its place",
+       [this] {
+         ASSERT_TRUE(sf_->NewMap(Path("k.sf").c_str()));
+         ASSERT_TRUE(sf_->AddNewObject(0) && sf_->SetCharCode("9") && sf_->SetLoc(1));
+         sf_->Close();
+       }},
+  };
+  ui::ScriptedInteraction answers;
+  ui::SetInteraction(&answers);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MakeMap("k.sf", 300);
+    (void)KilledOnOwnFiles("k.sf");  // the state before the command is not what the map goes back to here
+    ASSERT_TRUE(sys::FileExists(JournalName(Path("k.sf"))));
+    c.Over();
+    EXPECT_FALSE(sys::FileExists(JournalName(Path("k.sf"))));
+    const std::string put = SetBytes(Path("k.sf"));
+    ASSERT_TRUE(OpenMap("k.sf"));
+    sf_->Close();
+    EXPECT_TRUE(SetBytes(Path("k.sf")) == put);
+    EXPECT_EQ(answers.Questions().size(), 0u);
+    EXPECT_FALSE(sys::FileExists(Path("k.sf") + kJournalAsideTail));
+  }
+  // Another map's journal where a new map is made.
+  MakeMap("k.sf", 300);
+  (void)KilledOnOwnFiles("k.sf");  // only its journal is wanted
+  const std::string other = FileBytes(JournalName(Path("k.sf")));
+  MakeMap("n.sf", 10);
+  ASSERT_TRUE(sys::WriteWholeFile(JournalName(Path("n.sf")), other));
+  answers.AnswerMessage(ui::mrOk);
+  ASSERT_TRUE(sf_->NewMap(Path("n.sf").c_str()));
+  ASSERT_TRUE(Map().BeginKeep());
+  ASSERT_TRUE(sf_->AddNewObject(0) && sf_->SetCharCode("9") && sf_->SetLoc(1));
+  Map().EndKeep();
+  sf_->Close();
+  ui::SetInteraction(nullptr);
+  ASSERT_EQ(answers.Questions().size(), 1u);
+  EXPECT_EQ(answers.Questions()[0].text,
+            kJournalRefusedText + JournalName(Path("n.sf")) + kJournalSetAsideText + Path("n.sf") + kJournalAsideTail);
+  EXPECT_TRUE(FileBytes(Path("n.sf") + kJournalAsideTail) == other);
+  EXPECT_FALSE(sys::FileExists(JournalName(Path("n.sf"))));
 }
 
 }  // namespace

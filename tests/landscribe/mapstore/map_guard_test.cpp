@@ -164,7 +164,9 @@ TEST_F(MapGuardTest, ACutJustAfterALookTakesNoWriteOfTheCommand) {
   EXPECT_FALSE(Map()->SetMetric(moved.data(), parts, 1));
   EXPECT_EQ(sys::FileSize(mf), cut);
   EXPECT_TRUE(guard.Told());
-  EXPECT_EQ(Told(si, std::string(TMapGuard::kMapEditsNotWrittenText) + Path("a.sf")), 1u);
+  EXPECT_EQ(Told(si, std::string(TMapGuard::kMapEditsNotWrittenText) + Path("a.sf") + ": " + mf + " — " +
+                         TSFFile::kCutByOtherText),
+            1u);
 }
 
 }  // namespace

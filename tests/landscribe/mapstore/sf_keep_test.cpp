@@ -2,8 +2,7 @@
 // command writes, cuts, appends, defers or saves, putting it back leaves its
 // working files byte for byte, its objects, header and changed flag as they
 // were at the keep; ending the keep leaves the command's work. Kept pages go
-// to the map's journal beside it, whatever memory the keep is given, which
-// goes when the keep ends.
+// to the map's journal beside it, which guards nothing once the keep ends.
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -65,12 +64,9 @@ TEST_F(KeepTest, PuttingBackLeavesTheMapAsKept) {
   struct TCase {
     const char* Name;
     bool OnCopies;
-    int64_t InMemory;  // bytes of kept pages held in memory
   } cases[] = {
-      {"work copies, memory", true, TSFFile::kKeepInMemory},
-      {"work copies, file", true, 0},
-      {"work copies, both", true, 2 * 65536},
-      {"own files, both", false, 65536},
+      {"work copies", true},
+      {"own files", false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -88,7 +84,7 @@ TEST_F(KeepTest, PuttingBackLeavesTheMapAsKept) {
     BaseSFType hdr{};
     ASSERT_TRUE(sf_->GetSFHdr(hdr));
 
-    ASSERT_TRUE(Map().BeginKeep(c.InMemory));
+    ASSERT_TRUE(Map().BeginKeep());
     Command();
     if (HasFatalFailure()) return;
     EXPECT_TRUE(JournalHoldsACommand(Map().WorkingFileName()));
@@ -133,7 +129,7 @@ TEST_F(KeepTest, PuttingBackLeavesTheMapAsKept) {
 TEST_F(KeepTest, EndingTheKeepLeavesTheWork) {
   MakeMap("e.sf", 50);
   ASSERT_TRUE(OpenMap("e.sf", true));
-  ASSERT_TRUE(Map().BeginKeep(0));
+  ASSERT_TRUE(Map().BeginKeep());
   ASSERT_TRUE(sf_->GetNumbObject(1) && sf_->SetCharCode("123"));
   const std::string keep = Map().KeepFileName();
   EXPECT_TRUE(JournalHoldsACommand(Map().WorkingFileName()));
@@ -147,7 +143,7 @@ TEST_F(KeepTest, EndingTheKeepLeavesTheWork) {
   // made anew by the next (its name is looked at as often as the sizes).
   ASSERT_TRUE(sys::DeleteFile(keep));
   std::this_thread::sleep_for(std::chrono::microseconds(2 * TSFFile::kCutCheckMicros));
-  ASSERT_TRUE(Map().BeginKeep(0));
+  ASSERT_TRUE(Map().BeginKeep());
   ASSERT_TRUE(sf_->GetNumbObject(2) && sf_->SetCharCode("124"));
   EXPECT_TRUE(JournalHoldsACommand(Map().WorkingFileName()));
   Map().EndKeep();
@@ -156,21 +152,37 @@ TEST_F(KeepTest, EndingTheKeepLeavesTheWork) {
 }
 
 // Bytes that cannot be kept refuse the write that would replace them: the
-// map is not changed, and putting it back still gives it as it was.
+// map is not changed, and putting it back still gives it as it was. So it
+// is where something stands in the journal's place that this map did not
+// make (a folder; a file put there while the map is open, which is never
+// cut short or written over).
 TEST_F(KeepTest, AWriteWhoseBytesCannotBeKeptIsRefused) {
-  MakeMap("r.sf", 50);
-  ASSERT_TRUE(OpenMap("r.sf", true));
-  const std::string bytes = Working();
-  ASSERT_TRUE(Map().BeginKeep(0));
-  // Where the kept bytes would go stands a folder.
-  ASSERT_TRUE(sys::CreateDir(Map().KeepFileName()));
-  ASSERT_TRUE(sf_->GetNumbObject(1));
-  EXPECT_FALSE(sf_->SetCharCode("123"));
-  EXPECT_TRUE(Working() == bytes);
-  EXPECT_TRUE(Map().RestoreKept());
-  EXPECT_TRUE(Working() == bytes);
-  ASSERT_TRUE(sf_->GetNumbObject(1));
-  EXPECT_STREQ(sf_->GetCharCode(), "31110000");
+  for (const bool folder : {true, false}) {
+    SCOPED_TRACE(folder ? "a folder" : "a file");
+    MakeMap("r.sf", 50);
+    ASSERT_TRUE(OpenMap("r.sf", true));
+    const std::string bytes = Working();
+    ASSERT_TRUE(Map().BeginKeep());
+    // Where the kept bytes would go stands something else.
+    if (folder) {
+      ASSERT_TRUE(sys::CreateDir(Map().KeepFileName()));
+    } else {
+      ASSERT_TRUE(sys::WriteWholeFile(Map().KeepFileName(), "not this map's"));
+    }
+    ASSERT_TRUE(sf_->GetNumbObject(1));
+    EXPECT_FALSE(sf_->SetCharCode("123"));
+    EXPECT_TRUE(Working() == bytes);
+    EXPECT_TRUE(Map().RestoreKept());
+    EXPECT_TRUE(Working() == bytes);
+    ASSERT_TRUE(sf_->GetNumbObject(1));
+    EXPECT_STREQ(sf_->GetCharCode(), "31110000");
+    if (!folder) {
+      EXPECT_EQ(FileBytes(Map().KeepFileName()), "not this map's");
+    }
+    sf_->Close();
+    std::filesystem::remove_all(sys::ToSystemPath(dir_));
+    ASSERT_TRUE(sys::CreateDir(dir_));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <random>
 
+#include "killed_lock.h"
 #include "landscribe/mapstore/child_limit.h"
 #include "map_fixture.h"
 
@@ -147,6 +148,7 @@ TEST_F(KillSaveTest, ABuildKilledWhileMovedOverItsNameIsUndoneOrFinished) {
     if (step == 8) {
       // A mark cut short while its names were written: no file was put.
       ASSERT_TRUE(sys::WriteWholeFile(Path("h.sf.swap~"), "h.sf$$$.sf\nh.sf$$"));
+      ASSERT_TRUE(killedlock::Leave(Path("h.sf")));
     } else {
       const pid_t child = fork();
       ASSERT_GE(child, 0);
@@ -230,6 +232,7 @@ TEST_F(KillSaveTest, LeftoversSpelledOtherwiseAreSettledAtTheNextOpen) {
     if (mark) {
       ASSERT_TRUE(sys::WriteWholeFile(Path("K.sf.Swap~"), ""));
     }
+    ASSERT_TRUE(killedlock::Leave(Path("k.sf")));
     EXPECT_TRUE(Settled() == (mark ? b : a)) << mark;
     if (mark) {
       // Back to the old set for the round without the mark.

@@ -475,6 +475,47 @@ TEST_F(UtilsWindow, EscStopsAToolThatNeverEnds) {
   F().Hide();
 }
 
+// The window waits for its console runner in WaitUtilsRunner, which is the
+// wait every command shares for an outside program: it returns true once
+// the runner's executed event has set UtilsRunnerFinished, window messages
+// going on meanwhile, and Esc in the main window reaches it, which then
+// returns false with the flag still clear.
+TEST_F(UtilsWindow, TheWindowsWaitIsWaitUtilsRunner) {
+  mainwin::TMainWindow main;
+  const struct {
+    const char* Name;
+    bool Esc;
+  } cases[] = {{"the program ends", false}, {"Esc", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    F().UtilsRunnerFinished = false;
+    int ticks = 0;
+    bool waited = false;
+    ui::Timer timer;
+    timer.SetInterval(10);
+    timer.OnTimer = [&] {
+      waited = waited || ProgramWaited();
+      if (++ticks == 3) {
+        if (c.Esc)
+          EXPECT_TRUE(ui::SendKey(main.Form(), ui::VK_ESCAPE));
+        else
+          F().ZConsoleRunner1ExecutedEvent();
+      }
+      // A wait that hears neither fails the test instead of hanging it.
+      if (ticks == 500) F().UtilsRunnerFinished = true;
+    };
+    timer.SetEnabled(true);
+    const bool ended = F().WaitUtilsRunner();
+    timer.SetEnabled(false);
+    EXPECT_TRUE(waited);
+    EXPECT_LT(ticks, 500);
+    EXPECT_EQ(ended, !c.Esc);
+    EXPECT_EQ(F().UtilsRunnerFinished, !c.Esc);
+    EXPECT_FALSE(ProgramWaited());
+  }
+  F().UtilsRunnerFinished = true;
+}
+
 TEST_F(UtilsWindow, TileListCommandLineAndMissingTool) {
   Noting("tilecheck", "l=$(printf '%s' \"${4#-l}\" | tr '\\\\' '/')\necho list > \"$l\"\n");
   ASSERT_TRUE(sys::CreateDir(Path("t")));

@@ -39,6 +39,17 @@ class WriteRefusedTest : public utest::UtilsTest {
   }
 };
 
+// Whether Message is Lead followed by a file of Folder that refused a write
+// under the file-size limit, and why, as the recalculation tells it:
+// "<lead>: <Folder>/<file> — файл слишком велик".
+bool ToldWithTheRefusal(const std::string& Message, const std::string& Lead, const std::string& Folder) {
+  const std::string why = " — файл слишком велик";
+  const std::string head = Lead + ": " + Folder + "/";
+  if (Message.size() <= head.size() + why.size() || Message.rfind(head, 0) != 0) return false;
+  const std::string file = Message.substr(head.size(), Message.size() - head.size() - why.size());
+  return Message.compare(Message.size() - why.size(), why.size(), why) == 0 && file.find('/') == std::string::npos;
+}
+
 struct TCase {
   const char* Name;
   std::string Result;                        // the file the command writes, in the scratch folder
@@ -94,9 +105,14 @@ TEST_F(WriteRefusedTest, EveryCommandTellsTheFileAndLeavesTheMapsAsTheyWere) {
       ASSERT_TRUE(WithFileLimit(limit, [&] { c.Run(form); }));
       ASSERT_EQ(Messages().size(), 1u);
       // A recalculation over the open map may meet the limit in the map's
-      // own work copy first (its writes go through the file, as every write
-      // does): it names the map then.
-      if (!(c.OnOpenMap && std::string(c.Name) == "recalculation" && Messages()[0] == kRecalcMapFailedText + f)) {
+      // own work copy or its journal first (its writes go through the file,
+      // as every write does): it names the map then. Either way it names
+      // the file that refused and why.
+      if (std::string(c.Name) == "recalculation") {
+        EXPECT_TRUE(ToldWithTheRefusal(Messages()[0], kRecalcMapFailedText + f, dir_) ||
+                    ToldWithTheRefusal(Messages()[0], "Не могу записать файл " + result, dir_))
+            << Messages()[0];
+      } else {
         EXPECT_EQ(Messages()[0], "Не могу записать файл " + result);
       }
       EXPECT_NE(UtilsStatus(), c.Success);
@@ -158,8 +174,8 @@ TEST_F(WriteRefusedTest, TheRecalculationsFailureHasNoEnglishCaption) {
   }));
   // The limit meets the result or, first, the map's own work copy.
   ASSERT_EQ(Messages().size(), 1u);
-  ASSERT_TRUE(Messages()[0] == "Не могу записать файл " + Path("a_tr.sf") ||
-              Messages()[0] == "Не могу пересчитать карту " + Path("a.sf"))
+  ASSERT_TRUE(ToldWithTheRefusal(Messages()[0], "Не могу записать файл " + Path("a_tr.sf"), dir_) ||
+              ToldWithTheRefusal(Messages()[0], "Не могу пересчитать карту " + Path("a.sf"), dir_))
       << Messages()[0];
   ASSERT_NE(ui::ProgramTitle(), "");
   for (size_t i = msgBase_; i < answers_.Questions().size(); ++i) {

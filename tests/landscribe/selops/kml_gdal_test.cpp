@@ -102,10 +102,13 @@ class TWktReader {
 };
 
 // What ogrinfo reads from the file: the geometry lines of its features.
-std::vector<TGeom> OgrGeometries(const std::string& File, bool& Ok) {
+// KmlDriver: read by GDAL's KML driver, not by LIBKML, which GDAL tries
+// first.
+std::vector<TGeom> OgrGeometries(const std::string& File, bool& Ok, bool KmlDriver = false) {
   std::vector<TGeom> out;
   Ok = false;
-  const std::string cmd = "ogrinfo -ro -al -q -fields=NO '" + sys::ToSystemPath(File) + "' 2>/dev/null";
+  const std::string cmd = std::string(KmlDriver ? "GDAL_SKIP=LIBKML " : "") + "ogrinfo -ro -al -q -fields=NO '" +
+                          sys::ToSystemPath(File) + "' 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   if (p == nullptr) return out;
   std::string text;
@@ -135,9 +138,10 @@ std::string KindsText(const std::vector<TGeom>& g) {
 class KmlGdalTest : public MapOpsTest {
  protected:
   // Our reading of the file, lines kept as lines.
-  std::vector<TGeom> Ours(const std::string& File, std::vector<std::string>& Unread) {
+  std::vector<TGeom> Ours(const std::string& File, std::vector<std::string>& Unread,
+                          std::vector<std::string>* Partly = nullptr) {
     std::vector<TGeom> out;
-    if (!ReadKmlFiles({File}, Path("out.sf"), "11", "22", "33", false, &Unread)) return out;
+    if (!ReadKmlFiles({File}, Path("out.sf"), "11", "22", "33", false, &Unread, Partly)) return out;
     for (const TReadObj& o : ReadMap(Path("out.sf"))) {
       TGeom g{o.Loc, {}};
       for (const TXYZ& p : o.Points) g.Coords.push_back({p.Y, p.X});
@@ -175,6 +179,9 @@ struct TForm {
   // The bytes of the file from the text with its line ends, or nullptr for
   // the text as it is.
   std::string (*Bytes)(const std::string&) = nullptr;
+  // Read by GDAL's KML driver: LIBKML reads a pair closed by a comma
+  // together with the next longitude as one tuple of three.
+  bool KmlDriver = false;
 };
 
 // A document whose names are in Russian, its markup and numbers ASCII, with
@@ -277,6 +284,19 @@ std::vector<TForm> Forms() {
            "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>\n" +
            kTail,
        "2 points, 3 lines, 1 rings"},
+      {"pairs closed by commas",
+       std::string(kHead) +
+           "<Placemark><LineString><coordinates>37.1,55.1, 37.2,55.2, 37.3,55.3,</coordinates></LineString>"
+           "</Placemark>\n<Placemark><LineString><coordinates>37.1,55.1, 37.2,55.2, 37.3,55.3, 37.4,55.4,"
+           "</coordinates></LineString></Placemark>\n<Placemark><LineString><coordinates>\n  37.1,55.1,\n"
+           "  37.2,55.2,\n</coordinates></LineString></Placemark>\n<Placemark><LineString><coordinates>"
+           "37.1,55.1, 37.2,55.2,0, 37.3,55.3,</coordinates></LineString></Placemark>\n"
+           "<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>0,0, 0,1, 1,1, 0,0,</coordinates>"
+           "</LinearRing></outerBoundaryIs></Polygon></Placemark>\n"
+           "<Placemark><Point><coordinates>37.6,55.7,</coordinates></Point></Placemark>\n"
+           "<Placemark><Point><coordinates>\n37.6,55.7,\n</coordinates></Point></Placemark>\n" +
+           kTail,
+       "2 points, 4 lines, 1 rings", nullptr, true},
       {"tuples wrapped at their commas",
        std::string(kHead) +
            "<Placemark><LineString><coordinates>\n37.1\n,55.1,0 37.2,\n55.2,0 37.3\n,55.3\n,0\n"
@@ -315,12 +335,13 @@ TEST_F(KmlGdalTest, TheSameGeometriesAsGdalReads) {
       const std::string text = WithLineEnds(f.Text, end);
       ASSERT_TRUE(sys::WriteWholeFile(file, f.Bytes != nullptr ? f.Bytes(text) : text));
       bool ok = false;
-      const std::vector<TGeom> gdal = OgrGeometries(file, ok);
+      const std::vector<TGeom> gdal = OgrGeometries(file, ok, f.KmlDriver);
       ASSERT_TRUE(ok);
       EXPECT_EQ(KindsText(gdal), f.Kinds);
-      std::vector<std::string> unread;
-      const std::vector<TGeom> ours = Ours(file, unread);
+      std::vector<std::string> unread, partly;
+      const std::vector<TGeom> ours = Ours(file, unread, &partly);
       EXPECT_TRUE(unread.empty());
+      EXPECT_TRUE(partly.empty()) << partly.front();
       EXPECT_EQ(KindsText(ours), f.Kinds);
       ASSERT_EQ(ours.size(), gdal.size());
       for (size_t i = 0; i < ours.size(); ++i) {
@@ -353,7 +374,7 @@ TEST_F(KmlGdalTest, FilesNothingIsReadFromAreNamedWithTheReason) {
       {"empty.kml",
        std::string(kHead) + "<Placemark><LineString><coordinates>\n</coordinates></LineString>" +
            "</Placemark>\n<Placemark><Point><coordinates>a,b</coordinates></Point></Placemark>\n" + kTail,
-       kKmlNoPointsText},
+       kKmlNoPointsText + std::string("; ") + kKmlValuesLeftText + "2"},
       {"tracks and no points.kml",
        std::string(kHead) +
            "<Placemark><LineString><coordinates>\n</coordinates></LineString></Placemark>\n"

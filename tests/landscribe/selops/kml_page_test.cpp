@@ -453,6 +453,38 @@ TEST_F(KmlPageTest, TracksLeftUnreadAreNamedWithTheirCount) {
   EXPECT_EQ(objs[2].Code, "11");
 }
 
+// Pairs each closed by a comma are read whole, four of them as four points;
+// what a coordinates element holds beyond whole tuples (a value alone, a
+// tuple of four) is read as far as it makes points, and the file is named
+// with the count of the values left, so that no line is shorter than its
+// file without a word.
+TEST_F(KmlPageTest, CoordinatesThatMakeNoWholeTupleAreNamed) {
+  const std::string pairs = Path("pairs.kml"), odd = Path("odd.kml");
+  ASSERT_TRUE(sys::WriteWholeFile(pairs, "<kml><Placemark><LineString><coordinates>37.1,55.1, 37.2,55.2, 37.3,55.3, "
+                                         "37.4,55.4,</coordinates></LineString></Placemark></kml>\n"));
+  ASSERT_TRUE(sys::WriteWholeFile(odd, "<kml><Placemark><LineString><coordinates>\n30,50 31,51 32\n"
+                                       "</coordinates></LineString></Placemark>\n<Placemark><LineString><coordinates>"
+                                       "33,53 34,54,0,1 35,55</coordinates></LineString></Placemark></kml>\n"));
+  p_->EditLineCode->SetText("22");
+  p_->CheckConvertLines->SetChecked(false);
+  p_->CheckOpenMap->SetChecked(false);
+  ui::ScriptedInteraction si;
+  si.AnswerOpen({pairs, odd});
+  si.AnswerSave(Path("lines.sf"));
+  p_->ButtonRead->Click();
+  ASSERT_EQ(si.Questions().size(), 3u);
+  EXPECT_EQ(si.Questions()[2].text, std::string(kKmlPartlyReadText) + "\n" + odd + " - " + kKmlValuesLeftText + "5");
+  EXPECT_EQ(Status(), " Выполнено ");
+  const std::vector<TReadObj> objs = ReadMap(Path("lines.sf"));
+  ASSERT_EQ(objs.size(), 3u);
+  const std::vector<std::vector<double>> lons = {{37.1, 37.2, 37.3, 37.4}, {30, 31}, {33, 35}};
+  for (size_t k = 0; k < objs.size(); ++k) {
+    ASSERT_EQ(objs[k].Points.size(), lons[k].size()) << k;
+    for (size_t i = 0; i < lons[k].size(); ++i) EXPECT_DOUBLE_EQ(objs[k].Points[i].Y, lons[k][i]) << k << " " << i;
+  }
+  EXPECT_DOUBLE_EQ(objs[0].Points[3].X, 55.4);
+}
+
 TEST_F(KmlPageTest, PagePicture) {
   w_->PageControl1->SetActivePageIndex(12);
   gdi::Bitmap bmp;

@@ -8,6 +8,7 @@
 #include "landscribe/mapstore/KML_Unit.h"
 #include "landscribe/mapstore/mapops_fixture.h"
 #include "landscribe/selops/kml/KmlRead.h"
+#include "landscribe/selops/kml/KmlTuples.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
@@ -33,27 +34,45 @@ TEST(KmlBlockLine, TuplesWithAndWithoutAltitude) {
   struct Case {
     const char* Line;
     std::vector<std::pair<double, double>> Want;  // (lat, lon)
+    int64_t Left;                                 // values put into no point
   } cases[] = {
-      {"37.1,55.1,0 37.2,55.2,0 37.3,55.3,0", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}},
+      {"37.1,55.1,0 37.2,55.2,0 37.3,55.3,0", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
       // two-value tuples must not be read three words at a time
-      {"37.1,55.1 37.2,55.2 37.3,55.3", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}},
-      {"  37.1,55.1,10\t37.2,55.2 ", {{55.1, 37.1}, {55.2, 37.2}}},
-      {"37.1 55.1 0 37.2 55.2 0", {{55.1, 37.1}, {55.2, 37.2}}},
-      {"37.1,55.1", {{55.1, 37.1}}},
-      {"x,55.1 37.2,55.2", {{55.2, 37.2}}},
+      {"37.1,55.1 37.2,55.2 37.3,55.3", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
+      {"  37.1,55.1,10\t37.2,55.2 ", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      {"37.1 55.1 0 37.2 55.2 0", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      {"37.1,55.1", {{55.1, 37.1}}, 0},
+      {"x,55.1 37.2,55.2", {{55.2, 37.2}}, 2},
       // blanks beside the commas do not part a tuple
-      {"37.1, 55.1, 0 37.2 ,55.2", {{55.1, 37.1}, {55.2, 37.2}}},
+      {"37.1, 55.1, 0 37.2 ,55.2", {{55.1, 37.1}, {55.2, 37.2}}, 0},
       // four values, a value that is not a finite number: the tuple is dropped
-      {"1,2,3,4 37.2,55.2 inf,1 1e999,1 nan,2", {{55.2, 37.2}}},
+      {"1,2,3,4 37.2,55.2 inf,1 1e999,1 nan,2", {{55.2, 37.2}}, 10},
       // a tuple of three values ends at its blank whatever comma follows it
-      {"37.1,55.1,0, 37.2,55.2,0, 37.3,55.3,0,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}},
-      {"37.1,55.1,0 ,37.2,55.2,0 ,", {{55.1, 37.1}, {55.2, 37.2}}},
-      {"37.1,55.1,0,\t37.2 , 55.2 ,0 ,37.3,55.3", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}},
-      {"", {}},
+      {"37.1,55.1,0, 37.2,55.2,0, 37.3,55.3,0,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
+      {"37.1,55.1,0 ,37.2,55.2,0 ,", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      {"37.1,55.1,0,\t37.2 , 55.2 ,0 ,37.3,55.3", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
+      // and so does a pair closed by a comma: whole pairs, however many
+      {"37.1,55.1, 37.2,55.2, 37.3,55.3,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
+      {"37.1,55.1, 37.2,55.2, 37.3,55.3, 37.4,55.4,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}, {55.4, 37.4}}, 0},
+      {"37.1,55.1, 37.2,55.2,0, 37.3,55.3,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
+      {"37.1,55.1 ,37.2,55.2 ,", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      // a value alone beside a pair is its altitude
+      {"37.1,55.1, 0, 37.2,55.2", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      {"37.1,55.1, 0, 37.2, 55.2,0", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      // values each alone between commas and blanks: tuples of three
+      {"37.1, 55.1, 0, 37.2, 55.2, 0,", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      {"37.1, 55.1, 37.2, 55.2", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      // what makes no whole tuple is counted, the rest read
+      {"1,2, 3,4,5, 6", {{2, 1}, {4, 3}}, 1},
+      {"37.1,55.1,0,5 37.2,55.2", {{55.2, 37.2}}, 4},
+      {"37.1 37.2,55.2", {{55.2, 37.2}}, 1},
+      {"37.1,55.1, x,55.2, 37.3,55.3", {{55.1, 37.1}, {55.3, 37.3}}, 2},
+      {"37.1 55.1 x 37.2", {{55.1, 37.1}}, 1},
+      {"", {}, 0},
   };
   for (const Case& c : cases) {
     std::vector<std::pair<double, double>> got;
-    KmlBlockLinePoints(c.Line, got);
+    EXPECT_EQ(KmlBlockLinePoints(c.Line, got), c.Left) << c.Line;
     EXPECT_EQ(got, c.Want) << c.Line;
   }
 }
@@ -268,7 +287,7 @@ TEST_F(KmlReadTest, RussianTextInEveryEncodingReadsTheSame) {
 
 // A tuple wrapped at its comma, before or after it, stays one tuple; a
 // longitude left alone at the end of a line of the plain form waits for the
-// comma that may begin the next.
+// comma that may begin the next, and is named when none comes.
 TEST_F(KmlReadTest, TuplesWrappedAtTheirCommas) {
   const std::string text = std::string(kDecl) +
                            "<Placemark><LineString><coordinates>\n"
@@ -276,7 +295,12 @@ TEST_F(KmlReadTest, TuplesWrappedAtTheirCommas) {
                            "37.4 55.4 0 37.5\n,55.5,0\n"
                            "37.6 55.6 0 37.7\n37.8 55.8\n"
                            "37.9\n</coordinates></LineString></Placemark>\n";
-  const std::vector<TReadObj> objs = Read({Kml("w.kml", text)}, false);
+  const std::string f = Kml("w.kml", text);
+  std::vector<std::string> unread, partly;
+  ASSERT_TRUE(ReadKmlFiles({f}, Path("out.sf"), "11", "22", "33", false, &unread, &partly));
+  // The longitudes without a latitude are named.
+  EXPECT_EQ(partly, std::vector<std::string>{f + " - " + kKmlValuesLeftText + "2"});
+  const std::vector<TReadObj> objs = ReadMap(Path("out.sf"));
   ASSERT_EQ(objs.size(), 1u);
   const std::vector<std::pair<double, double>> want = {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}, {55.4, 37.4},
                                                        {55.5, 37.5}, {55.6, 37.6}, {55.8, 37.8}};
@@ -284,6 +308,64 @@ TEST_F(KmlReadTest, TuplesWrappedAtTheirCommas) {
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_DOUBLE_EQ(objs[0].Points[i].X, want[i].first) << i;
     EXPECT_DOUBLE_EQ(objs[0].Points[i].Y, want[i].second) << i;
+  }
+}
+
+// Tracks are elements of Google's extension (gx:Track) or of KML 2.3's own
+// namespace: those are counted as left unread whatever prefix names the
+// namespace and wherever it is declared, and an element of another
+// vocabulary that happens to be called "track" is not.
+TEST_F(KmlReadTest, TracksAreCountedByTheirNamespace) {
+  const std::string gx = "http://www.google.com/kml/ext/2.2", kml23 = "http://www.opengis.net/kml/2.3";
+  const std::string point = "<Placemark><Point><coordinates>37.6,55.7</coordinates></Point></Placemark>";
+  struct Case {
+    const char* Name;
+    std::string Text;
+    int Tracks;
+  } const cases[] = {
+      {"gx declared at the root",
+       "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"" + gx + "\">" + point +
+           "<Placemark><gx:Track><gx:coord>1 2 3</gx:coord></gx:Track></Placemark></kml>",
+       1},
+      {"gx used without a declaration", "<kml>" + point + "<Placemark><gx:Track/></Placemark></kml>", 1},
+      {"another prefix for Google's namespace, declared on the track itself",
+       "<kml>" + point + "<Placemark><ext:Track xmlns:ext=\n  '" + gx + "'><ext:coord>1 2 3</ext:coord></ext:Track>"
+       "</Placemark></kml>",
+       1},
+      {"KML 2.3's own track", "<kml xmlns=\"" + kml23 + "\">" + point + "<Placemark><Track/></Placemark></kml>", 1},
+      {"a track of another vocabulary",
+       "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"" + gx + "\" xmlns:run=\"http://example.com/run\">" +
+           point + "<Placemark><ExtendedData><run:track>Lap 1</run:track><run:Track/></ExtendedData></Placemark></kml>",
+       0},
+      {"gx bound to another vocabulary",
+       "<kml xmlns:gx=\"http://example.com/gps\">" + point + "<Placemark><gx:Track/></Placemark></kml>", 0},
+      {"a track of no namespace", "<kml>" + point + "<Placemark><track>x</track><Track/></Placemark></kml>", 0},
+      {"a track in KML 2.2's namespace",
+       "<kml xmlns=\"http://www.opengis.net/kml/2.2\">" + point + "<Placemark><Track/></Placemark></kml>", 0},
+      // A declaration holds inside its element only.
+      {"a declaration out of its element",
+       "<kml><Folder xmlns:t=\"" + gx + "\"><t:Track/></Folder>" + point + "<Placemark><t:Track/></Placemark></kml>",
+       1},
+      {"a prefix declared anew inside",
+       "<kml xmlns:gx=\"" + gx + "\"><Folder xmlns:gx=\"http://example.com/gps\"><gx:Track/></Folder>" + point +
+           "<gx:Track/></kml>",
+       1},
+      {"the default namespace declared anew inside",
+       "<kml xmlns=\"" + kml23 + "\"><Folder xmlns=\"http://example.com/run\"><Track/></Folder>" + point +
+           "<Placemark><Track></Track><Track/></Placemark></kml>",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string f = Kml("t.kml", c.Text);
+    std::vector<std::string> unread, partly;
+    ASSERT_TRUE(ReadKmlFiles({f}, Path("out.sf"), "11", "22", "33", false, &unread, &partly));
+    EXPECT_TRUE(unread.empty());
+    if (c.Tracks == 0)
+      EXPECT_TRUE(partly.empty()) << (partly.empty() ? "" : partly[0]);
+    else
+      EXPECT_EQ(partly, std::vector<std::string>{f + " - " + kKmlTracksLeftText + std::to_string(c.Tracks)});
+    EXPECT_EQ(ReadMap(Path("out.sf")).size(), 1u);
   }
 }
 

@@ -1,17 +1,29 @@
 // The lock that says a file is in use by a running program, held to the
-// system's own flock(1) as the other program: the holds of one process are
-// one lock, the last release lets it go and removes the lock file, and a
-// program killed while it holds the lock leaves nothing that stops the next.
+// system's own flock(1) as the other program: the lock is on the file itself
+// and makes no file; the holds of one process are one lock; a program killed
+// while it holds the lock leaves nothing that stops the next, and its lock
+// file, naming it, tells the next that it was killed; a lock file whose
+// holder runs, here or on another host, stops a second program; the lock
+// goes with a file renamed over the locked one. Where the system locks no
+// file (a child run under a shared object that refuses every lock call),
+// the lock file alone is the lock, and one program alone takes over a lock
+// file whose holder is gone.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "no_system_locks.h"
+#include "platform/sys/file.h"
 #include "platform/sys/filelock.h"
 #include "platform/sys/sys.h"
 
@@ -23,104 +35,357 @@ class FileLockTest : public ::testing::Test {
     char tmpl[] = "/tmp/ls_lock_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
+    file_ = dir_ + "/a.sf";
     lock_ = dir_ + "/a.sf.lock~";
+    ASSERT_TRUE(sys::WriteWholeFile(file_, "map"));
   }
   void TearDown() override {
-    if (holder_ > 0) {
-      kill(-holder_, SIGKILL);
-      waitpid(holder_, nullptr, 0);
-    }
+    StopHolder();
     std::system(("rm -rf '" + dir_ + "'").c_str());
   }
-  // Whether another program (flock(1)) finds the lock free, taking and
-  // letting it go at once.
-  bool FreeForOthers() const {
-    const int rc = std::system(("flock -n -E 7 '" + lock_ + "' true").c_str());
+  // Whether another program (flock(1)) finds the file at Path free, taking
+  // and letting go its lock at once.
+  static bool FreeForOthers(const std::string& Path) {
+    const int rc = std::system(("flock -n -E 7 '" + Path + "' true").c_str());
     EXPECT_TRUE(WIFEXITED(rc) && (WEXITSTATUS(rc) == 0 || WEXITSTATUS(rc) == 7)) << rc;
     return WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
   }
-  // Another program that takes the lock and holds it until it is killed;
-  // true once it holds it.
-  bool StartHolder() {
+  // Another program that locks the file at Path and holds it until it is
+  // killed; true once it holds it.
+  bool StartHolder(const std::string& Path) {
     holder_ = fork();
     if (holder_ == 0) {
       // A group of its own: flock(1) runs its command in a child that
       // holds the lock too, and the whole program is killed.
       setpgid(0, 0);
-      execlp("flock", "flock", lock_.c_str(), "sleep", "600", static_cast<char*>(nullptr));
+      execlp("flock", "flock", Path.c_str(), "sleep", "600", static_cast<char*>(nullptr));
       _exit(127);
     }
     setpgid(holder_, holder_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (!FreeForOthers()) return true;
+      if (!FreeForOthers(Path)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
   }
-  // Every process of the killed group is gone (the command flock(1) ran
-  // is reaped by another parent, a moment later).
-  void WaitForGroupEnd() const {
+  // Kills it; every process of its group is gone (the command flock(1)
+  // ran is reaped by another parent, a moment later).
+  void StopHolder() {
+    if (holder_ <= 0) return;
+    kill(-holder_, SIGKILL);
+    waitpid(holder_, nullptr, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (kill(-holder_, 0) == 0 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    holder_ = 0;
   }
-  std::string dir_, lock_;
+  // A process that takes the lock (and, Mark, makes its lock file stand)
+  // and is killed holding it; its id.
+  pid_t KilledHolder(bool Mark) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      sys::FileLock l;
+      if (l.Take(file_, lock_) != sys::FileLock::Result::Taken || (Mark && !l.Mark())) _exit(1);
+      raise(SIGKILL);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    return pid;
+  }
+  // Another program (this test program started again) taking the lock and
+  // quitting; what it got.
+  std::string OtherProgram() const {
+    const std::string out = dir_ + "/other.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv(kFileVar, file_.c_str(), 1);
+      setenv(kLockVar, lock_.c_str(), 1);
+      setenv(kOutVar, out.c_str(), 1);
+      unsetenv("GTEST_OUTPUT");
+      execl("/proc/self/exe", "other", "--gtest_also_run_disabled_tests",
+            "--gtest_filter=FileLockTest.DISABLED_OtherProgram", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    std::string got;
+    EXPECT_TRUE(sys::ReadWholeFile(out, got)) << status;
+    (void)sys::DeleteFile(out);  // read: the next run writes it anew
+    return got;
+  }
+  static constexpr const char* kFileVar = "LS_LOCK_TEST_FILE";
+  static constexpr const char* kLockVar = "LS_LOCK_TEST_LOCK";
+  static constexpr const char* kOutVar = "LS_LOCK_TEST_OUT";
+  // The holder the lock file at Path names; Pid 0 when it names none.
+  static sys::LockHolder Named(const std::string& Path) {
+    std::string text;
+    sys::LockHolder h;
+    if (!sys::ReadWholeFile(Path, text) || !sys::ParseHolder(text, h)) h.Pid = 0;
+    return h;
+  }
+  std::string dir_, file_, lock_;
   pid_t holder_ = 0;
 };
 
-TEST_F(FileLockTest, HoldsOfOneProcessAreOneLock) {
+TEST_F(FileLockTest, HoldsOfOneProcessAreOneLockOnTheFileItself) {
   sys::FileLock a, b;
-  ASSERT_EQ(a.Take(lock_), sys::FileLock::Result::Taken);
+  ASSERT_EQ(a.Take(file_, lock_), sys::FileLock::Result::Taken);
   EXPECT_FALSE(a.FoundLeft());
-  EXPECT_TRUE(sys::FileExists(lock_));
+  EXPECT_FALSE(a.SystemRefused());
+  // Nothing is made beside the file to lock it.
+  EXPECT_FALSE(sys::FileExists(lock_));
   EXPECT_TRUE(sys::FileLock::HeldHere(lock_));
-  EXPECT_FALSE(FreeForOthers());
+  EXPECT_FALSE(FreeForOthers(file_));
   // A second hold of the process (another map object on the same map).
-  ASSERT_EQ(b.Take(lock_), sys::FileLock::Result::Again);
+  ASSERT_EQ(b.Take(file_, lock_), sys::FileLock::Result::Again);
   a.Release();
   EXPECT_FALSE(a.Held());
   EXPECT_TRUE(b.Held());
-  EXPECT_FALSE(FreeForOthers());
-  // The last hold lets it go and removes its file.
+  EXPECT_FALSE(FreeForOthers(file_));
+  // Before anything is made beside the file, the lock file names this
+  // process; it goes with the last hold.
+  ASSERT_TRUE(b.Mark());
+  EXPECT_EQ(Named(lock_).Pid, getpid());
   b.Release();
   EXPECT_FALSE(sys::FileExists(lock_));
   EXPECT_FALSE(sys::FileLock::HeldHere(lock_));
-  EXPECT_TRUE(FreeForOthers());
+  EXPECT_TRUE(FreeForOthers(file_));
   // Taken again afresh, moved from object to object.
   sys::FileLock c;
-  ASSERT_EQ(c.Take(lock_), sys::FileLock::Result::Taken);
+  ASSERT_EQ(c.Take(file_, lock_), sys::FileLock::Result::Taken);
   sys::FileLock d = std::move(c);
   EXPECT_FALSE(c.Held());
   EXPECT_TRUE(d.Held());
-  EXPECT_FALSE(FreeForOthers());
+  EXPECT_FALSE(FreeForOthers(file_));
 }
 
+// Another program's lock on the file, or on the lock file (an older
+// program's, or one that marks its work beside the file), is refused
+// until it is killed.
 TEST_F(FileLockTest, AnotherProgramsLockIsRefusedUntilItIsKilled) {
-  ASSERT_TRUE(StartHolder());
+  for (const std::string* held : {&file_, &lock_}) {
+    SCOPED_TRACE(*held);
+    ASSERT_TRUE(StartHolder(*held));
+    sys::FileLock a;
+    EXPECT_EQ(a.Take(file_, lock_), sys::FileLock::Result::Busy);
+    EXPECT_FALSE(a.Held());
+    StopHolder();
+    EXPECT_FALSE(sys::FileLock::HeldHere(lock_));
+    EXPECT_EQ(a.Take(file_, lock_), sys::FileLock::Result::Taken);
+    EXPECT_FALSE(FreeForOthers(file_));
+    a.Release();
+    EXPECT_FALSE(sys::FileExists(lock_));
+  }
+}
+
+// A program killed while it held the lock: its lock (nothing made beside
+// the file) holds nothing; its lock file, made before it made anything
+// beside the file, names it, and tells the next holder that it was killed.
+TEST_F(FileLockTest, AKilledHoldersLockFileIsTakenOverAndTold) {
+  KilledHolder(false);
+  EXPECT_FALSE(sys::FileExists(lock_));
   sys::FileLock a;
-  EXPECT_EQ(a.Take(lock_), sys::FileLock::Result::Busy);
-  EXPECT_FALSE(a.Held());
-  // Killed, it holds nothing; its lock file is still there, and locks.
-  ASSERT_EQ(kill(-holder_, SIGKILL), 0);
-  ASSERT_EQ(waitpid(holder_, nullptr, 0), holder_);
-  WaitForGroupEnd();
-  holder_ = 0;
-  EXPECT_TRUE(sys::FileExists(lock_));
-  EXPECT_FALSE(sys::FileLock::HeldHere(lock_));
-  EXPECT_EQ(a.Take(lock_), sys::FileLock::Result::Taken);
+  ASSERT_EQ(a.Take(file_, lock_), sys::FileLock::Result::Taken);
+  EXPECT_FALSE(a.FoundLeft());
+  a.Release();
+
+  const pid_t killed = KilledHolder(true);
+  ASSERT_EQ(Named(lock_).Pid, killed);
+  ASSERT_EQ(a.Take(file_, lock_), sys::FileLock::Result::Taken);
   EXPECT_TRUE(a.FoundLeft());
-  EXPECT_FALSE(FreeForOthers());
-  // Let go, it goes with its file, as if it had never been left.
+  EXPECT_EQ(Named(lock_).Pid, getpid());
+  EXPECT_FALSE(FreeForOthers(lock_));
   a.Release();
   EXPECT_FALSE(sys::FileExists(lock_));
 }
 
-// Where no lock file can be made nothing is held, and nothing is refused.
+// The holder a lock file names decides, whether the file is there to be
+// locked or not yet (a new file's name, locked by its lock file alone):
+// one running here or one of another host stops the taker; one gone (its
+// id free, or taken by a process started later, or of a boot before) and
+// one named by no holder (an older program's empty lock file) are taken
+// over.
+TEST_F(FileLockTest, TheHolderALockFileNamesDecides) {
+  const pid_t sleeper = fork();
+  if (sleeper == 0) {
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(sleeper, 0);
+  // A running process as a holder: its start time (field 22) from /proc.
+  sys::LockHolder running = sys::ThisHolder();
+  running.Pid = sleeper;
+  std::stringstream proc;
+  proc << std::ifstream("/proc/" + std::to_string(sleeper) + "/stat").rdbuf();
+  const std::string stat = proc.str();
+  ASSERT_NE(stat.rfind(')'), std::string::npos);
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) running.Start = std::strtoull(field.c_str(), nullptr, 10);
+  ASSERT_EQ(sys::StateOf(running), sys::HolderState::Running);
+  sys::LockHolder elsewhere = running, gone = running, later = running, rebooted = running;
+  elsewhere.Host += ".elsewhere";
+  gone.Pid = KilledHolder(false);
+  later.Start += 1;
+  rebooted.Boot = "00000000-0000-0000-0000-000000000000";
+  const struct {
+    const char* What;
+    std::string Text;
+    bool Refused;
+  } cases[] = {
+      {"running here", sys::HolderText(running), true},
+      {"of another host", sys::HolderText(elsewhere), true},
+      {"gone", sys::HolderText(gone), false},
+      {"its id another process's", sys::HolderText(later), false},
+      {"of a boot before", sys::HolderText(rebooted), false},
+      {"named by no holder", std::string(), false},
+  };
+  for (bool there : {true, false}) {
+    if (!there) {
+      ASSERT_TRUE(sys::DeleteFile(file_));
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.What) + (there ? "" : ", no file yet"));
+      ASSERT_TRUE(sys::WriteWholeFile(lock_, c.Text));
+      sys::FileLock a;
+      const sys::FileLock::Result got = a.Take(there ? file_ : std::string(), lock_);
+      if (c.Refused) {
+        EXPECT_EQ(got, sys::FileLock::Result::Busy);
+        std::string now;
+        EXPECT_TRUE(sys::ReadWholeFile(lock_, now) && now == c.Text);
+        continue;
+      }
+      ASSERT_EQ(got, sys::FileLock::Result::Taken);
+      EXPECT_TRUE(a.FoundLeft());
+      EXPECT_EQ(Named(lock_).Pid, getpid());
+      a.Release();
+      EXPECT_FALSE(sys::FileExists(lock_));
+    }
+  }
+  kill(sleeper, SIGKILL);
+  waitpid(sleeper, nullptr, 0);
+}
+
+// A file renamed over the locked one (a save's new file) takes the lock
+// with it when it is followed before the rename; one that is not followed
+// would stand unlocked under the name.
+TEST_F(FileLockTest, TheLockGoesWithAFileRenamedOverTheLockedOne) {
+  sys::FileLock a;
+  ASSERT_EQ(a.Take(file_, lock_), sys::FileLock::Result::Taken);
+  for (bool follow : {true, false}) {
+    SCOPED_TRACE(follow ? "followed" : "not followed");
+    const std::string saved = file_ + ".sav~";
+    ASSERT_TRUE(sys::WriteWholeFile(saved, follow ? "new" : "newer"));
+    if (follow) a.Follow(saved);
+    ASSERT_EQ(rename(saved.c_str(), file_.c_str()), 0);
+    EXPECT_EQ(FreeForOthers(file_), !follow);
+  }
+  // A file made anew under the name is followed after it is made; the
+  // process's next hold finds it its own.
+  a.Follow(file_);
+  EXPECT_FALSE(FreeForOthers(file_));
+  sys::FileLock b;
+  EXPECT_EQ(b.Take(file_, lock_), sys::FileLock::Result::Again);
+}
+
+// Where no lock file can be made and no file is there, nothing is held.
 TEST_F(FileLockTest, NoLockWhereNoLockFileCanBeMade) {
   sys::FileLock a;
-  EXPECT_EQ(a.Take(dir_ + "/no such folder/a.sf.lock~"), sys::FileLock::Result::Unavailable);
+  EXPECT_EQ(a.Take(dir_ + "/b.sf", dir_ + "/b.sf.lock~"), sys::FileLock::Result::Missing);
+  EXPECT_EQ(a.Take(std::string(), dir_ + "/no such folder/a.sf.lock~"), sys::FileLock::Result::Unavailable);
   EXPECT_FALSE(a.Held());
 }
+
+// The other program of OtherProgram.
+TEST_F(FileLockTest, DISABLED_OtherProgram) {
+  sys::FileLock b;
+  const sys::FileLock::Result r = b.Take(std::getenv(kFileVar), std::getenv(kLockVar));
+  const std::string got = r == sys::FileLock::Result::Busy    ? "busy"
+                          : r == sys::FileLock::Result::Taken ? std::string("taken") + (b.FoundLeft() ? ", found left" : "")
+                                                              : "other";
+  ASSERT_TRUE(sys::WriteWholeFile(std::getenv(kOutVar), got));
+}
+
+// Run by the test below where the system locks no file.
+TEST_F(FileLockTest, DISABLED_WithoutSystemLocks) {
+  ASSERT_TRUE(nolocks::Refused());
+  sys::FileLock a;
+  ASSERT_EQ(a.Take(file_, lock_), sys::FileLock::Result::Taken);
+  EXPECT_TRUE(a.SystemRefused());
+  // The lock file is the lock: it names this process from the start.
+  EXPECT_EQ(Named(lock_).Pid, getpid());
+  // Another program is refused, and finds it left once a holder was
+  // killed.
+  EXPECT_EQ(OtherProgram(), "busy");
+  a.Release();
+  EXPECT_FALSE(sys::FileExists(lock_));
+  KilledHolder(false);
+  ASSERT_TRUE(sys::FileExists(lock_));
+  EXPECT_EQ(OtherProgram(), "taken, found left");
+
+  // Programs that find the lock file of one that is gone, all at once:
+  // one alone takes it over, each round, and no claim is left.
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    sys::LockHolder gone = sys::ThisHolder();
+    gone.Pid = KilledHolder(false);
+    ASSERT_TRUE(sys::WriteWholeFile(lock_, sys::HolderText(gone)));
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    constexpr int kTakers = 6;
+    pid_t takers[kTakers];
+    for (pid_t& t : takers) {
+      t = fork();
+      if (t == 0) {
+        close(go[1]);
+        char c;
+        (void)!read(go[0], &c, 1);  // the start of the race: no byte comes, the pipe closes
+        sys::FileLock b;
+        const sys::FileLock::Result r = b.Take(file_, lock_);
+        // The winner holds it until every taker has tried.
+        if (r == sys::FileLock::Result::Taken) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        _exit(r == sys::FileLock::Result::Taken ? 1 : r == sys::FileLock::Result::Busy ? 0 : 2);
+      }
+    }
+    close(go[0]);
+    close(go[1]);
+    int won = 0, refused = 0;
+    for (pid_t t : takers) {
+      int status = 0;
+      waitpid(t, &status, 0);
+      won += WIFEXITED(status) && WEXITSTATUS(status) == 1;
+      refused += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    EXPECT_EQ(won, 1);
+    EXPECT_EQ(refused, kTakers - 1);
+    int claims = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      claims += e.path().filename().string().rfind("a.sf.lock~.", 0) == 0;
+    EXPECT_EQ(claims, 0);
+  }
+
+  // A claim left by a program killed in the middle of a takeover is taken
+  // over too.
+  sys::LockHolder gone = sys::ThisHolder();
+  gone.Pid = KilledHolder(false);
+  ASSERT_TRUE(sys::WriteWholeFile(lock_, sys::HolderText(gone)));
+  struct stat st;
+  ASSERT_EQ(stat(lock_.c_str(), &st), 0);
+  const std::string claim = lock_ + "." + std::to_string(uint64_t(st.st_ino));
+  ASSERT_TRUE(sys::WriteWholeFile(claim, sys::HolderText(gone)));
+  ASSERT_EQ(a.Take(file_, lock_), sys::FileLock::Result::Taken);
+  EXPECT_TRUE(a.FoundLeft());
+  EXPECT_EQ(Named(lock_).Pid, getpid());
+  a.Release();
+  // A lock file of another host's program stops this one.
+  sys::LockHolder elsewhere = sys::ThisHolder();
+  elsewhere.Host += ".elsewhere";
+  ASSERT_TRUE(sys::WriteWholeFile(lock_, sys::HolderText(elsewhere)));
+  EXPECT_EQ(a.Take(file_, lock_), sys::FileLock::Result::Busy);
+}
+
+TEST_F(FileLockTest, WithoutSystemLocks) { nolocks::ExpectPasses("FileLockTest.DISABLED_WithoutSystemLocks"); }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/sys/stream.h"
 #include "platform/sys/sys.h"
 
+#include "file_limit.h"
 #include "file_steps.h"
 #include "immutable_file.h"
 
@@ -411,6 +414,104 @@ TEST_F(TempDirFixture, EveryStepThatChangesADiskCanBeRefused) {
   EXPECT_EQ(sys::FileStepHook, nullptr);
   EXPECT_EQ(teststeps::StepsToRefuse(5, 8), (std::vector<int64_t>{1, 2, 3, 4, 5}));
   EXPECT_EQ(teststeps::StepsToRefuse(100, 8), (std::vector<int64_t>{1, 2, 21, 40, 59, 78, 99, 100}));
+}
+
+// Each step the system refuses is noted with the file it would have changed
+// and the reason, so that a failure told far above can name them; the first
+// since a mark is the one that failed, whatever its caller's clean-up met
+// after it. A name looked up, or a new name found taken, is no refusal.
+TEST_F(TempDirFixture, RefusalsNameTheFileAndTheReason) {
+  const std::string a = dir_ + "/a.bin", big = dir_ + "/big.bin", copy = dir_ + "/copy.bin";
+  ASSERT_TRUE(sys::WriteWholeFile(a, "kept"));
+  ASSERT_TRUE(sys::WriteWholeFile(big, std::string(1000, 'b')));
+  const std::string full = "/dev/full";  // every write: no space left
+  struct TCase {
+    const char* Name;
+    std::string Path;
+    int Errno;
+    std::function<bool()> Run;
+  };
+  const auto limited = [](const std::function<bool()>& F) {
+    bool r = true;
+    EXPECT_TRUE(testlimit::WithFileLimit(100, [&] { r = F(); }));
+    return r;
+  };
+  const TCase cases[] = {
+      {"written at", full, ENOSPC, [&] {
+         sys::File f;
+         return f.Open(full, sys::File::kReadWrite) && f.WriteAt(0, "X", 1);
+       }},
+      {"written", full, ENOSPC, [&] {
+         sys::File f;
+         return f.Open(full, sys::File::kReadWrite) && f.Write("X", 1);
+       }},
+      {"gathered", full, ENOSPC, [&] {
+         sys::File f;
+         char x = 'X';
+         const sys::File::Piece p{&x, 1};
+         return f.Open(full, sys::File::kReadWrite) && f.WriteAtGathered(0, &p, 1);
+       }},
+      {"written in part", full, ENOSPC, [&] {
+         sys::File f;
+         return f.Open(full, sys::File::kReadWrite) && sys::WriteAtSome(f, 0, "X", 1) == 1;
+       }},
+      {"past the file-size limit", a, EFBIG, [&] {
+         return limited([&] {
+           sys::File f;
+           return f.Open(a, sys::File::kReadWrite) && f.WriteAt(200, "X", 1);
+         });
+       }},
+      {"sized past the limit", a, EFBIG, [&] {
+         return limited([&] {
+           sys::File f;
+           return f.Open(a, sys::File::kReadWrite) && f.SetSize(1000);
+         });
+       }},
+      {"copied past the limit", copy, EFBIG, [&] { return limited([&] { return sys::CopyFile(big, copy, false); }); }},
+      {"made in a folder that is not there", dir_ + "/gone/x.bin", ENOENT, [&] {
+         sys::File f;
+         return f.Open(dir_ + "/gone/x.bin", sys::File::kCreate);
+       }},
+      {"refused by the hook", a, ENOSPC, [&] {
+         teststeps::TRefusedStep refuse(dir_, 1);
+         sys::File f;
+         return f.Open(a, sys::File::kReadWrite) && f.WriteAt(0, "X", 1);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const uint64_t mark = sys::LastRefusalNumber();
+    EXPECT_FALSE(c.Run());
+    const sys::StepRefusal r = sys::RefusalSince(mark);
+    EXPECT_EQ(r.Number, mark + 1);
+    EXPECT_EQ(r.Path, c.Path);
+    EXPECT_EQ(r.Errno, c.Errno);
+  }
+  std::string got;
+  EXPECT_TRUE(sys::ReadWholeFile(a, got) && got == "kept") << got;
+  EXPECT_FALSE(sys::PathExists(copy));
+  // The first refusal since the mark, not the later ones.
+  const uint64_t mark = sys::LastRefusalNumber();
+  {
+    sys::File f;
+    ASSERT_TRUE(f.Open(full, sys::File::kReadWrite));
+    EXPECT_FALSE(f.WriteAt(0, "X", 1));
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(sys::CreateDir(dir_ + "/gone/d"));
+  }
+  EXPECT_EQ(sys::RefusalSince(mark).Path, full);
+  EXPECT_EQ(sys::RefusalSince(mark + 1).Path, dir_ + "/gone/d");
+  // What is no refusal leaves none.
+  const uint64_t quiet = sys::LastRefusalNumber();
+  {
+    sys::File f;
+    EXPECT_TRUE(f.Open(dir_ + "/A.BIN", sys::File::kReadWrite));  // found ignoring case
+    EXPECT_FALSE(f.Open(a, sys::File::kCreateNew));                // the name is taken
+    EXPECT_FALSE(sys::MoveFile(big, a, false));
+    EXPECT_FALSE(sys::DeleteFile(dir_ + "/none.bin"));
+    EXPECT_TRUE(f.Open(a, sys::File::kReadWrite) && f.WriteAt(0, "kept", 4));
+  }
+  EXPECT_EQ(sys::LastRefusalNumber(), quiet);
+  EXPECT_EQ(sys::RefusalSince(quiet).Number, 0u);
 }
 
 // A rename never replaces what is not a file: a pipe, a folder, a device

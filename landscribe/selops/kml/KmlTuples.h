@@ -1,0 +1,108 @@
+// The coordinates of KML: the tuples of a coordinates element read into
+// points as writers write them (values joined by commas, tuples parted by
+// blanks, a comma closing every tuple, a tuple wrapped at one of its
+// commas, the plain form of words in threes), and the values that make no
+// whole tuple counted, so that the reader can say what it left; with the
+// small readers of blanks, numbers and words the rest of the KML reader
+// shares.
+#pragma once
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "landscribe/kernel/MyTypes.h"
+
+namespace kml {
+
+// The blanks of std::isspace in the "C" locale.
+inline bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// A word that is a finite number as a whole, an optional leading '+'.
+[[nodiscard]] bool Number(std::string_view Word, double& V);
+// The words of a text, parted by blanks.
+std::vector<std::string_view> Words(std::string_view Text);
+
+// The points of the text of one coordinates element, read piece by piece
+// (a line, or the part of a line inside the element; a piece's end is a
+// blank). Tuples are separated by blanks, their values by commas. Writers
+// differ in what stands beside a comma: several close every tuple with a
+// comma (after two values or three) and put a blank before the next one,
+// others wrap a long tuple at one of its commas. So the values that commas
+// join with no blank beside them (a segment) always stay together, a blank
+// alone always parts them, and a run of segments that commas join across
+// blanks is split into tuples of two or three values made of whole
+// segments (Split), leaving as few values as can be; a segment that fits
+// no tuple is left. A tuple whose first two values are numbers gives the
+// point (latitude, longitude), the altitude dropped. A piece without
+// commas, outside a run, is read in words of three (longitude, latitude,
+// altitude) as the plain form of the file has it. Every value that is not
+// put into a point is counted (TakeLeft): a line is never shorter than its
+// file without a word.
+class TTupleReader {
+ public:
+  void Reset() {
+    fCur.N = 0;
+    fRun.clear();
+    fComma = fBlank = false;
+  }
+  // One piece of the element's text, its points appended to Out.
+  void Piece(std::string_view s, std::vector<TPointDouble>& Out);
+  // The end of the element: a run left open ends too.
+  void End(std::vector<TPointDouble>& Out) {
+    CloseRun(Out);
+    fComma = fBlank = false;
+  }
+  // Values not put into points so far; counting starts anew.
+  int64_t TakeLeft() { return std::exchange(fLeft, 0); }
+
+ private:
+  static constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+  // Values joined by commas with no blank beside them: the first two (NaN
+  // when not a number) and how many.
+  struct TSeg {
+    double V0, V1;
+    uint32_t N;
+  };
+  // A split of a run's segments from one of them to its end: the values
+  // left, the tuples and the joins of segments it takes, and its first step.
+  struct TCost {
+    int64_t Left = 0, Tuples = 0, Joins = 0;
+    uint8_t Take = 0;  // the segments of the first step: 1..3 a tuple, 0 one segment left
+    bool operator<(const TCost& o) const {
+      return Left != o.Left ? Left < o.Left : Tuples != o.Tuples ? Tuples < o.Tuples : Joins < o.Joins;
+    }
+  };
+
+  void CloseRun(std::vector<TPointDouble>& Out);
+  // The tuple of N values that begins with segment S (its second value in
+  // Next when S holds one value): its point, or its values left.
+  void Tuple(const TSeg& S, const TSeg* Next, uint32_t N, std::vector<TPointDouble>& Out);
+  // A run of several segments split into tuples: the fewest values left,
+  // then the fewest tuples (the altitude joined to its tuple), then the
+  // fewest joins; of splits alike the one whose tuples come longest first
+  // (a lone value after a pair is its altitude, not the next longitude).
+  // Found from the run's end back, step by step.
+  void Split(std::vector<TPointDouble>& Out);
+
+  TSeg fCur{0, 0, 0};        // the open segment (N 0: none)
+  std::vector<TSeg> fRun;    // the segments of the open run before it
+  bool fComma = false;       // a comma since the last value
+  bool fBlank = false;       // a blank since the last value
+  int64_t fLeft = 0;
+  std::vector<TCost> fCost;  // Split's work list, kept from run to run
+};
+
+}  // namespace kml
+
+// The points of the text of a coordinates element written on one line,
+// appended as (latitude, longitude) pairs; the number of values put into no
+// point is returned. Tuples are separated by blanks, their values by commas,
+// the altitude optional; values joined by commas with no blank beside them
+// stay in one tuple, and values that commas join across blanks (a comma
+// closing every tuple, a tuple wrapped at a comma) are split into whole
+// tuples of two or three values; a line without commas is read in words of
+// three (longitude, latitude, altitude). Tuples whose longitude or latitude
+// is not a number, values that fit no tuple and words that are not numbers
+// are put into no point.
+[[nodiscard]] int64_t KmlBlockLinePoints(std::string_view Line, std::vector<std::pair<double, double>>& Points);
