@@ -78,6 +78,26 @@ class TRefusedStep {
   std::vector<TStep> steps_;
 };
 
+// Refuses every write into the files whose system paths end with Suffix
+// (".mf": the metric files of the maps), while it lives, as a device that
+// fails there would; every other step goes on.
+class TWritesRefused {
+ public:
+  explicit TWritesRefused(std::string Suffix) {
+    suffix_ = std::move(Suffix);
+    sys::FileStepHook = &Hook;
+  }
+  ~TWritesRefused() { sys::FileStepHook = nullptr; }
+  TWritesRefused(const TWritesRefused&) = delete;
+  TWritesRefused& operator=(const TWritesRefused&) = delete;
+
+ private:
+  static bool Hook(sys::FileStep Step, const std::string& Path) {
+    return Step != sys::FileStep::Write || !Path.ends_with(suffix_);
+  }
+  static inline std::string suffix_;
+};
+
 // The steps to refuse of a command that takes N: every one when there are
 // at most Max, else the first and last few and an even spread between.
 inline std::vector<int64_t> StepsToRefuse(int64_t N, int64_t Max) {

@@ -8,6 +8,7 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
@@ -65,9 +66,10 @@ void AutosaveStep() {
   // A period the options could not refuse (set in code) still counts at
   // least a minute, so the question never comes at every tick.
   const int64_t period = int64_t(std::max<int32_t>(AutoSavePeriod, 1)) * kMsPerMinute;
-  // Nor while a command of a tool window runs beneath the heartbeat: a
+  // Nor while a command of a tool window runs beneath the heartbeat, or an
+  // edit of the map window waits for the person in one of its dialogs: a
   // save would write half of it into the user's files.
-  if (MainClock - LastAutosaveTime < period || EditInProgress() || CommandRuns()) return;
+  if (MainClock - LastAutosaveTime < period || EditInProgress() || CommandRuns() || TMapGuard::AnyOpen()) return;
   LastAutosaveTime = MainClock;
   AutosaveBusy = true;
   if (AnyMapChanged()) {
@@ -111,13 +113,17 @@ void PendingCopyStep() {
       if (!GetAttribLineStr(sf, attr)) attr.clear();  // an object without attributes copies none
   double dx = 0, dy = 0;
   CopyOffsetsInPlane(CopyShiftX, CopyShiftY, dx, dy);
-  const bool written = CommitEditedLine(dx, dy);
-  // The new object is the active one after a commit.
-  const int32_t n = Project.ActiveMap;
-  if (written && !attr.empty() && n >= 1 && n <= Project.Count)
-    if (ISFFile* sf = Project.ElProject[n].SFFile; sf != nullptr && !sf->SetAttribLine(attr.c_str()))
-      ui::MessageBox("Не могу записать атрибуты объекта в файл " + Project.ElProject[n].FileName, std::string(),
-                     ui::MsgKind::Error);
+  // The copy and its attributes go into the map together, or neither does.
+  (void)RunMapEdit(kEveryOpenMap, [&] {  // false: not written (told), the maps as they were
+    if (!CommitEditedLine(dx, dy)) return false;
+    // The new object is the active one after a commit.
+    const int32_t n = Project.ActiveMap;
+    if (attr.empty() || n < 1 || n > Project.Count) return true;
+    ISFFile* sf = Project.ElProject[n].SFFile;
+    if (sf != nullptr && sf->GetNumbObject(Project.ActiveObject) && sf->SetAttribLine(attr.c_str())) return true;
+    TellEditFailure("Не могу записать атрибуты объекта в файл " + Project.ElProject[n].FileName);
+    return false;
+  });
   SendKeyToMainForm(ui::VK_ESCAPE);
   DelayProcessMessages(50);
   RedrawMap();

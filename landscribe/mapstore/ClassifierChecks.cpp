@@ -9,6 +9,7 @@
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/SF_Api_int.h"
@@ -195,23 +196,33 @@ void DeleteInfoOutsideClassifier(int32_t Mode, TZClassification& Classification)
   TClassifierCounts c;
   int32_t total = 0;
   const int32_t maps = Project.Count;
-  for (int32_t k = 1; k <= maps; ++k) {
-    if (!Project.ElProject[k].SFFileOpen) continue;
-    (void)CheckMapByClassifier(Mode, k, Classification, c, list);  // an unreadable map adds nothing
-    SetProgressPos(k * 100 / maps);
-    ISFFile* SF = Project.ElProject[k].SFFile;
-    // An object listed for several bad attributes is deleted and counted
-    // once.
-    std::unordered_set<int32_t> done;
-    TElSpis el{};
-    for (int32_t i = 1; i <= list.Count(); ++i) {
-      list.Get(i, el);
-      if (el.NumbMapInProject != k || !done.insert(el.NumbZap).second) continue;
-      if (SF->DelNumbObject(el.NumbZap)) ++total;
+  // Every object found goes, or none: a deletion a map refuses puts back
+  // the ones made before it, in every map, and is told instead of a count.
+  const bool deleted = RunMapEdit(kEveryOpenMap, [&] {
+    for (int32_t k = 1; k <= maps; ++k) {
+      if (!Project.ElProject[k].SFFileOpen) continue;
+      (void)CheckMapByClassifier(Mode, k, Classification, c, list);  // an unreadable map adds nothing
+      SetProgressPos(k * 100 / maps);
+      ISFFile* SF = Project.ElProject[k].SFFile;
+      // An object listed for several bad attributes is deleted and counted
+      // once.
+      std::unordered_set<int32_t> done;
+      TElSpis el{};
+      for (int32_t i = 1; i <= list.Count(); ++i) {
+        list.Get(i, el);
+        if (el.NumbMapInProject != k || !done.insert(el.NumbZap).second) continue;
+        if (!SF->DelNumbObject(el.NumbZap)) {
+          HideProgress();
+          TellEditFailure(kObjectNotDeletedText + Project.ElProject[k].FileName);
+          return false;
+        }
+        ++total;
+      }
     }
-  }
+    return true;
+  });
   HideProgress();
-  ui::ShowMessage("Удалено " + std::to_string(total) + " объектов");
+  if (deleted) ui::ShowMessage("Удалено " + std::to_string(total) + " объектов");
 }
 
 bool AddFoundObject(int32_t Map, int32_t Rec) {

@@ -54,8 +54,10 @@ struct TClassifierCounts {
 // the selection.
 void FindInfoOutsideClassifier(int32_t Mode, bool NoSelect, TZClassification& Classification, TSpisok& Spisok);
 // Deletes every object the check of each open map finds, once, and reports
-// how many.
+// how many; as one edit of the open maps: a deletion a map refuses puts
+// every map back as it was and is told (kObjectNotDeletedText and the map).
 void DeleteInfoOutsideClassifier(int32_t Mode, TZClassification& Classification);
+inline constexpr const char* kObjectNotDeletedText = "Не могу удалить объект из карты ";
 
 // Appends (Map, Rec) to FoundObjects; false when the list was refused
 // memory (the user told).

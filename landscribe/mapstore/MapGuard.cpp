@@ -1,8 +1,10 @@
 #include "landscribe/mapstore/MapGuard.h"
 
 #include <algorithm>
+#include <new>
 
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapstore/UnDo.h"
 #include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
 
@@ -45,7 +47,9 @@ std::string WhyFailed(TSFFile* File) {
 
 }  // namespace
 
-TMapGuard::TMapGuard(TStatus Status) : fStatus(Status) { OpenGuards().push_back(this); }
+TMapGuard::TMapGuard(TStatus Status) : fStatus(Status), fUndoMark(MapUnDo != nullptr ? MapUnDo->Serial() : 0) {
+  OpenGuards().push_back(this);
+}
 
 TMapGuard::~TMapGuard() {
   // Nothing may leave a destructor, nor may a failure go untold.
@@ -93,6 +97,7 @@ bool TMapGuard::Keep(TElProject& El) {
   // Kept by the command this one runs inside: keeping it anew would forget
   // the outer keep, so the outer guard keeps it for both.
   if (file != nullptr && (kept.Owner = OwnerOf(file)) != nullptr) {
+    kept.Edits = file->EditCount();
     fKept.push_back(std::move(kept));
     return true;
   }
@@ -108,6 +113,7 @@ bool TMapGuard::Keep(TElProject& El) {
     if (fStatus != nullptr) fStatus(kNotDoneText);
     return false;
   }
+  kept.Edits = file->EditCount();
   kept.BaseSF = El.BaseSF;
   kept.GaussMeter = El.GaussMeter;
   kept.GabaritGauss = El.GabaritGauss;
@@ -195,38 +201,60 @@ bool TMapGuard::PutBackOne(TKept& K) {
   // since, has nothing to put back into.
   if (slot == nullptr || !K.File->Keeping()) return true;
   TElProject& el = *slot;
-  const bool ok = K.File->RestoreKept();
+  // Nothing written since the keep: the files are as they were, and so is
+  // the drawing order (a map of a million objects is not ranked anew for an
+  // edit that was refused before it wrote).
+  const bool written = K.File->EditCount() != K.Edits;
+  bool ok = true;
+  if (written)
+    ok = K.File->RestoreKept();
+  else
+    K.File->EndKeep();
   el.BaseSF = K.BaseSF;
   el.GaussMeter = K.GaussMeter;
   el.GabaritGauss = K.GabaritGauss;
   el.CountObj = K.CountObj;
-  if (el.RankOut != nullptr) {
+  if (written && el.RankOut != nullptr) {
     el.RankOut->Clear();
     el.RankOut->Rank(el.SFFile, true);
   }
   return ok;
 }
 
-void TMapGuard::PutBackAll() {
+void TMapGuard::PutBackAll(bool Told) {
   if (fKept.empty() && fFailed.empty() && !fStopped) return;
   std::vector<TKept> kept;
   kept.swap(fKept);
   const bool any = !kept.empty();
   fFailed.clear();
   fStopped = false;
+  fToldBelow = false;
+  fToldHere = false;
   std::string notBack;
+  bool own = false;
   for (TKept& k : kept) {
     if (k.Owner != nullptr) {
-      k.Owner->Failed(NameOf(k));
+      // What this command wrote goes back with the outer command's maps; a
+      // command that wrote nothing leaves the outer one as it was.
+      if (Slot(k.File) != nullptr && k.File->EditCount() != k.Edits) {
+        k.Owner->Failed(NameOf(k));
+        if (Told) k.Owner->fToldBelow = true;
+      }
       continue;
     }
+    own = true;
     // A map not kept again after a close put it back holds what the
     // command wrote since.
     const bool back = k.Kept ? PutBackOne(k) : Slot(k.File) == nullptr || !k.File->HaveWorkingFile();
     if (!back) AddName(notBack, NameOf(k));
   }
+  if (own) DropUndoSteps();
   if (!notBack.empty()) Tell(kMapNotPutBackText + notBack);
   if (any && fStatus != nullptr) fStatus(kNotDoneText);
+}
+
+void TMapGuard::DropUndoSteps() const {
+  if (MapUnDo != nullptr) MapUnDo->DropSince(fUndoMark);
 }
 
 void TMapGuard::Forget() {
@@ -235,14 +263,27 @@ void TMapGuard::Forget() {
   fKept.clear();
   fFailed.clear();
   fStopped = false;
+  fToldBelow = false;
+  fToldHere = false;
 }
 
 bool TMapGuard::Told(const std::string& Text) {
+  // What the maps keep back goes to their files while they are kept (the
+  // header's count and extent, the deferred writes), so that a write that
+  // fails puts the command's work back instead of half of it landing once
+  // the command has ended, and a program killed after the command leaves
+  // work copies that hold all of it.
+  if (!Failing())
+    for (const TKept& k : fKept)
+      if (k.Owner == nullptr && k.Kept && Slot(k.File) != nullptr)
+        // A write that fails is noted by the map (KeptWriteFailed).
+        (void)(k.File->WriteChangedHeader() && k.File->FlushPendingWrites());
+  // Then the files the command wrote are looked at, its last writes too.
   if (!FailingSoFar(true)) {
     Forget();
     return false;
   }
-  const bool stopped = fStopped;
+  const bool stopped = fStopped || fToldBelow;
   const std::string names = FailedMapsTold();
   const TStatus status = fStatus;
   PutBackAll();
@@ -259,6 +300,13 @@ void TMapGuard::PutBack() {
   fStatus = status;
 }
 
+void TMapGuard::PutBackTold() {
+  const TStatus status = fStatus;
+  fStatus = nullptr;
+  PutBackAll(true);
+  fStatus = status;
+}
+
 void TMapGuard::Done() {
   // A write that failed without the command's calls saying so, or a close
   // beneath it: its work does not stay.
@@ -269,17 +317,21 @@ std::vector<ISFFile*> TMapGuard::PutBackRunningCommands() {
   std::vector<ISFFile*> notBack;
   for (auto g = OpenGuards().rbegin(); g != OpenGuards().rend(); ++g) {
     (*g)->fStopped = true;
+    bool own = false;
     for (TKept& k : (*g)->fKept) {
       if (k.Owner != nullptr) continue;
       TElProject* slot = Slot(k.File);
       if (slot == nullptr) continue;
+      own = true;
       // A file cut short takes no bytes back: what it holds now is no map
       // to save over the user's files.
       const bool back = k.Kept && PutBackOne(k) && k.File->CutFile().empty();
       if (!back) notBack.push_back(k.File);
       // Kept again, so that the command's writes until it ends go back too.
       k.Kept = k.File->HaveWorkingFile() && k.File->BeginKeep();
+      k.Edits = k.File->EditCount();
     }
+    if (own) (*g)->DropUndoSteps();
   }
   return notBack;
 }
@@ -295,4 +347,44 @@ void TellCutMaps() {
     // Not in the middle of the caller's pass: after it, from the event loop.
     ui::PostCall([cut] { Tell(kMapCutText + cut); });
   }
+}
+
+bool RunMapEdit(int32_t Map, const std::function<bool()>& Edit) {
+  TMapGuard guard;
+  if (Map == kEveryOpenMap) {
+    if (!guard.KeepOpenMaps()) return false;
+  } else if (Map >= 1 && Map <= Project.Count && Map <= kMaxProjectMaps && Project.ElProject[Map].SFFileOpen) {
+    if (!guard.Keep(Project.ElProject[Map])) return false;
+  }
+  bool done = false;
+  try {
+    done = Edit();
+  } catch (const std::bad_alloc&) {
+    // The maps as they were, and the person told, rather than an exception
+    // out of the window's event.
+    guard.PutBack();
+    Tell(TMapGuard::kNoMemoryText);
+    return false;
+  }
+  if (!done) {
+    if (guard.ToldHere())
+      guard.PutBackTold();
+    else if (guard.Failing())
+      (void)guard.Told();  // true: a failed write the edit did not tell, put back and told
+    else
+      guard.PutBack();  // refused or cancelled before anything failed: nothing to tell
+    return false;
+  }
+  return !guard.Told();
+}
+
+void TellEditFailure(const std::string& Text) {
+  Tell(Text);
+  TMapGuard::NoteTold();
+}
+
+bool TMapGuard::AnyOpen() { return !OpenGuards().empty(); }
+
+void TMapGuard::NoteTold() {
+  if (!OpenGuards().empty()) OpenGuards().back()->fToldHere = true;
 }

@@ -19,8 +19,15 @@
 // The guards open now are known (the innermost last), so that closing the
 // program beneath a command that does not stop can put the command's maps
 // back before it asks about saving them (PutBackRunningCommands).
+//
+// Every command that writes an open map of the project does so under a
+// guard that keeps it; the edits of the map window go through RunMapEdit
+// below. The test build ends the process, naming the caller, at a write
+// into an open map that no guard keeps (TSFFile::CheckGuardedWrite), so
+// that a command that skips it fails every test that runs it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +81,10 @@ class TMapGuard {
   // another program cut short; empty otherwise. For a command that tells
   // its own failure (taken before PutBack, which forgets it).
   static std::string Why(const TElProject& El);
+  // The command running inside the innermost open guard has told the person
+  // of its failure (TellEditFailure); whether it has, for this guard.
+  static void NoteTold();
+  [[nodiscard]] bool ToldHere() const { return fToldHere; }
 
   // Ends the command. When it has failed: every map back, kNotDoneText
   // said, Text followed by the failed maps told (not told when the close
@@ -84,6 +95,10 @@ class TMapGuard {
   // Ends the command with every map back as it was kept; the command tells
   // its own failure (a map that cannot be put back is told here).
   void PutBack();
+  // PutBack, the command having told its failure: a command this one runs
+  // inside, which keeps the maps, puts them back at its end without telling
+  // the person again.
+  void PutBackTold();
   // Ends the command, its work staying; one that has failed all the same
   // (a write that failed unnoticed, a close beneath it) ends as Told.
   void Done();
@@ -93,6 +108,9 @@ class TMapGuard {
   // so that what the command still does before it ends goes back too. The
   // maps that could not be put back (they hold part of a command's work).
   static std::vector<ISFFile*> PutBackRunningCommands();
+  // Whether a command has a guard open now (it may wait for the person in
+  // a dialog of its own, the event loop running beneath it).
+  [[nodiscard]] static bool AnyOpen();
 
   // The messages of a map that could not be kept or put back, followed by
   // its file name; of the maps a command could not write; the status of a
@@ -105,6 +123,9 @@ class TMapGuard {
   struct TKept {
     TSFFile* File = nullptr;
     std::string FileName;
+    // The map's EditCount when kept: while it stands, nothing was written
+    // and there is nothing to put back.
+    uint64_t Edits = 0;
     BaseSFType BaseSF{};
     TRectGauss GaussMeter{};
     TGabarit GabaritGauss{};
@@ -120,8 +141,12 @@ class TMapGuard {
   static std::string NameOf(const TKept& K);
   // Puts one kept map back: false when its files could not be.
   static bool PutBackOne(TKept& K);
-  // Every map back, the ones that could not be told; the guard ends.
-  void PutBackAll();
+  // Every map back, the ones that could not be told; the guard ends. Told:
+  // the command has told its failure (PutBackTold).
+  void PutBackAll(bool Told = false);
+  // Undo steps recorded or applied since the guard opened describe edits
+  // that were put back: they go (TUnDo::DropSince).
+  void DropUndoSteps() const;
   void Forget();
   TMapGuard* OwnerOf(const TSFFile* File) const;
   // Failing; AtEnd, the files the command wrote are looked at first.
@@ -133,7 +158,31 @@ class TMapGuard {
   std::vector<TKept> fKept;
   std::vector<std::string> fFailed;
   bool fStopped = false;
+  // A command inside this one told its failure and left its maps to this
+  // one: they go back at its end, not told again.
+  bool fToldBelow = false;
+  bool fToldHere = false;  // NoteTold
+  uint64_t fUndoMark = 0;  // the undo store's serial when the guard opened
 };
+
+// An edit the person gives in the map window or its tool windows (a line
+// committed, objects deleted, split, merged, moved, recoded, an undo step):
+// Edit runs with the map of slot Map kept (every open map for kEveryOpenMap,
+// where the maps an edit reaches are known only as it goes). Edit writes and
+// says whether it finished; what it tells of its own failure it tells with
+// TellEditFailure. When it did not finish, the maps go back as they were
+// kept: a write into them that failed and that Edit did not tell is told
+// (kMapEditsNotWrittenText and the maps), a refusal or a cancel before any
+// failure tells nothing more. When it finished but a write into a kept map
+// failed unnoticed, or a file of it was cut short beneath it, the maps go
+// back and that is told. Undo steps the edit recorded go with the maps put
+// back. True only when the edit stands; false without running Edit when a
+// map cannot be kept (told).
+inline constexpr int32_t kEveryOpenMap = 0;
+[[nodiscard]] bool RunMapEdit(int32_t Map, const std::function<bool()>& Edit);
+// Tells the person Text as an error, the running edit's own account of its
+// failure (TMapGuard::NoteTold): not told again when its maps go back.
+void TellEditFailure(const std::string& Text);
 
 // A map whose file another program has cut short while it is open reads
 // zeros past the cut and takes no write (TSFFile::CutFile): a command that

@@ -245,6 +245,7 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
     return false;
   }
   if (!FlagNewFormat) DeriveOldHeaderFields(fBaseSF);
+  HeaderOnDisk();
   return true;
 }
 
@@ -286,6 +287,7 @@ void TSFFile::Close() {
   FlagCreateStream = false;
   FlagChanged = false;
   fHoldHeader = fHeaderHeld = false;
+  fHdrOnDisk.reset();
   fHaveRecord = false;
   ForgetRecordState();
   // Only now may another program have the map: its copies are gone.

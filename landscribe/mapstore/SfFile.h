@@ -142,6 +142,13 @@ class TSFFile : public ISFFile {
   // Writes kept back by BeginDeferredWrites go to the files now (deferring
   // goes on); false when some could not be written.
   [[nodiscard]] bool FlushPendingWrites() { return FlushDeferred(); }
+  // The edits keep the header's count, largest number and extent in memory
+  // (the save writes them); this writes the bytes of the header that differ
+  // from what the working ".sf" holds: false when that write fails. A
+  // command's guard writes them before the command ends, so that its work
+  // copies, and so the copies a killed program leaves, hold the header its
+  // edits made. Maps of the old generation keep their headers as they are.
+  [[nodiscard]] bool WriteChangedHeader();
 
   // A command that changes the open map in place and may fail half way keeps
   // it first. From BeginKeep on, the bytes of the map's files that a write
@@ -417,6 +424,13 @@ class TSFFile : public ISFFile {
   // a build sets the header a few times, each a write of its own.
   bool fHoldHeader = false;
   bool fHeaderHeld = false;  // fBaseSF is newer than the file's header
+  // The header as the working ".sf" holds it (WriteChangedHeader); made when
+  // a map is opened or made, null otherwise.
+  std::unique_ptr<BaseSFType> fHdrOnDisk;
+  void HeaderOnDisk() {
+    if (!fHdrOnDisk) fHdrOnDisk = std::make_unique<BaseSFType>();
+    *fHdrOnDisk = fBaseSF;
+  }
   std::vector<uint8_t> fWriteBuf;  // a metric record composed for one write
 
   uint64_t fEdits = 0;  // EditCount
@@ -497,6 +511,9 @@ class TSFFile : public ISFFile {
     int64_t PendingAt = 0;
   };
   TKeep fKeep;
+  // SaveToFile writes the header the working ".sf" lacks, in no command's
+  // name (CheckGuardedWrite lets it).
+  bool fSavingHeader = false;
   // The lock of the open map, so that no other program opens it meanwhile.
   sys::FileLock fLock;
   std::string fSaveFailure;  // why the last SaveToFile failed
@@ -563,6 +580,36 @@ class TSFFile : public ISFFile {
   // The system path of the map's journal: beside the working ".sf" as the
   // file system has it; empty when no map is open.
   std::string JournalSystemPath() const;
+  // What CheckGuardedWrite is asked about: a write reaching the file, the
+  // file cut to Pos from End, a write kept back in memory (a deferred page:
+  // its records may wait in memory with it), or deferred pages reaching the
+  // file (Buf: their bytes; those no write changed were never kept).
+  enum class TWrite : uint8_t { Plain, Cut, Deferred, Pages };
+  // Asked just before bytes [Pos, End) of a file reach the disk, or are
+  // kept back to reach it later. The test build (a define of its own) ends
+  // the process there, printing the caller, when the map is open in a slot
+  // of the project and no command keeps it (TMapGuard), or when it is kept
+  // and the bytes' old contents (or, for bytes past the file's length at
+  // the keep, the journal's head) are not in the journal yet: not recorded,
+  // or, for bytes reaching the file, recorded but still waiting in memory.
+  // Of deferred pages going out, the bytes no run kept must be the file's
+  // own, unchanged. The next writer that skips the guard, or writes before
+  // its record, is caught by every test that runs it. Elsewhere it does
+  // nothing.
+#ifdef LS_CHECK_GUARDED_WRITES
+  void CheckGuardedWrite(int File, int64_t Pos, int64_t End, TWrite What, const void* Buf = nullptr);
+
+ public:
+  // The check's own test: the next write of a kept map reaching the file
+  // goes before its old bytes are kept and before the records waiting in
+  // memory are written, as a change that put them the other way round
+  // would; the check must end the process there.
+  bool WriteBeforeItsRecordOnce = false;
+
+ private:
+#else
+  void CheckGuardedWrite(int, int64_t, int64_t, TWrite, const void* = nullptr) {}
+#endif
   // Writes the records of [At, At + Count), no byte of which is kept yet.
   [[nodiscard]] bool KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have);
   // Puts one record's bytes back where they differ from the file now (bytes

@@ -19,10 +19,16 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+#ifdef LS_CHECK_GUARDED_WRITES
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #include "landscribe/mapstore/KeepJournal.h"
+#include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/path.h"
@@ -422,6 +428,9 @@ bool TSFFile::RestoreKept() {
     for (const TKept& r : fKeep.Records)
       if (!cut && r.Slot < written && !PutBack(r, kept.data(), now.data())) ok = false;
     fBaseSF = fKeep.Hdr;
+    // The file's header is as it was at the keep, whatever the memory held.
+    if (fHdrOnDisk && PlainRead(kSF, 0, fHdrOnDisk.get(), sizeof(BaseSFType)) != int64_t(sizeof(BaseSFType)))
+      std::memset(fHdrOnDisk.get(), 0, sizeof(BaseSFType));  // unknown: the next look writes it whole
     FlagChanged = fKeep.Changed;
     FlagGabChanged = fKeep.GabChanged;
     fHaveRecord = false;
@@ -434,3 +443,66 @@ bool TSFFile::RestoreKept() {
   EndKeep();
   return ok;
 }
+
+#ifdef LS_CHECK_GUARDED_WRITES
+namespace {
+[[noreturn]] void WriteOutsideGuard(const std::string& What) {
+  std::fprintf(stderr, "\n*** %s\n*** the caller:\n", What.c_str());
+  __sanitizer_print_stack_trace();
+  std::fflush(stderr);
+  std::abort();
+}
+}  // namespace
+
+void TSFFile::CheckGuardedWrite(int File, int64_t Pos, int64_t End, TWrite What, const void* Buf) {
+  static const char* const kExt[3] = {".sf", ".mf", ".hf"};
+  const auto where = [&] {
+    return std::string(What == TWrite::Cut ? "a cut of " : "a write into ") + kExt[File] + " [" + std::to_string(Pos) +
+           ", " + std::to_string(End) + ") of the map " + FileNameIsx + " (" + WorkingFileName() + ")";
+  };
+  if (!fKeep.On) {
+    if (fSavingHeader) return;
+    // Maps being built, the work maps and maps a test opens on its own are
+    // no one's open map: only the project's slots are.
+    for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k) {
+      const TElProject& el = Project.ElProject[k];
+      if (el.SFFileOpen && el.SFFile == static_cast<const ISFFile*>(this))
+        WriteOutsideGuard(where() + ", open in slot " + std::to_string(k) + ", with no command guard (TMapGuard) keeping it");
+    }
+    return;
+  }
+  // Records waiting in memory are not in the journal: bytes reaching the
+  // file go after them.
+  if (What != TWrite::Deferred && !fKeep.Pending.empty())
+    WriteOutsideGuard(where() + " reaches the file while records of the journal (from " +
+                      std::to_string(fKeep.PendingAt) + ") wait in memory");
+  // Bytes past the file's length at the keep are taken back by the head's
+  // lengths; the bytes before it by the records, which go first.
+  if (End > fKeep.Size[File] && !fKeep.HeadOn)
+    WriteOutsideGuard(where() + " reaches past the file's length at the keep before the journal's head is written");
+  const int64_t till = std::min(End, fKeep.Size[File]);
+  const TKeep::THeld& held = fKeep.Held[File];
+  std::vector<uint8_t> now;  // the file's bytes [Pos, till), read at the first gap
+  for (int64_t at = Pos; at < till;) {
+    const auto it = RunAfter(held, at);
+    if (it != held.begin() && std::prev(it)->second > at) {
+      at = std::prev(it)->second;
+      continue;
+    }
+    // [at, gap) is no run kept.
+    const int64_t gap = it == held.end() ? till : std::min(it->first, till);
+    // A deferred page goes out whole: its bytes no write reached are the
+    // file's own, and writing them again changes nothing a roll-back would
+    // need. Any other byte not kept is a write before its record.
+    bool same = What == TWrite::Pages && Buf != nullptr;
+    if (same && now.empty()) {
+      now.resize(size_t(till - Pos));
+      if (PlainRead(File, Pos, now.data(), till - Pos) != till - Pos) now.clear();
+    }
+    same = same && !now.empty() &&
+           std::memcmp(now.data() + (at - Pos), static_cast<const uint8_t*>(Buf) + (at - Pos), size_t(gap - at)) == 0;
+    if (!same) WriteOutsideGuard(where() + " reaches bytes whose old contents are not in the journal yet");
+    at = gap;
+  }
+}
+#endif

@@ -584,6 +584,9 @@ bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count,
     return true;
   }
   if (fDefer && Pos + Count <= S.Size() && DeferWrite(File, Pos, Buf, Count)) {
+    // Kept back, its bytes journalled as the page took them: a write all
+    // the same, whose records may wait in memory with it.
+    CheckGuardedWrite(File, Pos, Pos + Count, TWrite::Deferred);
     S.SetPosition(Pos + Count);
     PatchReadAhead(File, Pos, Buf, Count);
     return true;
@@ -592,10 +595,17 @@ bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count,
   // past the end from inside the file, goes after what was kept; a write
   // past the end meets no kept byte.
   if (Pos < S.Size() && !fDeferred[File].empty() && !FlushDeferred()) return false;
-  // A kept map keeps the bytes a write replaces before they go, and their
-  // record goes before them.
-  if (fKeep.On && !Kept && !KeepOriginal(File, Pos, Count)) return false;
-  if (!FlushJournal()) return false;
+  // A kept map keeps the bytes a write replaces before they go (a deferred
+  // page's were kept as the page took them), and the records waiting in
+  // memory reach the journal before the bytes reach the file.
+#ifdef LS_CHECK_GUARDED_WRITES
+  const bool keepFirst = !std::exchange(WriteBeforeItsRecordOnce, false);
+#else
+  constexpr bool keepFirst = true;
+#endif
+  if (fKeep.On && !Kept && keepFirst && !KeepOriginal(File, Pos, Count)) return false;
+  if (keepFirst && !FlushJournal()) return false;
+  CheckGuardedWrite(File, Pos, Pos + Count, Kept ? TWrite::Pages : TWrite::Plain, Buf);
   fUnlooked[File] += Count;
   bool ok = false;
   if (Pos + Count <= S.Size()) {
@@ -632,6 +642,7 @@ void TSFFile::CutBack(int File, int64_t Size) {
   // be kept is left longer (its size says where it ends).
   if (fKeep.On && Size < fKeep.Size[File] && !KeepOriginal(File, Size, fKeep.Size[File] - Size)) return;
   if (!FlushJournal()) return;
+  CheckGuardedWrite(File, Size, S.Size(), TWrite::Cut);
   DropReadAhead();
   for (auto it = fDeferred[File].begin(); it != fDeferred[File].end();) {
     const int64_t start = it->first * kDeferPage;
@@ -784,6 +795,7 @@ bool TSFFile::FlushHeldHeader() {
   MSStrSF->SetPosition(pos);
   // One that failed is tried again at the next flush.
   fHeaderHeld = !ok;
+  if (ok) HeaderOnDisk();
   return ok;
 }
 
@@ -921,8 +933,25 @@ bool TSFFile::SetSFHdr(const BaseSFType& BaseSFUser) {
   bool ok = WriteAt(kSF, 0, &fBaseSF, sizeof(fBaseSF));
   MSStrSF->SetPosition(pos);
   if (!ok) return false;
+  HeaderOnDisk();
   FlagChanged = true;
   return true;
+}
+
+bool TSFFile::WriteChangedHeader() {
+  if (!HaveMap() || !FlagNewFormat || fHoldHeader || !fHdrOnDisk) return true;
+  const auto* now = reinterpret_cast<const uint8_t*>(&fBaseSF);
+  const auto* disk = reinterpret_cast<const uint8_t*>(fHdrOnDisk.get());
+  size_t from = 0, to = sizeof(fBaseSF);
+  while (from < to && now[from] == disk[from]) ++from;
+  if (from == to) return true;
+  while (now[to - 1] == disk[to - 1]) --to;
+  // Only the bytes that changed: a count and an extent, not the whole page.
+  const int64_t pos = MSStrSF->Position();
+  const bool ok = WriteAt(kSF, int64_t(from), now + from, int32_t(to - from));
+  MSStrSF->SetPosition(pos);
+  if (ok) HeaderOnDisk();
+  return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -1349,6 +1378,7 @@ bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings) {
   fCutLookedEdits = fEdits;
   InitNewHeader(fBaseSF);
   if (!WriteAt(kSF, 0, &fBaseSF, sizeof(fBaseSF))) return false;
+  HeaderOnDisk();
   fHoldHeader = !OtherSpellings;
   return true;
 }
@@ -1373,10 +1403,18 @@ bool TSFFile::SaveFiles(const char* FileName) {
   // A map made anew by this command was looked at when it was made, and
   // looks again at most every few milliseconds, as its writes do.
   if (!(fHoldHeader ? CutFileLately() : CutFile()).empty()) return false;
-  if (FlagNewFormat) {
-    std::memcpy(fBaseSF.HdrFormat, "NEW", 3);
+  // The header is saved as the map holds it, marked "NEW" in capitals. The
+  // commands leave it in the working files as they end: the save then
+  // writes nothing into the open map.
+  if (FlagNewFormat && (std::memcmp(fBaseSF.HdrFormat, "NEW", 3) != 0 || !fHdrOnDisk ||
+                        std::memcmp(&fBaseSF, fHdrOnDisk.get(), sizeof(fBaseSF)) != 0)) {
     BaseSFType h = fBaseSF;
-    if (!SetSFHdr(h)) return false;
+    std::memcpy(h.HdrFormat, "NEW", 3);
+    // The save's own write, in no command's name.
+    fSavingHeader = true;
+    const bool marked = SetSFHdr(h);
+    fSavingHeader = false;
+    if (!marked) return false;
   }
   if (!FlushDeferred()) return false;
   std::string target = (FileName && *FileName) ? FileName : FileNameIsx;

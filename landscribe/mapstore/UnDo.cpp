@@ -1,8 +1,10 @@
 #include "landscribe/mapstore/UnDo.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "landscribe/kernel/SpatIndMod.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 
@@ -115,6 +117,7 @@ UnDoRec::UnDoRec() : Metric(std::make_unique<TPolyMetric>()), Metric3D(std::make
 
 void UnDoRec::Clear(bool KeepMem) {
   Func = Nmap = Nzap = NZapIsx1 = NZapIsx2 = NZapCr1 = NZapCr2 = 0;
+  Serial = 0;
   Code.clear();
   Loc = 0;
   Attr.clear();
@@ -147,6 +150,7 @@ void UnDoRec::Exchange(UnDoRec& Other) {
   std::swap(NZapIsx2, Other.NZapIsx2);
   std::swap(NZapCr1, Other.NZapCr1);
   std::swap(NZapCr2, Other.NZapCr2);
+  std::swap(Serial, Other.Serial);
   ExchangeSnapshot(Other);
 }
 
@@ -177,6 +181,7 @@ UnDoRec& TUnDo::NextStep(int32_t Func, int32_t Nmap) {
   S.Clear(true);
   S.Func = Func;
   S.Nmap = Nmap;
+  S.Serial = ++fSerial;
   return S;
 }
 
@@ -225,9 +230,7 @@ bool TUnDo::Swap(ISFFile* SF, UnDoRec& S) {
   if (!Live(SF, S.Nzap)) return false;
   fUnDoRecBuf.Clear(true);
   TakeSnapshot(SF, fUnDoRecBuf);
-  if (!ApplySnapshot(SF, S)) return false;
-  S.ExchangeSnapshot(fUnDoRecBuf);
-  return true;
+  return ApplySnapshot(SF, S);
 }
 
 bool TUnDo::Apply(UnDoRec& S, bool Undo) {
@@ -248,18 +251,41 @@ bool TUnDo::Apply(UnDoRec& S, bool Undo) {
   }
 }
 
+bool TUnDo::Run(UnDoRec& S, bool Undo) {
+  // The map as it was whenever the step does not go through whole; the step
+  // takes the object's snapshot only then.
+  if (!RunMapEdit(S.Nmap, [&] { return Apply(S, Undo); })) return false;
+  if (S.Func == kUnDoChanged) S.ExchangeSnapshot(fUnDoRecBuf);
+  S.Serial = fApplied = ++fSerial;
+  return true;
+}
+
 bool TUnDo::UnDoFunc(int32_t /*NmapCaller*/) {
   if (fCntCurr < 1 || fCntCurr > kMaxUnDoSteps) return false;
-  if (!Apply(fUnDo[fCntCurr], true)) return false;
+  if (!Run(fUnDo[fCntCurr], true)) return false;
   --fCntCurr;
   return true;
 }
 
 bool TUnDo::ReDoFunc(int32_t /*NmapCaller*/) {
   if (fCntCurr < 0 || fCntCurr >= fCnt || fCnt > kMaxUnDoSteps) return false;
-  if (!Apply(fUnDo[fCntCurr + 1], false)) return false;
+  if (!Run(fUnDo[fCntCurr + 1], false)) return false;
   ++fCntCurr;
   return true;
+}
+
+void TUnDo::DropSince(uint64_t Mark) {
+  if (fApplied > Mark) {
+    Clear();
+    return;
+  }
+  // Steps are recorded on top of the ones in effect, the undone ones let
+  // go: those since the mark are the last ones.
+  while (fCnt >= 1 && fUnDo[fCnt].Serial > Mark) {
+    fUnDo[fCnt].Clear(true);
+    --fCnt;
+  }
+  fCntCurr = std::min(fCntCurr, fCnt);
 }
 
 void TUnDo::ExchangeMaps(int32_t N1, int32_t N2) {

@@ -13,6 +13,12 @@
 // when undo is pressed; a step whose map is no longer open is refused. Each
 // step checks all the records it will touch before it changes the map, and a
 // refused step leaves the map and the counters as they were.
+//
+// An undo or redo is itself an edit of an open map (RunMapEdit): a step
+// whose writes fail half way puts the map back, and the step and the
+// counters stay as they were. A command whose maps were put back drops the
+// steps it recorded (DropSince), so that no step describes an edit that is
+// not in the map.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -51,6 +57,8 @@ struct UnDoRec {
   std::unique_ptr<TPolyMetric> Metric;
   std::unique_ptr<TPolyMetric3D> Metric3D;
   bool Has3D = false;
+  // The store's serial when the step was recorded (TUnDo::Serial).
+  uint64_t Serial = 0;
 
   UnDoRec();
   // Numbers 0, texts empty, geometries emptied (their memory kept when
@@ -101,6 +109,13 @@ class TUnDo {
   // follows its map.
   void ExchangeMaps(int32_t N1, int32_t N2);
 
+  // A number that grows with every step recorded and every undo or redo.
+  uint64_t Serial() const { return fSerial; }
+  // The maps of a command that began at Mark (Serial then) were put back:
+  // the steps recorded since go. A step undone or redone since may no longer
+  // match its map: the store is emptied then.
+  void DropSince(uint64_t Mark);
+
   int32_t fCnt = 0;      // steps recorded
   int32_t fCntCurr = 0;  // steps in effect
   // Step i is fUnDo[i], 1..20 (element 0 unused).
@@ -113,8 +128,15 @@ class TUnDo {
   // Undoes (Undo) or redoes step S on its map; false with nothing changed
   // when a check fails.
   [[nodiscard]] bool Apply(UnDoRec& S, bool Undo);
-  // Kind 2 both ways: the object takes S's snapshot, S the object's.
+  // Kind 2 both ways: the object takes S's snapshot, its own going into
+  // fUnDoRecBuf, which S takes once the edit stands.
   [[nodiscard]] bool Swap(ISFFile* SF, UnDoRec& S);
+  // Undoes (Undo) or redoes step S as an edit of its map: true when it
+  // stands (S then holds what it holds after it).
+  [[nodiscard]] bool Run(UnDoRec& S, bool Undo);
+
+  uint64_t fSerial = 0;
+  uint64_t fApplied = 0;  // fSerial at the last undo or redo
 };
 
 // The undo store of the program (made with the program-wide work objects).

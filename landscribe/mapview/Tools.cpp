@@ -109,7 +109,8 @@ void ReleaseToolButtons() {
   // A line the map would not take is told inside; with the tools released
   // it is not kept for a later click to continue.
   if (CreateMode && !CommitEditedLine(0, 0) && EditLine != nullptr) EditLine->Clear();
-  if (VertexCaptureOn && !FinishEditedObject()) TellEditNotWritten();
+  // An edit the map would not take is told inside.
+  if (VertexCaptureOn) (void)FinishEditedObject();
   if (MouseRect != nullptr && MouseRect->InUse()) {
     TRect r{};
     // The rectangle is abandoned: what it spanned is not wanted.

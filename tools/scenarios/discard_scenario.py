@@ -26,6 +26,14 @@ def file_set(path):
 
 
 def work_copies(folder):
+    """The work copies of the maps open in the folder ("a$$$.sf", ".mf",
+    ".hf"); the journal beside them, idle between commands, is none."""
+    return sorted(f for f in os.listdir(folder) if "$$$" in f and not f.endswith(".keep~"))
+
+
+def left_of_work_copies(folder):
+    """Whatever of the work copies is in the folder, their journal included:
+    nothing once the map is closed."""
     return sorted(f for f in os.listdir(folder) if "$$$" in f)
 
 
@@ -57,7 +65,7 @@ def discard_changes(ctx, d, st):
         time.sleep(1)
         st.shot("closed")
         st.check(file_set(legend) == before, "after \"Не сохранять\" legend.sf, .mf and .hf are byte for byte as opened")
-        st.check(work_copies(data) == [], "no work copy is left (%s)" % work_copies(data))
+        st.check(left_of_work_copies(data) == [], "no work copy is left (%s)" % left_of_work_copies(data))
         prog.click(22, 27)
         time.sleep(0.5)
         prog.key("Up", "Return")

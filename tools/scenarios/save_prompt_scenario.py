@@ -15,7 +15,7 @@ import shutil
 import time
 
 import scenarios as scn
-from discard_scenario import file_set, work_copies
+from discard_scenario import file_set, left_of_work_copies, work_copies
 
 PROMPT, UTILS, DISCARD_BUTTON = scn.PROMPT, scn.UTILS, scn.DISCARD_BUTTON
 # The prompt's "Сохранить" in its client area.
@@ -69,7 +69,7 @@ def escape_at_exit(ctx, d, st):
     st.note("new objects in legend.sf: %s" % [(o[1], o[2], o[3], o[4]) for o in new])
     st.check(any(o[1] == "10000009" and o[2] == 2 and o[4] == len(LINE) for o in new),
              "the map's files hold the line drawn before Esc")
-    st.check(work_copies(data) == [], "no work copy is left (%s)" % work_copies(data))
+    st.check(left_of_work_copies(data) == [], "no work copy is left (%s)" % left_of_work_copies(data))
 
 
 @scn.scenario
@@ -107,4 +107,4 @@ def hydro_then_quit(ctx, d, st):
         prog.click(x + DISCARD_BUTTON[0], y + DISCARD_BUTTON[1])
         st.check(prog.wait_exit(60), "\"Не сохранять\" lets the program quit")
     st.check(file_set(sheet) == opened, "after \"Не сохранять\" copy.sf, .mf and .hf are byte for byte as opened")
-    st.check(work_copies(data) == [], "no work copy is left (%s)" % work_copies(data))
+    st.check(left_of_work_copies(data) == [], "no work copy is left (%s)" % left_of_work_copies(data))

@@ -13,7 +13,7 @@ import os
 import time
 
 import scenarios as scn
-from discard_scenario import file_set, work_copies
+from discard_scenario import file_set, left_of_work_copies, work_copies
 from save_prompt_scenario import ISOLINE
 
 
@@ -73,5 +73,5 @@ def two_programs(ctx, d, st):
     st.note("new objects in sample_sheet.sf: %s" % [(o[1], o[2], o[3], o[4]) for o in new])
     st.check(any(o[1] == "21100000" and o[2] == 2 and o[4] == len(ISOLINE) for o in new),
              "the sheet's files hold the line drawn in the first program")
-    st.check(work_copies(data) == [], "no work copy is left (%s)" % work_copies(data))
+    st.check(left_of_work_copies(data) == [], "no work copy is left (%s)" % left_of_work_copies(data))
     st.check(not [f for f in os.listdir(data) if f.endswith(".lock~")], "no lock file is left")

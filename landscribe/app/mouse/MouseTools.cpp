@@ -18,6 +18,7 @@
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/MapOps.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/ProjectTables.h"
@@ -175,13 +176,18 @@ void GroupDeletion(const TRect& R) {
     Error(kNoObjectsToDeleteText);
   } else if (ui::MessageBox(kDeleteObjectsText, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) ==
              ui::mrOk) {
-    for (int32_t i = 1; i <= SelObjects->Count(); ++i) {
-      const TPoint p = SelObjects->GetVal(i);  // (record, map)
-      if (ISFFile* SF = SlotMap(p.Y); SF != nullptr && !SF->DelNumbObject(p.X)) {
-        Error("Не могу удалить объект из файла " + Project.ElProject[p.Y].FileName);
-        break;
+    // The objects of every map go, or none: a deletion refused half way
+    // puts back the ones made before it.
+    (void)RunMapEdit(kEveryOpenMap, [] {  // false: refused, told, and the maps as they were
+      for (int32_t i = 1; i <= SelObjects->Count(); ++i) {
+        const TPoint p = SelObjects->GetVal(i);  // (record, map)
+        if (ISFFile* SF = SlotMap(p.Y); SF != nullptr && !SF->DelNumbObject(p.X)) {
+          TellEditFailure("Не могу удалить объект из файла " + Project.ElProject[p.Y].FileName);
+          return false;
+        }
       }
-    }
+      return true;
+    });
   }
   ClearSelection();
   RedrawMap();

@@ -11,6 +11,7 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/ClassifierChecks.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/RasterPlace.h"
@@ -75,32 +76,21 @@ void ShowFound(int32_t Map, ISFFile* SF, int32_t& Result) {
   Result = ShowObjectInfoWindow();
 }
 
-// A new point object of code Code at P with attribute AttrName := Value;
-// false (nothing left behind) when a step fails.
-bool AddPointObject(ISFFile* SF, const TPointDouble& P, const std::string& Code, const std::string& AttrName,
-                    const std::string& Value) {
-  if (!SF->AddNewObject(0)) return false;
+// A new point object of code Code at P with attribute AttrName := Value,
+// written into map Map as part of an edit (RunMapEdit): false, the failure
+// told naming the map, when a step fails (the edit then puts the map back).
+bool AddNewPoint(int32_t Map, ISFFile* SF, const TPointDouble& P, const std::string& Code, const std::string& AttrName,
+                 const std::string& Value) {
   TPolyMetric m;
   const int32_t one = 1;
-  if (!SF->SetCharCode(Code.c_str()) || !SF->SetLoc(1) || !m.SetMetric(&P, &one, 1) || !SetObjMetric(SF, m)) {
-    (void)!SF->DelCurrObject();  // best effort: the caller reports the failed write
-    return false;
-  }
-  if (!SF->SetHaracterByName(Value.c_str(), AttrName.c_str())) {
-    (void)!SF->DelCurrObject();  // best effort: the caller reports the failed write
-    return false;
-  }
-  return true;
+  if (SF->AddNewObject(0) && SF->SetCharCode(Code.c_str()) && SF->SetLoc(1) && m.SetMetric(&P, &one, 1) &&
+      SetObjMetric(SF, m) && SF->SetHaracterByName(Value.c_str(), AttrName.c_str()))
+    return true;
+  TellEditFailure(kObjectNotWrittenText + Project.ElProject[Map].FileName);
+  return false;
 }
 
 void HandEscToKeyHandler() { SendKeyToMainForm(ui::VK_ESCAPE); }
-
-// Removes the new record Rec the person turned down; a record that stays is told.
-void DropRefusedObject(int32_t Map, ISFFile* SF, int32_t Rec) {
-  if (!SF->GetNumbObject(Rec) || !SF->DelCurrObject())
-    ui::MessageBox("Не могу удалить объект из файла " + Project.ElProject[Map].FileName, "", ui::MsgKind::Error,
-                   ui::MsgButtons::Ok);
-}
 
 }  // namespace
 
@@ -168,12 +158,13 @@ bool CommitEditedLine(double dX, double dY) {
   if (CreateHoleMode) {
     double x = 0, y = 0;
     TransPointAf(Project.KoefGaussScr, first.X, first.Y, x, y);
-    // A hole that could not be cut (told inside) is not reported as made.
+    // A hole that could not be cut (told inside) is not reported as made;
+    // the area takes it whole or stays as it was.
     bool made = true;
     if (!line.LockMetric())
       made = false;
     else if (PickObjectAtCursor(int32_t(std::lround(x)), int32_t(std::lround(y)), "*", false, "3") == 1)
-      made = AddEditLineAsHole();
+      made = RunMapEdit(Project.ActiveMap, [] { return AddEditLineAsHole(); });
     line.Clear();
     RedrawMap();
     return made;
@@ -213,42 +204,44 @@ bool CommitEditedLine(double dX, double dY) {
   }
   const auto refused = [&] {
     if (!line.SetPolyMetric(drawn)) line.Clear();
-    ui::MessageBox(kObjectNotWrittenText + Project.ElProject[nmap].FileName, "", ui::MsgKind::Error,
-                   ui::MsgButtons::Ok);
+    TellEditFailure(kObjectNotWrittenText + Project.ElProject[nmap].FileName);
     return false;
   };
-  if (loc == 3 && !line.LockMetric()) return refused();
-  if (!SF->AddNewObject(0)) return refused();
-  if (!SF->SetCharCode(code.c_str()) || !SF->SetLoc(loc) || !line.ShiftMetric(dX, dY) || !SetObjMetric(SF, line)) {
-    (void)!SF->DelCurrObject();  // best effort: the refusal is told just below
-    return refused();
-  }
-  const int32_t rec = SF->GetNumbZap();
-  line.Clear();
-  if (IzolineMode) {
-    if (!SF->SetHaracterByName("0", IsolineAttr.c_str())) {
-      (void)!SF->DelCurrObject();  // best effort: the refusal is told just below
+  // The object goes into the map whole, with its attributes, or not at all:
+  // a write refused half way, or the person turning the object down in the
+  // information window, puts the map back as it was before the line.
+  int32_t rec = 0;
+  bool turnedDown = false;
+  const bool written = RunMapEdit(nmap, [&] {
+    if (loc == 3 && !line.LockMetric()) return refused();
+    if (!SF->AddNewObject(0) || !SF->SetCharCode(code.c_str()) || !SF->SetLoc(loc) || !line.ShiftMetric(dX, dY) ||
+        !SetObjMetric(SF, line))
       return refused();
-    }
-    int32_t r = 0;
-    ShowFound(nmap, SF, r);
-    if (r == ui::mrCancel) {
-      DropRefusedObject(nmap, SF, rec);
-      RedrawMap();
-      return false;
-    }
-  } else if (CreateByListMode) {
-    std::string name2;
-    std::vector<std::string> attrs;
-    if (CreateListFeature(listId, name2, attrs) && !attrs.empty()) {
-      for (const std::string& a : attrs)
-        if (!SF->SetHaracterByName("0", a.c_str())) {
-          (void)!SF->DelCurrObject();  // best effort: the refusal is told just below
-          return refused();
-        }
+    rec = SF->GetNumbZap();
+    line.Clear();
+    if (IzolineMode) {
+      if (!SF->SetHaracterByName("0", IsolineAttr.c_str())) return refused();
       int32_t r = 0;
       ShowFound(nmap, SF, r);
+      if (r == ui::mrCancel) {
+        turnedDown = true;
+        return false;
+      }
+    } else if (CreateByListMode) {
+      std::string name2;
+      std::vector<std::string> attrs;
+      if (CreateListFeature(listId, name2, attrs) && !attrs.empty()) {
+        for (const std::string& a : attrs)
+          if (!SF->SetHaracterByName("0", a.c_str())) return refused();
+        int32_t r = 0;
+        ShowFound(nmap, SF, r);
+      }
     }
+    return SF->GetNumbObject(rec);
+  });
+  if (!written) {
+    if (turnedDown) RedrawMap();
+    return false;
   }
   if (!SF->GetNumbObject(rec)) return false;
   FileNewObject(nmap, SF);
@@ -263,9 +256,15 @@ bool SetWaterEdge(TPolyPolyLineM& Line, int32_t Vertex, const std::string& Code,
   const TPointDouble p = Line.GetMetricVal(Vertex);
   Line.ClearAll();
   ISFFile* SF = SlotMap(nmap);
-  if (!AddPointObject(SF, p, Code, AttrName, "0")) return false;
-  int32_t r = 0;
-  ShowFound(nmap, SF, r);
+  int32_t rec = 0;
+  if (!RunMapEdit(nmap, [&] {
+        if (!AddNewPoint(nmap, SF, p, Code, AttrName, "0")) return false;
+        rec = SF->GetNumbZap();
+        int32_t r = 0;
+        ShowFound(nmap, SF, r);
+        return SF->GetNumbObject(rec);
+      }))
+    return false;
   FileNewObject(nmap, SF);
   return true;
 }
@@ -309,7 +308,7 @@ bool SetWaterEdgeFromDem(TPolyPolyLineM& Line, int32_t Vertex, ITransformedRaste
   }
   if (low == 1000000) return false;
   ISFFile* SF = SlotMap(nmap);
-  if (!AddPointObject(SF, p, Code, AttrName, std::to_string(low))) return false;
+  if (!RunMapEdit(nmap, [&] { return AddNewPoint(nmap, SF, p, Code, AttrName, std::to_string(low)); })) return false;
   FileNewObject(nmap, SF);
   return true;
 }
@@ -324,17 +323,18 @@ bool CreateHeightPoint(int32_t X, int32_t Y, const std::string& Code, const std:
   TPointDouble p{};
   if (!TransPointAfBack(Project.ElProject[nmap].KoefLocScr, X, Y, p.X, p.Y)) return false;
   ISFFile* SF = SlotMap(nmap);
-  // The new record is tested: a failed append must not rewrite the record
-  // that happens to be current.
-  if (!AddPointObject(SF, p, Code, AttrName, Value)) return false;
-  const int32_t rec = SF->GetNumbZap();
-  int32_t r = 0;
-  ShowFound(nmap, SF, r);
-  if (!SF->GetNumbObject(rec)) return false;
-  if (r == ui::mrCancel) {
-    DropRefusedObject(nmap, SF, rec);
+  // The point goes into the map with its attribute, or not at all: the
+  // person turning it down in the information window puts the map back.
+  int32_t rec = 0;
+  if (!RunMapEdit(nmap, [&] {
+        if (!AddNewPoint(nmap, SF, p, Code, AttrName, Value)) return false;
+        rec = SF->GetNumbZap();
+        int32_t r = 0;
+        ShowFound(nmap, SF, r);
+        return r != ui::mrCancel && SF->GetNumbObject(rec);
+      }))
     return false;
-  }
+  if (!SF->GetNumbObject(rec)) return false;
   FileNewObject(nmap, SF);
   return true;
 }

@@ -14,6 +14,7 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -57,7 +58,8 @@ bool EditLineInMap(TPolyMetric& Out) {
 }
 
 void FinishEdit(bool Hole) {
-  if (!(Hole ? FinishEditedHole() : FinishEditedObject())) TellEditNotWritten();
+  // A failure is told inside, and the edit goes on.
+  (void)(Hole ? FinishEditedHole() : FinishEditedObject());
 }
 
 void MarkUndo() {
@@ -180,7 +182,7 @@ void FollowCursor(int32_t X, int32_t Y, int32_t X2, int32_t Y2) {
 
 void TellEditNotWritten() {
   const std::string name = ActiveMapOk() ? Project.ElProject[Project.ActiveMap].FileName : std::string();
-  ui::MessageBox(kObjectNotWrittenText + name, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  TellEditFailure(kObjectNotWrittenText + name);
 }
 
 void EnableEditButtons() { SetEditButtons(true); }
@@ -194,22 +196,23 @@ void CancelEdit() {
   EditHeights.Clear();
 }
 
-bool FinishEditedObject() {
+namespace {
+
+// The edited object's geometry written back; false when the map would not
+// take it.
+bool WriteBackObject() {
   TPolyMetric m;
   ISFFile* SF = ActiveMapOk() ? SlotMap(Project.ActiveMap) : nullptr;
   if (SF == nullptr || !EditLineInMap(m)) return false;
   // An object stored with heights keeps them (new vertices interpolated).
   std::vector<double> z;
   const bool heights = EditHeights.For(*EditLine, Project.ActiveMap, Project.ActiveObject, 0, z);
-  if (!SF->GetNumbObject(Project.ActiveObject) || !(heights ? SetObjMetricZ(SF, m, z) : SetObjMetric(SF, m)))
-    return false;
-  CancelEdit();
-  CommitHooks().ClearLineTrace();
-  RedrawMap();
-  return true;
+  return SF->GetNumbObject(Project.ActiveObject) && (heights ? SetObjMetricZ(SF, m, z) : SetObjMetric(SF, m));
 }
 
-bool FinishEditedHole() {
+// The edited hole written back into its area; false when the map would not
+// take it.
+bool WriteBackHole() {
   TPolyMetric line;
   TObjGeom obj;
   ISFFile* SF = ActiveMapOk() ? SlotMap(Project.ActiveMap) : nullptr;
@@ -231,9 +234,33 @@ bool FinishEditedHole() {
     }
     if (!out.AddSubObj(line.GetPointerToSubObj(1), line.GetArrCountVal(1))) return false;
     z.insert(z.end(), zHole.begin(), zHole.begin() + std::min<size_t>(zHole.size(), size_t(line.GetArrCountVal(1))));
-    // A failed write keeps the edit going: nothing was changed.
     if (!(obj.Is3D ? SetObjMetricZ(SF, out, z) : SetObjMetric(SF, out))) return false;
   }
+  return true;
+}
+
+// The edit written back as an edit of the active map: a failure is told,
+// naming the map, and keeps the edit going with the map as it was.
+bool WriteBack(bool Hole) {
+  return RunMapEdit(Project.ActiveMap, [Hole] {
+    if (Hole ? WriteBackHole() : WriteBackObject()) return true;
+    TellEditNotWritten();
+    return false;
+  });
+}
+
+}  // namespace
+
+bool FinishEditedObject() {
+  if (!WriteBack(false)) return false;
+  CancelEdit();
+  CommitHooks().ClearLineTrace();
+  RedrawMap();
+  return true;
+}
+
+bool FinishEditedHole() {
+  if (!WriteBack(true)) return false;
   CancelEdit();
   RedrawMap();
   return true;

@@ -14,16 +14,19 @@ extern int32_t InsertedPointCount;
 extern int32_t RangeStep;  // 0 the vertex follows the cursor, 1 first end fixed, 2 range fixed
 extern int32_t ActiveMapBuf, ActiveObjectBuf;
 
+// The edit written back into the active map, as an edit of it (RunMapEdit):
+// a failed write is told, naming the map, leaves the map as it was and
+// keeps the edit going, and gives false.
 [[nodiscard]] bool FinishEditedObject();
-// A failed write keeps the edit going and gives false.
 [[nodiscard]] bool FinishEditedHole();
 void CancelEdit();
-// An edit the active map would not take: the person is told, naming the map.
+// An edit the active map would not take: the person is told, naming the
+// map, as the running edit's account of its failure (TellEditFailure).
 void TellEditNotWritten();
 void EnableEditButtons();
 void DisableEditButtons();
 // EditLine (common plane) appended as a hole of the active area when it
-// lies wholly inside; undo step 2.
+// lies wholly inside; undo step 2. Runs inside an edit of the active map.
 [[nodiscard]] bool AddEditLineAsHole();
 
 // The release branches and the move feedback called by the dispatcher.

@@ -11,6 +11,7 @@
 #include "landscribe/mapstore/AttribLine.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -23,10 +24,12 @@ namespace {
 
 void Error(const std::string& Text) { ui::MessageBox(Text, "", ui::MsgKind::Error, ui::MsgButtons::Ok); }
 
-// Ok as it is; a write to map Map that failed is told, naming its file.
+// Ok as it is; a write to map Map that failed is told, naming its file, as
+// the edit's own account of its failure (the map then goes back as it was).
 bool ToldWrite(bool Ok, int32_t Map) {
   if (!Ok)
-    Error(kCantSaveObjectMapText + (Map >= 1 && Map <= Project.Count ? Project.ElProject[Map].FileName : std::string()));
+    TellEditFailure(kCantSaveObjectMapText +
+                    (Map >= 1 && Map <= Project.Count ? Project.ElProject[Map].FileName : std::string()));
   return Ok;
 }
 
@@ -117,7 +120,7 @@ std::vector<TPolyMetric*> Results(cArrPolyMetric* Arr, int32_t MinPoints) {
 
 }  // namespace
 
-bool ReverseActiveObject() {
+static bool ReverseActiveObjectEdit() {
   ISFFile* SF = SlotMap(Project.ActiveMap);
   TObjGeom g;
   if (SF == nullptr || !SF->GetNumbObject(Project.ActiveObject) || !g.Read(SF)) return false;
@@ -127,7 +130,7 @@ bool ReverseActiveObject() {
   return ToldWrite(g.Write(SF), Project.ActiveMap);
 }
 
-bool SplitActiveLineAtVertex() {
+static bool SplitActiveLineAtVertexEdit() {
   int32_t v = 0;
   if (EditLine == nullptr || !EditLine->GetActiveVertex(v)) return false;
   const int32_t n = EditLine->CountPoints();
@@ -177,7 +180,7 @@ bool Overlay(ISFFile* SF, int32_t Rec1, int32_t Rec2, bool Union, TSource& A, TS
 }
 }  // namespace
 
-bool SubtractAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
+static bool SubtractAreaObjectsEdit(int32_t Map, int32_t Rec1, int32_t Rec2) {
   ISFFile* SF = SlotMap(Map);
   TSource a, b;
   cArrPolyMetric* arr = nullptr;
@@ -189,7 +192,7 @@ bool SubtractAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
   return ok;
 }
 
-bool UnionAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
+static bool UnionAreaObjectsEdit(int32_t Map, int32_t Rec1, int32_t Rec2) {
   ISFFile* SF = SlotMap(Map);
   TSource a, b;
   cArrPolyMetric* arr = nullptr;
@@ -210,7 +213,7 @@ bool UnionAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
   return ok;
 }
 
-bool CutAreaByLineObject(int32_t Map, int32_t RecArea, int32_t RecLine) {
+static bool CutAreaByLineObjectEdit(int32_t Map, int32_t RecArea, int32_t RecLine) {
   ISFFile* SF = SlotMap(Map);
   TSource a, l;
   if (!ReadSource(SF, RecArea, a) || !ReadSource(SF, RecLine, l)) return false;
@@ -229,7 +232,7 @@ bool CutAreaByLineObject(int32_t Map, int32_t RecArea, int32_t RecLine) {
   return ToldWrite(WriteResults(Map, SF, a.Code, 0, a.Attr, res, written) && DeleteRecords(SF, {RecArea}, written), Map);
 }
 
-bool JoinLineObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
+static bool JoinLineObjectsEdit(int32_t Map, int32_t Rec1, int32_t Rec2) {
   ISFFile* SF = SlotMap(Map);
   TSource a, b;
   if (EditLine == nullptr || !ReadSource(SF, Rec1, a) || !ReadSource(SF, Rec2, b)) return false;
@@ -281,4 +284,30 @@ bool SaveActiveObjectAsMap(const std::string& FileName) {
   ok = ok && MoveMapFiles(part, name);
   (void)DeleteMapFiles(part);  // what is left of the temporary is no result
   return ok || refuse();
+}
+
+// Each edit runs with its map kept: a write that fails half way puts the
+// map back as it was, whatever the edit had written before it.
+bool ReverseActiveObject() {
+  return RunMapEdit(Project.ActiveMap, [] { return ReverseActiveObjectEdit(); });
+}
+
+bool SplitActiveLineAtVertex() {
+  return RunMapEdit(Project.ActiveMap, [] { return SplitActiveLineAtVertexEdit(); });
+}
+
+bool SubtractAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
+  return RunMapEdit(Map, [&] { return SubtractAreaObjectsEdit(Map, Rec1, Rec2); });
+}
+
+bool UnionAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
+  return RunMapEdit(Map, [&] { return UnionAreaObjectsEdit(Map, Rec1, Rec2); });
+}
+
+bool CutAreaByLineObject(int32_t Map, int32_t RecArea, int32_t RecLine) {
+  return RunMapEdit(Map, [&] { return CutAreaByLineObjectEdit(Map, RecArea, RecLine); });
+}
+
+bool JoinLineObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
+  return RunMapEdit(Map, [&] { return JoinLineObjectsEdit(Map, Rec1, Rec2); });
 }

@@ -1,9 +1,8 @@
 // Operations on whole objects of one map: reverse, split a line at a
 // vertex, subtract and unite areas, cut an area by a line, join two lines,
-// and write one object out as a map of its own. The operations that replace
-// objects write their results first and delete the sources only after every
-// result is in the map: when a write fails, what was written is removed
-// again and the sources stay.
+// and write one object out as a map of its own. Each that changes the map
+// runs as an edit of its map (RunMapEdit): when a write fails, the map goes
+// back as it was before the operation, and the person is told once.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -7,9 +7,11 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapview/edit/CommitLine.h"
 #include "landscribe/mapview/pick/Blinker.h"
 #include "landscribe/mapview/pick/ObjectParts.h"
 #include "landscribe/mapview/pick/ObjectSearch.h"
@@ -181,7 +183,12 @@ bool TMoveObjectM::Drop(ui::MouseButton Button, int32_t X, int32_t Y) {
   } else {
     for (int32_t p = 1; p <= parts; ++p) order.push_back(p);
   }
-  const bool ok = WriteObjectParts(SF, g, order, shift, dx, dy);
+  // The object (or hole) moves whole, or the map stays as it was (told).
+  const bool ok = RunMapEdit(fMap, [&] {
+    if (WriteObjectParts(SF, g, order, shift, dx, dy)) return true;
+    TellEditFailure(kObjectNotWrittenText + Project.ElProject[fMap].FileName);
+    return false;
+  });
   RedrawMap();
   return ok;
 }

@@ -11,6 +11,7 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -174,18 +175,20 @@ int32_t DeleteObjectAtCursor(int32_t X, int32_t Y) {
   BlinkerStop();
   ISFFile* SF = SlotMap(e.NumbMapInProject);
   if (SF == nullptr) return 0;
-  // The step is recorded only for a delete that happened: a failed one
-  // leaves the undo store (and its buttons) as they were.
-  const auto del = [SF, &e] { return SF->DelNumbObject(e.NumbZap); };
+  // The step is recorded only for a delete that stands: a failed one is
+  // told and leaves the map, the undo store and its buttons as they were.
+  const auto del = [SF, &e] {
+    return RunMapEdit(e.NumbMapInProject, [SF, &e] {
+      if (SF->DelNumbObject(e.NumbZap)) return true;
+      TellEditFailure(kNotDeletedText + Project.ElProject[e.NumbMapInProject].FileName);
+      return false;
+    });
+  };
   bool recorded = false;
   const bool deleted =
       MapUnDo != nullptr ? MapUnDo->ChangeWithStep(kUnDoDeleted, e.NumbMapInProject, e.NumbZap, del, recorded) : del();
   if (recorded) MarkUndoRecorded();
-  if (!deleted) {
-    ui::MessageBox(kNotDeletedText + Project.ElProject[e.NumbMapInProject].FileName, "", ui::MsgKind::Error,
-                   ui::MsgButtons::Ok);
-    return 0;
-  }
+  if (!deleted) return 0;
   RedrawMap();
   return 1;
 }
@@ -204,8 +207,14 @@ int32_t ChangeOuterContourAtCursor(int32_t X, int32_t Y) {
   std::vector<int32_t> order{k};
   for (int32_t p = 1; p <= parts; ++p)
     if (p != k) order.push_back(p);
-  if (MapUnDo != nullptr && MapUnDo->AddObj(kUnDoChanged, e.NumbMapInProject, e.NumbZap)) MarkUndoRecorded();
-  if (!SF->GetNumbObject(e.NumbZap) || !WriteObjectParts(SF, g, order, 0, 0, 0)) return 0;
+  // The parts in their new order, or the area as it was (told).
+  if (!RunMapEdit(e.NumbMapInProject, [&] {
+        if (MapUnDo != nullptr && MapUnDo->AddObj(kUnDoChanged, e.NumbMapInProject, e.NumbZap)) MarkUndoRecorded();
+        if (SF->GetNumbObject(e.NumbZap) && WriteObjectParts(SF, g, order, 0, 0, 0)) return true;
+        TellEditFailure(kObjectNotWrittenText + Project.ElProject[e.NumbMapInProject].FileName);
+        return false;
+      }))
+    return 0;
   RedrawMap();
   return 1;
 }
@@ -230,8 +239,14 @@ int32_t DeleteHoleAtCursor(int32_t X, int32_t Y) {
   Project.ActiveObject = e.NumbZap;
   ISFFile* SF = SlotMap(e.NumbMapInProject);
   if (SF == nullptr) return 0;
-  if (MapUnDo != nullptr && MapUnDo->AddObj(kUnDoChanged, e.NumbMapInProject, e.NumbZap)) MarkUndoRecorded();
-  if (!DeleteHole(SF, e.NumbZap, e.NumbVertex)) return 0;
+  // The hole goes, or the area stays as it was (told).
+  if (!RunMapEdit(e.NumbMapInProject, [&] {
+        if (MapUnDo != nullptr && MapUnDo->AddObj(kUnDoChanged, e.NumbMapInProject, e.NumbZap)) MarkUndoRecorded();
+        if (DeleteHole(SF, e.NumbZap, e.NumbVertex)) return true;
+        TellEditFailure(kObjectNotWrittenText + Project.ElProject[e.NumbMapInProject].FileName);
+        return false;
+      }))
+    return 0;
   RedrawMap();
   return 1;
 }

@@ -8,6 +8,7 @@
 #include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/kernel/Smoothing.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -78,12 +79,11 @@ bool JoinBorders(TPolyMetric& L, TPolyMetric& R, TPolyMetric& Out) {
   return true;
 }
 
+// An object that the map does not take whole fails the zone, which then
+// puts the map back as it was.
 bool WriteObject(ISFFile* SF, TRankOut* Rank, const std::string& Code, int32_t Loc, TPolyMetric& M) {
-  if (!SF->AddNewObject(0) || !SF->SetCharCode(Code.c_str()) || !SF->SetLoc(Loc)) return false;
-  if (!SetObjMetric(SF, M)) {
-    (void)!SF->DelCurrObject();  // best effort: the failed write is reported by the caller
+  if (!SF->AddNewObject(0) || !SF->SetCharCode(Code.c_str()) || !SF->SetLoc(Loc) || !SetObjMetric(SF, M))
     return false;
-  }
   if (Rank != nullptr) Rank->Rank(SF, false);
   return true;
 }
@@ -136,42 +136,42 @@ int32_t RunBufferZone(TBufZoneForm& Form, TPolyPolyLineM& ToolsLine, TBufZone& Z
   }
   ISFFile* sf = Project.ElProject[nmap].SFFile;
   TRankOut* rank = Project.ElProject[nmap].RankOut;
-  // The records written so far: a zone the map does not take whole is
-  // taken out again, so that no half of it stays.
+  // The records written so far. The zone goes into the map whole or not at
+  // all: one that the map does not take whole puts the map back as it was
+  // before the zone (RunMapEdit), so that no half of it stays.
   std::vector<int32_t> records;
   const auto write = [&](const std::string& Code, int32_t Loc, TPolyMetric& M) {
     if (!WriteObject(sf, rank, Code, Loc, M)) return false;
     records.push_back(sf->GetNumbZap());
     return true;
   };
-  bool ok = true;
-  if (split) {
-    TPolyMetric* sides[2] = {&Zone.GetMetricL(), &Zone.GetMetricR()};
-    int32_t i = 0;
-    for (TPolyMetric* side : sides) {
-      if (side->CountPoints() == 0) continue;
-      ++i;
-      const std::string code = i == 1 ? left : i == 2 ? right : "11111110" + std::to_string(i);
-      for (int p = 1; ok && p <= side->CountPoly(); ++p) {
-        TPolyMetric part, dense;
-        if (!part.CopySubObjFrom(*side, p)) continue;  // an empty part has nothing to write
-        TPolyMetric* out = &part;
-        if (densify && DensifyPolyMetric(&part, &dense, double(spacing))) out = &dense;
-        ok = write(code, 2, *out);
+  const bool ok = RunMapEdit(nmap, [&] {
+    records.clear();
+    bool written = true;
+    if (split) {
+      TPolyMetric* sides[2] = {&Zone.GetMetricL(), &Zone.GetMetricR()};
+      int32_t i = 0;
+      for (TPolyMetric* side : sides) {
+        if (side->CountPoints() == 0) continue;
+        ++i;
+        const std::string code = i == 1 ? left : i == 2 ? right : "11111110" + std::to_string(i);
+        for (int p = 1; written && p <= side->CountPoly(); ++p) {
+          TPolyMetric part, dense;
+          if (!part.CopySubObjFrom(*side, p)) continue;  // an empty part has nothing to write
+          TPolyMetric* out = &part;
+          if (densify && DensifyPolyMetric(&part, &dense, double(spacing))) out = &dense;
+          written = write(code, 2, *out);
+        }
+        if (!written) break;
       }
-      if (!ok) break;
+    } else {
+      TPolyMetric area;
+      if (JoinBorders(Zone.GetMetricL(), Zone.GetMetricR(), area))
+        written = write(ResultCode(1), area.CountPoly() == 1 ? 3 : 9, area);
     }
-  } else {
-    TPolyMetric area;
-    if (JoinBorders(Zone.GetMetricL(), Zone.GetMetricR(), area))
-      ok = write(ResultCode(1), area.CountPoly() == 1 ? 3 : 9, area);
-  }
-  if (!ok) {
-    // Best effort: a record that will not go either is already told of
-    // by the message below, which names the map.
-    for (auto r = records.rbegin(); r != records.rend(); ++r) (void)!sf->DelNumbObject(*r);
-    ui::MessageBox(kBufNotWrittenText + Project.ElProject[nmap].FileName, "", ui::MsgKind::Error);
-    return 0;
-  }
+    if (!written) TellEditFailure(kBufNotWrittenText + Project.ElProject[nmap].FileName);
+    return written;
+  });
+  if (!ok) return 0;
   return int32_t(records.size());
 }

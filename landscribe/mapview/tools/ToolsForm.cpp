@@ -8,6 +8,7 @@
 #include "landscribe/kernel/MessagePump.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/MapOps.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/ProjectTables.h"
@@ -447,14 +448,16 @@ void TToolsForm::ToolButtonChangeCodeClick() {
     SendKeyToMainForm(ui::VK_ESCAPE);
     DelayProcessMessages(50);
     if (ActiveMapOpen()) {
-      ISFFile* sf = Project.ElProject[Project.ActiveMap].SFFile;
-      if (sf->GetNumbObject(Project.ActiveObject)) {
+      // The code and the localisation change together or not at all.
+      (void)RunMapEdit(Project.ActiveMap, [&] {  // false: told, and the map as it was
+        ISFFile* sf = Project.ElProject[Project.ActiveMap].SFFile;
+        if (!sf->GetNumbObject(Project.ActiveObject)) return false;
         int32_t newLoc = loc + 1;
         if (newLoc == 3 && sf->GetLoc() == 9) newLoc = 9;
-        if (!sf->SetCharCode(code.c_str()) || !sf->SetLoc(newLoc))
-          ui::MessageBox("Не могу записать объект в карту " + Project.ElProject[Project.ActiveMap].FileName,
-                         std::string(), ui::MsgKind::Error);
-      }
+        if (sf->SetCharCode(code.c_str()) && sf->SetLoc(newLoc)) return true;
+        TellEditFailure("Не могу записать объект в карту " + Project.ElProject[Project.ActiveMap].FileName);
+        return false;
+      });
     }
   }
   EndEditAndRedraw();
@@ -467,18 +470,19 @@ void TToolsForm::ToolButtonFirstPointClick() {
   // The line is in the view's plane: it is written in the map's own
   // coordinates, into the object being edited.
   if (EditLine->ChangeFirstPointSq(second) && ActiveMapOpen()) {
-    ISFFile* sf = Project.ElProject[Project.ActiveMap].SFFile;
-    TPolyMetric m;
-    // An object with heights keeps them: each point takes the height it
-    // had, wherever the new start put it in the order.
-    std::vector<double> z;
-    const bool heights = EditHeights.For(*EditLine, Project.ActiveMap, Project.ActiveObject, 0, z);
-    const bool written = m.CopyFrom(*EditLine) && PlaneLineToMap(m, Project.ActiveMap) &&
-                         sf->GetNumbObject(Project.ActiveObject) &&
-                         (heights ? SetObjMetricZ(sf, m, z) : SetObjMetric(sf, m));
-    if (!written)
-      ui::MessageBox("Не могу записать объект в карту " + Project.ElProject[Project.ActiveMap].FileName,
-                     std::string(), ui::MsgKind::Error);
+    (void)RunMapEdit(Project.ActiveMap, [&] {  // false: told, and the map as it was
+      ISFFile* sf = Project.ElProject[Project.ActiveMap].SFFile;
+      TPolyMetric m;
+      // An object with heights keeps them: each point takes the height it
+      // had, wherever the new start put it in the order.
+      std::vector<double> z;
+      const bool heights = EditHeights.For(*EditLine, Project.ActiveMap, Project.ActiveObject, 0, z);
+      const bool written = m.CopyFrom(*EditLine) && PlaneLineToMap(m, Project.ActiveMap) &&
+                           sf->GetNumbObject(Project.ActiveObject) &&
+                           (heights ? SetObjMetricZ(sf, m, z) : SetObjMetric(sf, m));
+      if (!written) TellEditFailure("Не могу записать объект в карту " + Project.ElProject[Project.ActiveMap].FileName);
+      return written;
+    });
   }
   EndEditAndRedraw();
 }

@@ -8,6 +8,7 @@
 
 #include "landscribe/kernel/SheetNomenclature.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/MapOps.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
@@ -115,6 +116,13 @@ bool InSheetScales(int32_t Scale) { return Scale >= kMinSheetScale && Scale <= k
 // past the ninth (eight figures) with the nine decimals of its shortest
 // exact text, signed.
 constexpr const char* kWidestCoordinate = "-00000000.000000000";
+
+// A map that would not take the passport: told as the edit's own failure
+// (UtilsWriteError), the map then going back as it was.
+void TellWriteFailure(const std::string& File) {
+  UtilsWriteError(File);
+  TMapGuard::NoteTold();
+}
 
 }  // namespace
 
@@ -366,23 +374,25 @@ bool TPassportForm::StoreMapPassport(int32_t N, const TFrameDouble& OldCorners) 
   TFrameDouble f{};
   // Every field was checked above, so these cannot fail here.
   if (!ReadExtent(g) || !ReadCorners(f)) return false;
-  TElProject& el = Project.ElProject[N];
-  RefreshHeader(el);
-  BaseSFType& h = el.BaseSF;
-  if (!Edit2->Text().empty()) SetName(h, Edit2->Text());
-  h.Scale = scale;
-  // A code the lists do not know shows no item and is kept as it is.
-  if (ComboBox1->ItemIndex() >= 0) h.SistKoord = uint16_t(ComboBox1->ItemIndex());
-  if (ComboBox3->ItemIndex() >= 0) h.Projection = uint16_t(ComboBox3->ItemIndex());
-  if (ComboBox2->ItemIndex() >= 0) h.SistHeight = uint16_t(ComboBox2->ItemIndex());
-  h.GabaritList = g;
-  h.RectGaussD = f;
-  if (!SameFrame(f, OldCorners)) TakeFrame(el, f);
-  if (el.SFFile != nullptr && !el.SFFile->SetSFHdr(h)) {
-    UtilsWriteError(el.FileName);
+  // The passport goes into the map whole, or the map and the window's copy
+  // of its header stay as they were (told).
+  return RunMapEdit(N, [&] {
+    TElProject& el = Project.ElProject[N];
+    RefreshHeader(el);
+    BaseSFType& h = el.BaseSF;
+    if (!Edit2->Text().empty()) SetName(h, Edit2->Text());
+    h.Scale = scale;
+    // A code the lists do not know shows no item and is kept as it is.
+    if (ComboBox1->ItemIndex() >= 0) h.SistKoord = uint16_t(ComboBox1->ItemIndex());
+    if (ComboBox3->ItemIndex() >= 0) h.Projection = uint16_t(ComboBox3->ItemIndex());
+    if (ComboBox2->ItemIndex() >= 0) h.SistHeight = uint16_t(ComboBox2->ItemIndex());
+    h.GabaritList = g;
+    h.RectGaussD = f;
+    if (!SameFrame(f, OldCorners)) TakeFrame(el, f);
+    if (el.SFFile == nullptr || el.SFFile->SetSFHdr(h)) return true;
+    TellWriteFailure(el.FileName);
     return false;
-  }
-  return true;
+  });
 }
 
 // --- handlers --------------------------------------------------------------
@@ -474,9 +484,15 @@ void TPassportForm::SpeedButton2Click() {
   for (int i = 0; i < 8; ++i)
     if (!ReadNum(CornerEdit(i), v[i])) return;
   TElProject& el = Project.ElProject[PassportMapNo];
-  if (!CreateFrameObject(TPointDouble{v[0], v[1]}, TPointDouble{v[2], v[3]}, TPointDouble{v[4], v[5]}, Edit2->Text(),
-                         IsRight(), el.SFFile, ComboBox3->ItemIndex(), ComboBox1->ItemIndex(),
-                         TPointDouble{v[6], v[7]}))
+  // The frame goes into the map whole, or the map stays as it was (told).
+  if (!RunMapEdit(PassportMapNo, [&] {
+        if (CreateFrameObject(TPointDouble{v[0], v[1]}, TPointDouble{v[2], v[3]}, TPointDouble{v[4], v[5]},
+                              Edit2->Text(), IsRight(), el.SFFile, ComboBox3->ItemIndex(), ComboBox1->ItemIndex(),
+                              TPointDouble{v[6], v[7]}))
+          return true;
+        TellWriteFailure(el.FileName);
+        return false;
+      }))
     return;
   if (el.RankOut != nullptr) {
     el.RankOut->Clear();
@@ -495,68 +511,72 @@ void TPassportForm::SpeedButton5Click() {
     TElProject& el = Project.ElProject[n];
     ISFFile* SF = el.SFFile;
     if (SF == nullptr) continue;
-    RefreshHeader(el);
-    BaseSFType& h = el.BaseSF;
-    const std::string bare = BareName(el.FileName);
-    if (CheckBox10->Checked()) SetName(h, bare);
-    if (CheckBox1->Checked() && scaleOk) h.Scale = scale;
-    if (CheckBox2->Checked() && ComboBox1->ItemIndex() >= 0) h.SistKoord = uint16_t(ComboBox1->ItemIndex());
-    if (CheckBox3->Checked() && ComboBox3->ItemIndex() >= 0) h.Projection = uint16_t(ComboBox3->ItemIndex());
-    if (CheckBox4->Checked() && ComboBox2->ItemIndex() >= 0) h.SistHeight = uint16_t(ComboBox2->ItemIndex());
-    if (!SF->SetSFHdr(h)) {
-      UtilsWriteError(el.FileName);
-      continue;
-    }
-    // A map without objects keeps its extent: the start values of the
-    // search are no extent.
-    TGabarit g{};
-    if (CheckBox6->Checked() && CalcMapObjectsExtent(SF, g)) h.GabaritList = g;
-    if (CheckBox7->Checked() && TakeCornersFromFrameObject(n)) {
-      TFrameDouble f{};
-      const TFrameDouble old = h.RectGaussD;
-      if (ReadCorners(f)) {
-        h.RectGaussD = f;
-        if (!SameFrame(f, old)) TakeFrame(el, f);
+    // Each map's passport goes in whole, or that map stays as it was (told)
+    // and the next one is done.
+    bool counted = false;
+    (void)RunMapEdit(n, [&] {  // false: told, the map as it was
+      const auto failed = [&] {
+        TellWriteFailure(el.FileName);
+        return false;
+      };
+      RefreshHeader(el);
+      BaseSFType& h = el.BaseSF;
+      const std::string bare = BareName(el.FileName);
+      if (CheckBox10->Checked()) SetName(h, bare);
+      if (CheckBox1->Checked() && scaleOk) h.Scale = scale;
+      if (CheckBox2->Checked() && ComboBox1->ItemIndex() >= 0) h.SistKoord = uint16_t(ComboBox1->ItemIndex());
+      if (CheckBox3->Checked() && ComboBox3->ItemIndex() >= 0) h.Projection = uint16_t(ComboBox3->ItemIndex());
+      if (CheckBox4->Checked() && ComboBox2->ItemIndex() >= 0) h.SistHeight = uint16_t(ComboBox2->ItemIndex());
+      if (!SF->SetSFHdr(h)) return failed();
+      // A map without objects keeps its extent: the start values of the
+      // search are no extent.
+      TGabarit g{};
+      if (CheckBox6->Checked() && CalcMapObjectsExtent(SF, g)) h.GabaritList = g;
+      if (CheckBox7->Checked() && TakeCornersFromFrameObject(n)) {
+        TFrameDouble f{};
+        const TFrameDouble old = h.RectGaussD;
+        if (ReadCorners(f)) {
+          h.RectGaussD = f;
+          if (!SameFrame(f, old)) TakeFrame(el, f);
+        }
       }
-    }
-    if (CheckBox8->Checked()) {
-      const TGabarit e = h.GabaritList;
-      TakeFrame(el, TFrameDouble{e.Xmax, e.Ymin, e.Xmax, e.Ymax, e.Xmin, e.Ymax, e.Xmin, e.Ymin});
-    }
-    if (CheckBox9->Checked()) {
-      TFrameDouble f = h.RectGaussD;
+      if (CheckBox8->Checked()) {
+        const TGabarit e = h.GabaritList;
+        TakeFrame(el, TFrameDouble{e.Xmax, e.Ymin, e.Xmax, e.Ymax, e.Xmin, e.Ymax, e.Xmin, e.Ymin});
+      }
+      if (CheckBox9->Checked()) {
+        TFrameDouble f = h.RectGaussD;
+        const int32_t sk = h.SistKoord, pr = h.Projection;
+        // A frame that cannot be rounded to a sheet ends this map's work
+        // with what is written, not counted.
+        if (!((sk == 1 || pr == 3) && InSheetScales(h.Scale) && RoundFrameToSheet(h.Scale, f))) return true;
+        TakeFrame(el, f);
+      }
+      if (!SF->SetSFHdr(h)) return failed();
       const int32_t sk = h.SistKoord, pr = h.Projection;
-      if (!((sk == 1 || pr == 3) && InSheetScales(h.Scale) && RoundFrameToSheet(h.Scale, f))) continue;
-      TakeFrame(el, f);
-    }
-    if (!SF->SetSFHdr(h)) {
-      UtilsWriteError(el.FileName);
-      continue;
-    }
-    const int32_t sk = h.SistKoord, pr = h.Projection;
-    if (CheckBox5->Checked() && sk != 0 && pr != 0) {
-      const TFrameDouble f = h.RectGaussD;
-      if (CreateFrameObject(TPointDouble{f.X1, f.Y1}, TPointDouble{f.X2, f.Y2}, TPointDouble{f.X3, f.Y3},
-                            GetName(h), false, SF, pr, sk, TPointDouble{f.X4, f.Y4}) &&
-          el.RankOut != nullptr) {
-        el.RankOut->Clear();
-        el.RankOut->Rank(SF, true);
+      if (CheckBox5->Checked() && sk != 0 && pr != 0) {
+        const TFrameDouble f = h.RectGaussD;
+        if (CreateFrameObject(TPointDouble{f.X1, f.Y1}, TPointDouble{f.X2, f.Y2}, TPointDouble{f.X3, f.Y3},
+                              GetName(h), false, SF, pr, sk, TPointDouble{f.X4, f.Y4}) &&
+            el.RankOut != nullptr) {
+          el.RankOut->Clear();
+          el.RankOut->Rank(SF, true);
+        }
       }
-    }
-    bool named = true;
-    if (CheckBox11->Checked() && SF->Reset()) {
-      while (SF->GetNextObject()) {
-        if (std::string(SF->GetCharCode()) != kFrameCode) continue;
-        named = SF->SetHaracterByName(bare.c_str(), "180");
-        break;
+      bool named = true;
+      if (CheckBox11->Checked() && SF->Reset()) {
+        while (SF->GetNextObject()) {
+          if (std::string(SF->GetCharCode()) != kFrameCode) continue;
+          named = SF->SetHaracterByName(bare.c_str(), "180");
+          break;
+        }
       }
-    }
-    RefreshHeader(el);
-    if (!named) {
-      UtilsWriteError(el.FileName);
-      continue;
-    }
-    ++count;
+      RefreshHeader(el);
+      if (!named) return failed();
+      counted = true;
+      return true;
+    });
+    if (counted) ++count;
   }
   (void)ShowMapPassport(PassportMapNo);  // fails only with no map chosen: the form then stays as it is
   RestoreCursor();

@@ -6,6 +6,7 @@
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/GraphData.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/ZClassification.h"
@@ -203,11 +204,14 @@ bool TSFInfoFormNew::WriteBackObjectAttributes() {
   int32_t map = 0, rec = 0;
   const bool found = RowObject(PendingEditRow - 1, map, rec);
   ISFFile* sf = found ? SelMap(map) : nullptr;
-  if (sf == nullptr || !sf->GetNumbObject(rec) || !WriteAttributeRows(sf, *ListAttrs)) {
-    const std::string file = map >= 1 && map <= Project.Count ? Project.ElProject[map].FileName : std::string();
-    ui::MessageBox(kCantWriteAttrsText + file, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  // The rows go in whole, or the map stays as it was and the person is told.
+  if (!RunMapEdit(map, [&] {
+        if (sf != nullptr && sf->GetNumbObject(rec) && WriteAttributeRows(sf, *ListAttrs)) return true;
+        const std::string file = map >= 1 && map <= Project.Count ? Project.ElProject[map].FileName : std::string();
+        TellEditFailure(kCantWriteAttrsText + file);
+        return false;
+      }))
     return false;
-  }
   PendingEditRow = 0;
   return true;
 }

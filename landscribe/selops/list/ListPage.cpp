@@ -14,6 +14,7 @@
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/GraphData.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapview/dialogs/ParamDialogs.h"
@@ -354,19 +355,20 @@ void TListPage::EditChanged() {
 bool TListPage::CommitListAttrEdits() {
   if (!EditPending()) return true;
   ISFFile* sf = SelMap(pendingMap_);
-  if (sf == nullptr || !sf->GetNumbObject(pendingRec_) || !WriteAttributeRows(sf, *ListAttrs)) {
-    // The rows on show belong to the pending object only until another is
-    // shown: the edit is dropped, so that no other object's rows are ever
-    // written for it, and the person is told.
+  // The rows on show belong to the pending object only until another is
+  // shown: an edit the map does not take is dropped, so that no other
+  // object's rows are ever written for it, the person is told and the map
+  // stays as it was.
+  const bool written = RunMapEdit(pendingMap_, [&] {
+    if (sf != nullptr && sf->GetNumbObject(pendingRec_) && WriteAttributeRows(sf, *ListAttrs)) return true;
     const std::string file = pendingMap_ >= 1 && pendingMap_ <= Project.Count
                                  ? Project.ElProject[pendingMap_].FileName
                                  : std::string();
-    ForgetPendingEdit();
-    ui::MessageBox(kCantWriteAttrsText + file, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    TellEditFailure(kCantWriteAttrsText + file);
     return false;
-  }
+  });
   ForgetPendingEdit();
-  return true;
+  return written;
 }
 
 // --- the metric table -----------------------------------------------------------------
@@ -383,14 +385,22 @@ bool TListPage::ReadWorkGeometry() {
 }
 
 bool TListPage::WriteWorkGeometry() {
-  ISFFile* sf = SelMap(ListShownMap);
-  if (sf == nullptr || shownRec_ == 0 || !sf->GetNumbObject(shownRec_)) return false;
-  if (geom_.Is3D) {
-    TDoubleCont z;
-    for (double h : heights_) z.AddVal(h);
-    if (!geom_.Metric3D.CopyFrom2D_Z(geom_.Metric, z)) return false;
-  }
-  return geom_.Write(sf);
+  // The geometry goes in whole, or the map stays as it was and the person
+  // is told.
+  return RunMapEdit(ListShownMap, [&] {
+    ISFFile* sf = SelMap(ListShownMap);
+    bool ok = sf != nullptr && shownRec_ != 0 && sf->GetNumbObject(shownRec_);
+    if (ok && geom_.Is3D) {
+      TDoubleCont z;
+      for (double h : heights_) z.AddVal(h);
+      ok = geom_.Metric3D.CopyFrom2D_Z(geom_.Metric, z);
+    }
+    if (ok && geom_.Write(sf)) return true;
+    const std::string file =
+        ListShownMap >= 1 && ListShownMap <= Project.Count ? Project.ElProject[ListShownMap].FileName : std::string();
+    TellEditFailure(kCantWriteObjectText + file);
+    return false;
+  });
 }
 
 void TListPage::FillMetricTable() {
@@ -487,9 +497,6 @@ void TListPage::WriteAndShow(int32_t Row) {
   // A geometry the map refused is told and not shown as if written: the
   // map's own is shown again (none when that cannot be read either).
   if (!WriteWorkGeometry()) {
-    const std::string file =
-        ListShownMap >= 1 && ListShownMap <= Project.Count ? Project.ElProject[ListShownMap].FileName : std::string();
-    ui::MessageBox(kCantWriteObjectText + file, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
     if (!ReadWorkGeometry()) {
       geom_.Metric.Clear();
       heights_.clear();
@@ -666,7 +673,14 @@ void TListPage::DeleteObjectFromMap() {
   int32_t map = 0, rec = 0;
   if (!ChosenObject(map, rec)) return;
   ISFFile* sf = SelMap(map);
-  if (sf == nullptr || !sf->DelNumbObject(rec)) return;
+  if (sf == nullptr) return;
+  // A deletion the map refuses is told, and the object stays listed.
+  if (!RunMapEdit(map, [&] {
+        if (sf->DelNumbObject(rec)) return true;
+        TellEditFailure(kNotDeletedText + Project.ElProject[map].FileName);
+        return false;
+      }))
+    return;
   if (pendingMap_ == map && pendingRec_ == rec) ForgetPendingEdit();
   UnselectObject();
   RequestMainWindow();
@@ -696,6 +710,10 @@ void TListPage::DeleteObjectAttributes() {
   int32_t map = 0, rec = 0;
   if (!ChosenObject(map, rec)) return;
   ISFFile* sf = SelMap(map);
-  if (sf != nullptr && sf->GetNumbObject(rec) && !sf->DelAllHaracter())
-    ui::MessageBox(kCantWriteAttrsText + Project.ElProject[map].FileName, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  if (sf == nullptr || !sf->GetNumbObject(rec)) return;
+  (void)RunMapEdit(map, [&] {  // false: told, and the map as it was
+    if (sf->DelAllHaracter()) return true;
+    TellEditFailure(kCantWriteAttrsText + Project.ElProject[map].FileName);
+    return false;
+  });
 }

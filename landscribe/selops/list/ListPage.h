@@ -95,7 +95,8 @@ class TListPage {
 
  private:
   int32_t ChosenMetricRow() const;  // 0-based, -1 for none
-  // Writes the work geometry (with its heights) into the shown object.
+  // Writes the work geometry (with its heights) into the shown object, as an
+  // edit of its map: false, told and the map as it was, when it is refused.
   [[nodiscard]] bool WriteWorkGeometry();
   [[nodiscard]] bool ReadWorkGeometry();
   // Inserts P with height Z as global point Index (1-based; Count + 1

@@ -21,6 +21,7 @@
 #include "landscribe/mapstore/ClassifierChecks.h"
 #include "landscribe/mapview/pick/ObjectSearch.h"
 #include "landscribe/mapview/tools/ToolsForm.h"
+#include "command_guard.h"
 
 namespace mwtest {
 namespace {
@@ -119,7 +120,8 @@ TEST_F(CommandsTest, CodeMaskWithoutALayerSearchesAllLayers) {
 // deleted); a record number one map holds lists it in that map alone.
 TEST_F(CommandsTest, EverySearchThatFindsNothingSaysSo) {
   OpenTwo();
-  for (const auto& [map, rec] : Pairs{{1, 3}, {2, 3}, {2, 2}}) ASSERT_TRUE(Map(map)->DelNumbObject(rec));
+  for (const auto& [map, rec] : Pairs{{1, 3}, {2, 3}, {2, 2}})
+    ASSERT_TRUE(testguard::AsCommand([&, map = map, rec = rec] { return Map(map)->DelNumbObject(rec); }));
   struct Case {
     const char* name;
     std::function<void()> fill;
@@ -550,7 +552,7 @@ TEST_F(CommandsTest, TxfExportNamesTheFilesItWrote) {
   ASSERT_TRUE(SF->Reset());
   std::vector<int32_t> records;
   while (SF->GetNextObject()) records.push_back(SF->GetNumbZap());
-  for (int32_t r : records) ASSERT_TRUE(SF->DelNumbObject(r));
+  for (int32_t r : records) ASSERT_TRUE(testguard::AsCommand([&] { return SF->DelNumbObject(r); }));
   form_->XF1->Click();
   ASSERT_EQ(answers_.Questions().size(), before + 2);
   EXPECT_EQ(answers_.Questions().back().text,
@@ -566,7 +568,7 @@ TEST_F(CommandsTest, TheConversionTakesAnOpenMapAsItIsOpen) {
   OpenTwo();
   const std::string a = Path("a.sf");
   ISFFile* SF = Project.ElProject[1].SFFile;
-  ASSERT_TRUE(SF->DelNumbObject(2));
+  ASSERT_TRUE(testguard::AsCommand([&] { return SF->DelNumbObject(2); }));
   answers_.AnswerOpen({a});
   TFormConvToObm f;
   f.FormActivate();
@@ -695,8 +697,7 @@ TEST_F(CommandsTest, ASaveThatFailsKeepsTheUndoSteps) {
   for (const bool button : {true, false}) {
     SCOPED_TRACE(button ? "sbSave" : "Сохранить");
     ISFFile* sf = Project.ElProject[1].SFFile;
-    ASSERT_TRUE(sf->GetNumbObject(1));
-    ASSERT_TRUE(sf->SetHaracterByName("5", "141"));
+    ASSERT_TRUE(testguard::AsCommand([&] { return sf->GetNumbObject(1) && sf->SetHaracterByName("5", "141"); }));
     ASSERT_TRUE(sf->GetChanged());
     ASSERT_TRUE(MapUnDo->AddObj(kUnDoChanged, 1, 1));
     form_->sbUnDo->SetEnabled(true);
@@ -710,10 +711,10 @@ TEST_F(CommandsTest, ASaveThatFailsKeepsTheUndoSteps) {
       }
     }));
     ASSERT_EQ(answers_.Questions().size(), before + 1);
-    // The header the save writes first meets the limit in the work copy.
-    const std::string work = dynamic_cast<TSFFile&>(*sf).WorkingFileName();
+    // The edit left its header in the work copy: the first file the save
+    // writes, the copy beside the map, meets the limit.
     EXPECT_EQ(answers_.Questions().back().text,
-              "Не удалось сохранить:\n" + Path("a.sf") + ": " + work + " — файл слишком велик");
+              "Не удалось сохранить:\n" + Path("a.sf") + ": " + Path("a.sf.sav~") + " — файл слишком велик");
     EXPECT_GT(MapUnDo->fCnt, 0);
     EXPECT_TRUE(form_->sbUnDo->Enabled());
   }

@@ -252,6 +252,9 @@ TEST_F(EditLinesTest, ByListEntries) {
 TEST_F(EditLinesTest, CancelledIsolineLeavesNoObjectAndNoUndo) {
   CreateMode = IzolineMode = true;
   MakeWindow(SFInfoFormNew);
+  const std::string before = SetBytes(Project.ElProject[1].FileName);
+  const auto work = [] { return dynamic_cast<TSFFile*>(Project.ElProject[1].SFFile)->WorkingFileName(); };
+  const std::string copies = SetBytes(work());
   AnswerObjectWindow(ui::mrCancel);
   At(10, 10);
   At(20, 20);
@@ -259,15 +262,19 @@ TEST_F(EditLinesTest, CancelledIsolineLeavesNoObjectAndNoUndo) {
   EXPECT_EQ(ObjectWindows(), 1u);
   EXPECT_EQ(Records(), 4);
   EXPECT_EQ(MapUnDo->fCnt, 0);
+  // Turned down, the object leaves nothing in the map, not even a deleted
+  // record: its files are as they were.
+  EXPECT_EQ(SetBytes(work()), copies);
+  EXPECT_EQ(SetBytes(Project.ElProject[1].FileName), before);
   std::string rec;
   AnswerObjectWindow(ui::mrOk, &rec);
   At(10, 10);
   At(20, 20);
   At(20, 20, ui::MouseButton::Right);
-  EXPECT_EQ(rec, "6");
-  ASSERT_TRUE(Exists(6));  // record 5 was deleted again
+  EXPECT_EQ(rec, "5");
+  ASSERT_TRUE(Exists(5));
   EXPECT_EQ(std::string(Map()->GetCharCode()), IsolineCode);
-  EXPECT_EQ(Attr(6, IsolineAttr.c_str()), "0");
+  EXPECT_EQ(Attr(5, IsolineAttr.c_str()), "0");
   EXPECT_EQ(MapUnDo->fCnt, 1);
 }
 

@@ -8,7 +8,10 @@
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/path.h"
+#include "landscribe/selops/info/SFInfoFormNew.h"
+#include "file_steps.h"
 #include "tools_fixture.h"
+#include "command_guard.h"
 
 using namespace mwtest;
 
@@ -25,8 +28,7 @@ class HeartbeatTest : public ToolsTest {
   static void EditMap() {
     ISFFile* sf = Project.ElProject[1].SFFile;
     ASSERT_TRUE(MapUnDo->AddObj(2, 1, 1));
-    ASSERT_TRUE(sf->GetNumbObject(1));
-    ASSERT_TRUE(sf->SetCharCode("30000001"));
+    ASSERT_TRUE(testguard::AsCommand([&] { return sf->GetNumbObject(1) && sf->SetCharCode("30000001"); }));
     ASSERT_TRUE(AnyMapChanged());
   }
   static void TwoPointLine() {
@@ -211,6 +213,66 @@ TEST_F(HeartbeatTest, AutosaveWaitsForTheEditToEnd) {
   AutoSavePeriod = 30;
 }
 
+// An autosave that falls due while an edit waits for the person in a
+// window of its own (the information window of a new spot height) waits for
+// the edit: a spot height the person turns down there never reaches the
+// map's own files, and the save comes at the first tick after the edit.
+TEST_F(HeartbeatTest, AutosaveWaitsForAnEditThatAsksThePerson) {
+  const bool workOnCopy = WorkOnCopy;
+  WorkOnCopy = true;
+  MainClock = LastAutosaveTime = LastSaveCheckTime = 0;
+  StartTicks();
+  const std::string file = OneMap();
+  ASSERT_EQ(Open({file}), 1);
+  EditMap();
+  AutoSaveMode = 2;
+  AutoSavePeriod = 10;
+  MakeWindow(SFInfoFormNew);
+  // Screen x = Y, y = 1000 - X.
+  const KoefAfType k{0, 1, 0, -1, 0, 1000};
+  Project.KoefGaussScr = Project.ElProject[1].KoefLocScr = k;
+  const auto own = [&] {
+    std::string all, one;
+    for (const char* ext : {".sf", ".mf", ".hf"}) {
+      EXPECT_TRUE(sys::ReadWholeFile(ChangeFileExt(file, ext), one));
+      all += one + "|";
+    }
+    return all;
+  };
+  const std::string before = own();
+  std::string whileAsked;
+  answers_.AnswerModal(ui::mrCancel, [&](ui::Form&) {
+    TickPeriod();
+    Tick(20);
+    whileAsked = own();
+  });
+  EXPECT_FALSE(CreateHeightPoint(150, 750, SpotHeightCode, SpotHeightAttr, "0"));
+  EXPECT_EQ(Asked("modal", "Информация по объектам"), 1u);
+  EXPECT_TRUE(whileAsked == before) << "the map's own files were written while the edit asked the person";
+  EXPECT_TRUE(own() == before) << "the map's own files were written";
+  EXPECT_EQ(LastAutosaveTime, 0);
+  Tick();
+  EXPECT_EQ(LastAutosaveTime, MainClock);
+  EXPECT_FALSE(AnyMapChanged());
+  // What was saved: the edit made before, no spot height.
+  ISFFile* saved = nullptr;
+  CreateSFFile(saved);
+  ASSERT_TRUE(sys::CopyFile(file, dir_ + "/saved.sf", false) &&
+              sys::CopyFile(ChangeFileExt(file, ".mf"), dir_ + "/saved.mf", false) &&
+              sys::CopyFile(ChangeFileExt(file, ".hf"), dir_ + "/saved.hf", false));
+  int32_t err = 0;
+  ASSERT_TRUE(saved->Open((dir_ + "/saved.sf").c_str(), false, err));
+  std::vector<std::string> codes;
+  ASSERT_TRUE(saved->Reset());
+  while (saved->GetNextObject()) codes.push_back(saved->GetCharCode());
+  FreeSFFile(saved);
+  EXPECT_EQ(codes, std::vector<std::string>{"30000001"});
+  AutoSaveMode = 1;
+  AutoSavePeriod = 30;
+  WorkOnCopy = workOnCopy;
+  CloseAllMapsUnsaved();
+}
+
 // The copy offsets become plane distances with the offsets' signs; the
 // pending copy commits the line with them and releases the copy button.
 TEST_F(HeartbeatTest, PendingCopyCommitsWithItsOffsets) {
@@ -251,6 +313,50 @@ TEST_F(HeartbeatTest, PendingCopyCommitsWithItsOffsets) {
   EXPECT_DOUBLE_EQ(m.GetMetricVal(2).X, 35);
   EXPECT_EQ(EditLine->CountPoints(), 0);
   CopyShiftX = CopyShiftY = 0;
+  CloseAllMapsUnsaved();
+}
+
+// A copy is one edit, the object and the attributes it takes from the
+// active object: one the map does not take whole (its geometry, or its
+// attributes, refused) leaves the map as it was, and the person is told
+// once, by what refused it.
+TEST_F(HeartbeatTest, ACopyNotWrittenWholeLeavesTheMapAndIsToldOnce) {
+  StartTicks();
+  MapUnDo->Clear();
+  const std::string file = OneMap();
+  ASSERT_EQ(Open({file}), 1);
+  Project.KoefGaussScr = Project.ElProject[1].KoefLocScr = KoefAfType{0, 2, 10, -2, 0, 700};
+  const struct {
+    const char* Refused;
+    std::string Told;
+  } cases[] = {{".mf", kObjectNotWrittenText + file}, {".hf", "Не могу записать атрибуты объекта в файл " + file}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Refused);
+    Project.ActiveMap = Project.ActiveObject = 1;
+    EditLine->Clear();
+    ASSERT_TRUE(EditLine->AddEmptySubObj());
+    ASSERT_TRUE(EditLine->AddPointToLastSubObj({10, 20}));
+    ASSERT_TRUE(EditLine->AddPointToLastSubObj({30, 40}));
+    AnswerCode("21110000", 1);
+    Tool("ToolButtonCopy")->SetEnabled(true);
+    Press("ToolButtonCopy");
+    ASSERT_TRUE(CopyPending);
+    const size_t asked = answers_.Questions().size();
+    {
+      teststeps::TWritesRefused refused(c.Refused);
+      Tick();
+    }
+    EXPECT_FALSE(CopyPending);
+    ISFFile* sf = Project.ElProject[1].SFFile;
+    EXPECT_FALSE(sf->GetNumbObject(2));
+    ASSERT_TRUE(sf->GetNumbObject(1));
+    EXPECT_EQ(std::string(sf->GetCharCode()), "30000000");
+    std::vector<std::string> told;
+    for (size_t i = asked; i < answers_.Questions().size(); ++i)
+      if (answers_.Questions()[i].what == "message") told.push_back(answers_.Questions()[i].text);
+    EXPECT_EQ(told, std::vector<std::string>{c.Told});
+    EXPECT_EQ(MapUnDo->fCnt, 0);
+  }
   CloseAllMapsUnsaved();
 }
 

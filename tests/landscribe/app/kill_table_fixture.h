@@ -4,12 +4,19 @@
 // (a file made, bytes written, a length set, a rename, a flush), each of
 // its steps in turn (at most kMaxKills, spread over them). The maps are
 // then opened again as the person opens them, the work copies offered
-// taken ("Да"): each holds exactly its objects before the command, its
-// unsaved edits included, and no journal, spilled page or tool copy is left
-// beside it. A kill that comes after the command is done with the maps (a
-// result written after them) may leave them as a whole run leaves them,
-// never half way. Also a child killed between commands, idle after one:
+// taken ("Да"): each holds exactly its objects and its header before the
+// command, its unsaved edits included, and no journal, spilled page or tool
+// copy is left beside it. A kill that comes after the command is done with
+// the maps (a result written after them) may leave them as a whole run
+// leaves them, never half way, and every map of one kill alike: all as
+// before the command or all as after it. A kill at the first step leaves
+// them as before. Also a child killed between commands, idle after one:
 // the copies offered hold what the command made.
+//
+// Where the journal's records are stores into a view of it (no step to
+// kill at), the test build's check that every write into a kept map finds
+// its bytes journalled first (TSFFile::CheckGuardedWrite) ends a child, or
+// the driver's own run, that writes a map before its record.
 //
 // Three kinds of process, each the test program started afresh (nothing
 // of an application is forked): the table's case (kill_table_test.cpp)
@@ -254,20 +261,29 @@ inline bool WriteRefusedTable::InKillTable(const TRow& R) {
   struct TMap {
     std::string Name;
     std::vector<TReadObj> Before, Whole;
+    std::string HeaderBefore, HeaderWhole;
   };
   std::vector<TMap> maps;
   bool changes = false;
+  // Whether a whole run leaves an open map other than it was (a save
+  // changes the map's own files, not what the open map holds).
+  bool mapsChange = false;
   for (const TOpenMap& m : maps_) {
-    TMap t{m.FileName.substr(std::min(m.FileName.size(), Dir().size() + 1)), m.Objects, m.Objects};
+    TMap t{m.FileName.substr(std::min(m.FileName.size(), Dir().size() + 1)), m.Objects, m.Objects, m.Header,
+           m.Header};
     const TMapFileNames own = MapFileNames(t.Name);
     for (const std::string& f : {own.SF, own.MF, own.HF}) {
       const auto was = before_.find(f), now = cleanAfter_.find(f);
       changes = changes || was == before_.end() || now == cleanAfter_.end() || was->second != now->second;
     }
     for (const TOpenMap& c : cleanMaps_)
-      if (c.FileName == m.FileName) t.Whole = c.Objects;
+      if (c.FileName == m.FileName) {
+        t.Whole = c.Objects;
+        t.HeaderWhole = c.Header;
+      }
     std::string why;
-    changes = changes || !SameObjects(t.Whole, t.Before, why);
+    mapsChange = mapsChange || !SameObjects(t.Whole, t.Before, why) || !SameHeader(t.HeaderWhole, t.HeaderBefore, why);
+    changes = changes || mapsChange;
     maps.push_back(std::move(t));
   }
   Discard();
@@ -310,18 +326,18 @@ inline bool WriteRefusedTable::InKillTable(const TRow& R) {
     EXPECT_EQ(opened, int32_t(maps.size())) << asked;
     bool before = true, whole = true;
     for (const TMap& m : maps) {
-      const std::vector<TReadObj>* now = nullptr;
+      const TOpenMap* now = nullptr;
       const std::vector<TOpenMap> open = OpenMaps();
-      std::vector<TReadObj> objs;
       for (const TOpenMap& o : open)
-        if (o.FileName == dir + "/" + m.Name) objs = o.Objects, now = &objs;
+        if (o.FileName == dir + "/" + m.Name) now = &o;
       std::string whyBefore, whyWhole;
       if (now == nullptr) {
         before = whole = false;
         ADD_FAILURE() << m.Name << " is not open; asked: " << asked;
         continue;
       }
-      const bool b = SameObjects(*now, m.Before, whyBefore), w = SameObjects(*now, m.Whole, whyWhole);
+      const bool b = SameObjects(now->Objects, m.Before, whyBefore) && SameHeader(now->Header, m.HeaderBefore, whyBefore),
+                 w = SameObjects(now->Objects, m.Whole, whyWhole) && SameHeader(now->Header, m.HeaderWhole, whyWhole);
       before = before && b;
       whole = whole && w;
       if (k > 0) {
@@ -330,6 +346,13 @@ inline bool WriteRefusedTable::InKillTable(const TRow& R) {
       } else {
         EXPECT_TRUE(w) << m.Name << " holds not what the command made: " << whyWhole << "; asked: " << asked;
       }
+    }
+    // One kill leaves every map alike: a command over several maps never
+    // comes back with some as before it and others as after it.
+    EXPECT_TRUE(before || whole) << "the maps came back some as before the command, some as after it; asked: " << asked;
+    // Killed before its first step, the command has changed nothing.
+    if (k == 1) {
+      EXPECT_TRUE(before) << "killed at its first step, the command had changed the maps already";
     }
     asBefore += before ? 1 : 0;
     asWhole += whole && !before ? 1 : 0;
@@ -342,6 +365,14 @@ inline bool WriteRefusedTable::InKillTable(const TRow& R) {
   }
   std::printf("%s: %lld steps; killed %d times: %d as before the command, %d as after it\n", R.Name,
               (long long)steps, int(ks.size()), asBefore, asWhole);
+  // Every kill came back whole one way or the other, the first step's as
+  // before the command and the one between commands as after it (where the
+  // command changes what an open map holds).
+  EXPECT_EQ(asBefore + asWhole, int(ks.size()));
+  EXPECT_GE(asBefore, 1);
+  if (mapsChange) {
+    EXPECT_GE(asWhole, 1);
+  }
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "file_steps.h"
 #include "kill_fixture.h"
 #include "landscribe/mapstore/KeepJournal.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/read_objects.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
@@ -156,8 +157,8 @@ class KilledCommandTest : public WorkCopyTest {
 };
 
 // A line just drawn is in the work copies on disk when the program waits for
-// the person again: a second map object reading them finds it. Writes the
-// map keeps back (deferred) are there too once the event loop waits.
+// the person again: a second map object reading them finds it. Writes a
+// command keeps back (deferred) are there too once the command has ended.
 TEST_F(KilledCommandTest, EditsAreOnDiskWhenTheProgramWaits) {
   const std::string file = MakeMap();
   OpenEdited(file);
@@ -168,9 +169,15 @@ TEST_F(KilledCommandTest, EditsAreOnDiskWhenTheProgramWaits) {
 
   auto* map = dynamic_cast<TSFFile*>(Project.ElProject[1].SFFile);
   ASSERT_NE(map, nullptr);
-  map->BeginDeferredWrites();
-  ASSERT_TRUE(map->GetNumbObject(1) && map->SetCharCode("777"));
-  EXPECT_EQ(OnDisk(file).front().Code, "21110000");
+  {
+    TMapGuard command;
+    ASSERT_TRUE(command.Keep(Project.ElProject[1]));
+    map->BeginDeferredWrites();
+    ASSERT_TRUE(map->GetNumbObject(1) && map->SetCharCode("777"));
+    EXPECT_EQ(OnDisk(file).front().Code, "21110000");
+    command.Done();
+  }
+  EXPECT_EQ(OnDisk(file).front().Code, "777");
   ui::ProcessMessagesWaiting(5);
   EXPECT_EQ(OnDisk(file).front().Code, "777");
   EXPECT_TRUE(map->EndDeferredWrites());
@@ -209,9 +216,11 @@ TEST_F(KilledCommandTest, TheMapOpensAsBeforeTheKilledCommand) {
   const killtest::TChildRun whole = killtest::RunChild(kChild, 0);
   ASSERT_TRUE(whole.Passed);
   // The pass keeps its writes page by page and makes them in a few large
-  // ones: it is killed at each of its steps on disk, or at a spread of them
-  // when they are many.
-  ASSERT_GT(whole.Steps, 4);
+  // ones (the pages of ".sf" and of ".mf", and the header the command's end
+  // writes; the journal's records here are stores into its front): it is
+  // killed at each of its steps on disk, or at a spread of them when they
+  // are many.
+  ASSERT_GE(whole.Steps, 4);
   std::filesystem::remove_all(sys::ToSystemPath(whole.Folder));
   std::vector<int64_t> kills = teststeps::StepsToRefuse(whole.Steps, 8);
   kills.insert(kills.begin(), -1);  // between commands

@@ -7,6 +7,7 @@
 #include "mouse_tools_fixture.h"
 #include "platform/gdi/canvas.h"
 #include "platform/sys/path.h"
+#include "command_guard.h"
 
 namespace mwtest {
 namespace {
@@ -66,7 +67,7 @@ TEST_F(ListEntryTest, AnEntryIsDrawnInItsStyle) {
   EXPECT_TRUE(ShowMainFormRequest);
   ASSERT_TRUE(Surface().ScreenImage().SaveToPngFile(sys::TempDir() + "/h4360_list_entry.png"));
   // An entry whose record is gone draws nothing.
-  ASSERT_TRUE(Project.ElProject[1].SFFile->DelNumbObject(2));
+  ASSERT_TRUE(testguard::AsCommand([] { return Project.ElProject[1].SFFile->DelNumbObject(2); }));
   RedrawMap();
   f.ButtonPrev->Click();
   EXPECT_EQ(Around(OutsideClassColor, 300, 300, 5), 0);

@@ -12,6 +12,7 @@
 #include "landscribe/relief/profile/ProfilUnit.h"
 #include "mouse_tools_fixture.h"
 #include "platform/gdi/canvas.h"
+#include "command_guard.h"
 
 namespace mwtest {
 namespace {
@@ -555,8 +556,7 @@ TEST_F(ToolsOnMapTest, ProfileAfterEditingAContourUsesTheNewRelief) {
   ClickAt(325, 250);  // on the road, away from the contours
   EXPECT_EQ(heights(), (std::vector<double>{5, 15, 25, 35, 45}));
   // The contour at X = 200 raised from 20 to 40.
-  ASSERT_TRUE(Map()->GetNumbObject(3));
-  ASSERT_TRUE(Map()->SetHaracterByName("40", "141"));
+  ASSERT_TRUE(testguard::AsCommand([&] { return Map()->GetNumbObject(3) && Map()->SetHaracterByName("40", "141"); }));
   ClickAt(325, 250);
   EXPECT_EQ(LastTinMap, 1);
   EXPECT_EQ(heights(), (std::vector<double>{5, 25, 35, 35, 45}));

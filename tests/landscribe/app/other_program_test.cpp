@@ -162,6 +162,10 @@ TEST_F(OtherProgramTest, ASecondProgramOnAnOpenMapSaysSoAndLeavesItsCopies) {
   ASSERT_EQ(codes.size(), 2u);
   const std::string work = WorkBytes(file);
   ASSERT_NE(work, own);
+  // The line was drawn as a command: its journal stands beside the copies,
+  // idle, until the map is closed.
+  std::string journal;
+  ASSERT_TRUE(sys::ReadWholeFile(JournalName(WorkCopyNames(file).SF), journal));
 
   StartSecond(file, false);
   const std::vector<std::string> said = Report(true);
@@ -172,7 +176,10 @@ TEST_F(OtherProgramTest, ASecondProgramOnAnOpenMapSaysSoAndLeavesItsCopies) {
   // Neither offered as a killed session's, nor replaced, nor deleted.
   EXPECT_EQ(WorkBytes(file), work);
   EXPECT_EQ(SetBytes(file), own);
-  EXPECT_EQ(FilesWith("$$$"), 3);
+  EXPECT_EQ(FilesWith("$$$"), 4);
+  std::string journalNow;
+  EXPECT_TRUE(sys::ReadWholeFile(JournalName(WorkCopyNames(file).SF), journalNow));
+  EXPECT_EQ(journalNow, journal);
 
   // The first saves its edits.
   form_->sbSave->SetEnabled(true);

@@ -11,6 +11,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/ui_test_app.h"
+#include "command_guard.h"
 
 using namespace mwtest;
 
@@ -266,8 +267,7 @@ TEST_F(PassTest, AFailedSaveKeepsTheMapsOpen) {
   WorkOnCopy = true;
   ASSERT_EQ(Open({files_[0]}), 1);
   ISFFile* sf = Project.ElProject[1].SFFile;
-  ASSERT_TRUE(sf->GetNumbObject(1));
-  ASSERT_TRUE(sf->SetAttribLine("9:edited/"));
+  ASSERT_TRUE(testguard::AsCommand([&] { return sf->GetNumbObject(1) && sf->SetAttribLine("9:edited/"); }));
   ASSERT_TRUE(sf->GetChanged());
   // The map's own file becomes a folder: saving onto it fails.
   ASSERT_TRUE(sys::DeleteFile(files_[0]));

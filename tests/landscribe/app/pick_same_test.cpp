@@ -16,6 +16,7 @@
 #include "landscribe/app/SF_Form.h"
 #include "landscribe/mapview/pick/ObjectSearch.h"
 #include "map_window_fixture.h"
+#include "command_guard.h"
 
 namespace mwtest {
 namespace {
@@ -213,7 +214,9 @@ TEST_F(PickSameTest, RandomMapsAndClicks) {
     // Deleted records are passed over.
     std::uniform_int_distribution<int> rec(1, 80);
     // A record drawn twice is already gone the second time, so the result is not checked.
-    for (int k = 0; k < 10; ++k) (void)!SlotMap(1 + k % 2)->DelNumbObject(rec(rng));
+    testguard::AsCommand([&] {
+      for (int k = 0; k < 10; ++k) (void)!SlotMap(1 + k % 2)->DelNumbObject(rec(rng));
+    });
     std::uniform_real_distribution<double> at(-10, 410);
     std::uniform_int_distribution<int> pick(0, 9), radius(1, 12), parts(0, 2);
     for (int c = 0; c < 60; ++c) {
@@ -253,14 +256,14 @@ TEST_F(PickSameTest, AnEditBetweenThePassesIsSeen) {
     const TPointDouble p = m.GetMetricVal(i);
     m.SetMetricVal(i, TPointDouble{p.X - 220, p.Y - 220});
   }
-  ASSERT_TRUE(SetObjMetric(SF, m));
+  ASSERT_TRUE(testguard::AsCommand([&] { return SetObjMetric(SF, m); }));
   int32_t count = 0;
   ASSERT_TRUE(FindHolesAtPoint(sx, sy, count));
   EXPECT_EQ(Entries(*ObjSpisok), (TEntries{{1, 1, 2}}));
   EXPECT_EQ(Entries(*ObjSpisok), PlainHoles(sx, sy));
   // And a deletion between the passes.
   FindObjectsAtPoint(sx, sy, "*", l, false, 0, "*");
-  ASSERT_TRUE(SF->DelNumbObject(1));
+  ASSERT_TRUE(testguard::AsCommand([&] { return SF->DelNumbObject(1); }));
   ASSERT_TRUE(FindHolesAtPoint(sx, sy, count));
   EXPECT_EQ(count, 0);
 }

@@ -17,6 +17,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/ui/synthetic.h"
 #include "tools_fixture.h"
+#include "command_guard.h"
 
 namespace mwtest {
 namespace {
@@ -46,8 +47,7 @@ class SavePromptTest : public ToolsTest {
       ASSERT_EQ(Open({file_}), 1);
     }
     ISFFile* SF = Project.ElProject[1].SFFile;
-    ASSERT_TRUE(SF->GetNumbObject(1));
-    ASSERT_TRUE(SF->SetAttribLine("5:edited/"));
+    ASSERT_TRUE(testguard::AsCommand([&] { return SF->GetNumbObject(1) && SF->SetAttribLine("5:edited/"); }));
     ASSERT_TRUE(SF->GetChanged());
   }
   // The attribute line of the first object of a map file; "<none>" when

@@ -11,6 +11,7 @@
 #include "landscribe/mapview/settings/NavigatForm.h"
 #include "map_window_fixture.h"
 #include "platform/ui/ui_test_app.h"
+#include "command_guard.h"
 
 namespace mwtest {
 namespace {
@@ -151,8 +152,7 @@ TEST_F(SettingsTest, MovingAMapRenumbersEverythingAndCancelRestores) {
 
   // The undo writes c.sf's snapshot back into c.sf, now in slot 1.
   ISFFile* sf = Project.ElProject[1].SFFile;
-  ASSERT_TRUE(sf->GetNumbObject(1));
-  ASSERT_TRUE(sf->SetCharCode("31120000"));
+  ASSERT_TRUE(testguard::AsCommand([&] { return sf->GetNumbObject(1) && sf->SetCharCode("31120000"); }));
   ASSERT_TRUE(MapUnDo->UnDoFunc(1));
   ASSERT_TRUE(sf->GetNumbObject(1));
   EXPECT_STREQ(sf->GetCharCode(), "31130000");

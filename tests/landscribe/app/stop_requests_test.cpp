@@ -33,6 +33,7 @@
 #include "platform/sys/filesteps.h"
 #include "platform/sys/path.h"
 #include "mouse_tools_fixture.h"
+#include "command_guard.h"
 
 namespace mwtest {
 namespace {
@@ -551,7 +552,7 @@ TEST_F(StopRequestsTest, AKeptMapIsFollowedToAnotherSlot) {
   ASSERT_EQ(Project.Count, 2);
   // An unsaved edit of map A that must survive the failed command.
   Project.ActiveMap = 1;
-  ASSERT_TRUE(Map(1)->GetNumbObject(kLines) && Map(1)->DelCurrObject());
+  ASSERT_TRUE(testguard::AsCommand([&] { return Map(1)->GetNumbObject(kLines) && Map(1)->DelCurrObject(); }));
   ISFFile* mapA = Map(1);
   ISFFile* mapB = Map(2);
   auto* fileA = dynamic_cast<TSFFile*>(mapA);

@@ -5,10 +5,12 @@
 #include <sstream>
 
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapview/edit/CommitLine.h"
 #include "landscribe/mapview/edit/EditHeights.h"
 #include "landscribe/mapview/edit/LineEditing.h"
 #include "landscribe/mapview/pick/Pickers.h"
+#include "file_steps.h"
 #include "mouse_tools_fixture.h"
 
 namespace mwtest {
@@ -106,6 +108,63 @@ TEST_F(UndoRedoTest, EveryKindGivesBackTheMapAsItWas) {
     EXPECT_EQ(State(), states[size_t(k)]) << "redo of kind " << k;
   }
   EXPECT_FALSE(MapUnDo->ReDoFunc(1));
+}
+
+// Undo, redo and the edits that record steps run as commands over their map:
+// one whose writes do not all go through puts the map back as it was, is
+// told once, naming the map, and leaves the undo store as it was: no step
+// for an edit that is not in the map, and a step that could not be redone
+// still there to redo.
+TEST_F(UndoRedoTest, AStepOrAnEditThatIsNotWrittenWholeLeavesTheMapAndTheStore) {
+  const auto hole = [&] {
+    CreateMode = CreateHoleMode = true;
+    for (const TPointDouble& p : {TPointDouble{100, 100}, {100, 150}, {150, 150}, {150, 100}}) ClickAt(p.X, p.Y);
+    ClickAt(150, 100, ui::MouseButton::Right);
+    CreateMode = CreateHoleMode = CreatingLine = false;
+  };
+  const std::string plain = State();
+  const std::string told = kObjectNotWrittenText + Project.ElProject[1].FileName;
+  // A hole whose geometry the map cannot take: no hole, no step.
+  {
+    teststeps::TWritesRefused refused(".mf");
+    hole();
+  }
+  EXPECT_EQ(State(), plain);
+  EXPECT_EQ(Messages(told), 1u);
+  EXPECT_EQ(MapUnDo->fCnt, 0);
+  EXPECT_FALSE(MapUnDo->UnDoFunc(1));
+  // Taken: the area of two parts (localisation 9), one step.
+  hole();
+  const std::string holed = State();
+  ASSERT_NE(holed, plain);
+  ASSERT_EQ(MapUnDo->fCnt, 1);
+  ASSERT_TRUE(MapUnDo->UnDoFunc(1));
+  ASSERT_EQ(State(), plain);
+  // The redo writes the localisation, then the geometry, which is refused:
+  // the map stays as the undo left it, not an area of one part marked as
+  // one of several; the step is there to redo.
+  const size_t asked = answers_.Questions().size();
+  bool redone = true;
+  {
+    teststeps::TWritesRefused refused(".mf");
+    redone = MapUnDo->ReDoFunc(1);
+  }
+  EXPECT_FALSE(redone);
+  EXPECT_EQ(State(), plain);
+  // Told once, naming the map and the file that refused.
+  std::vector<std::string> messages;
+  for (size_t i = asked; i < answers_.Questions().size(); ++i)
+    if (answers_.Questions()[i].what == "message") messages.push_back(answers_.Questions()[i].text);
+  ASSERT_EQ(messages.size(), 1u);
+  const std::string notWritten = TMapGuard::kMapEditsNotWrittenText + Project.ElProject[1].FileName + ": ";
+  EXPECT_EQ(messages[0].rfind(notWritten, 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find(".mf — "), std::string::npos) << messages[0];
+  EXPECT_EQ(MapUnDo->fCnt, 1);
+  EXPECT_EQ(MapUnDo->fCntCurr, 0);
+  ASSERT_TRUE(MapUnDo->ReDoFunc(1));
+  EXPECT_EQ(State(), holed);
+  ASSERT_TRUE(MapUnDo->UnDoFunc(1));
+  EXPECT_EQ(State(), plain);
 }
 
 }  // namespace

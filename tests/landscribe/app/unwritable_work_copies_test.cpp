@@ -103,6 +103,27 @@ class UnwritableWorkCopies : public WriteRefusedTable {
     EXPECT_TRUE(SameObjects(Shown(), Before, why)) << why;
     EXPECT_TRUE(Project.ElProject[1].SFFile->GetChanged());
   }
+  // The checks after a save that went through: nothing told, the map
+  // unchanged and its own files holding what it holds.
+  void CheckSaved(const std::vector<TReadObj>& Before, size_t Asked) {
+    std::string all;
+    for (size_t i = Asked; i < Person().Questions().size(); ++i) all += "[" + Person().Questions()[i].text + "] ";
+    EXPECT_EQ(all, "");
+    ASSERT_EQ(Project.Count, 1);
+    std::string why;
+    EXPECT_TRUE(SameObjects(Shown(), Before, why)) << why;
+    EXPECT_FALSE(Project.ElProject[1].SFFile->GetChanged());
+    // Read from a copy: the map's own name is the open map's.
+    for (const char* ext : {".sf", ".mf", ".hf"})
+      ASSERT_TRUE(sys::CopyFile(Path(std::string("a") + ext), Path(std::string("saved") + ext), false));
+    ISFFile* saved = nullptr;
+    CreateSFFile(saved);
+    int32_t err = 0;
+    std::vector<TReadObj> own;
+    if (saved->Open(Path("saved.sf").c_str(), false, err)) own = ReadObjects(saved);
+    FreeSFFile(saved);
+    EXPECT_TRUE(SameObjects(own, Before, why)) << why;
+  }
 };
 
 TEST_F(UnwritableWorkCopies, ImmutableAfterOpening) {
@@ -121,10 +142,16 @@ TEST_F(UnwritableWorkCopies, ImmutableAfterOpening) {
                      << " or the process's rights (CAP_LINUX_IMMUTABLE) refuse the immutable flag";
       c.Run();
     }
-    // A work copy refused, not the map's own file.
-    CheckRefused(before, asked, "файл защищён от записи", [&](const std::string& File) {
-      return std::find(copies.begin(), copies.end(), sys::ToSystemPath(File)) != copies.end();
-    });
+    if (std::string(c.Name) == "save") {
+      // The save reads the work copies and writes only the map's own files:
+      // copies that take no byte do not stop it.
+      CheckSaved(before, asked);
+    } else {
+      // A work copy refused, not the map's own file.
+      CheckRefused(before, asked, "файл защищён от записи", [&](const std::string& File) {
+        return std::find(copies.begin(), copies.end(), sys::ToSystemPath(File)) != copies.end();
+      });
+    }
     TearDown();
     SetUp();
   }

@@ -7,6 +7,7 @@
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "work_copy_fixture.h"
+#include "command_guard.h"
 
 namespace mwtest {
 namespace {
@@ -63,7 +64,7 @@ TEST_F(WorkCopiesTest, RecalculationUnderASuffixLeavesTheOpenedMap) {
   const std::string before = SetBytes(file);
   StartWith(file);
   ISFFile* shown = Project.ElProject[1].SFFile;
-  ASSERT_TRUE(shown->GetNumbObject(1) && shown->SetHaracterByName("unsaved", "9"));
+  ASSERT_TRUE(testguard::AsCommand([&] { return shown->GetNumbObject(1) && shown->SetHaracterByName("unsaved", "9"); }));
   TUtilsForm utils;
   utils.ComboBox1->SetItemIndex(2);  // "B,L => Гаусс-Крюгер"
   utils.RadioGroup1->SetItemIndex(1);

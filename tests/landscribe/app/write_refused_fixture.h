@@ -42,6 +42,7 @@
 #include "platform/ui/interaction.h"
 #include "platform/ui/ui_test_app.h"
 
+#include "command_guard.h"
 #include "file_limit.h"
 #include "file_steps.h"
 #include "folder_snapshot.h"
@@ -74,12 +75,25 @@ struct THdr {
   int32_t Scale = 100000;
 };
 
-// What an open map holds, as the person sees it.
+// What an open map holds, as the person sees it, and its header (the
+// frame, the count and largest number of its objects, their extent) as
+// the map holds it.
 struct TOpenMap {
   std::string FileName;
   std::vector<TReadObj> Objects;
+  std::string Header;
   bool Changed = false, OnWorkCopies = false;
 };
+
+// Whether two headers are the same, byte for byte; Why names the first
+// field that differs (by its offset) when they are not.
+inline bool SameHeader(const std::string& A, const std::string& B, std::string& Why) {
+  if (A == B) return true;
+  size_t i = 0;
+  while (i < A.size() && i < B.size() && A[i] == B[i]) ++i;
+  Why = "the header differs from byte " + std::to_string(i);
+  return false;
+}
 
 inline bool SameObjects(const std::vector<TReadObj>& A, const std::vector<TReadObj>& B, std::string& Why) {
   if (A.size() != B.size()) {
@@ -199,17 +213,21 @@ class WriteRefusedTable : public ::testing::Test {
   // and a line added between A and B.
   static void EditUnsaved(int32_t K, TPointDouble A, TPointDouble B) {
     ISFFile* SF = Project.ElProject[K].SFFile;
-    ASSERT_TRUE(SF->GetNumbObject(1));
-    ASSERT_TRUE(SF->SetHaracterByName("unsaved", "9"));
-    ASSERT_TRUE(SF->AddNewObject(0) && SF->SetCharCode("62000000") && SF->SetLoc(2));
-    const TPointDouble p[2] = {A, B};
-    int32_t c[1] = {2};
-    ASSERT_TRUE(SF->SetMetric(p, c, 1));
-    ASSERT_TRUE(SF->GetChanged());
-    // The header as the map holds it now goes to its work copy, as the
-    // next save writes it: the work copy stands as the edits left it.
-    BaseSFType h{};
-    ASSERT_TRUE(SF->GetSFHdr(h) && SF->SetSFHdr(h));
+    // Made as a command makes them: the work copy, its header included,
+    // stands as the edits left it.
+    testguard::AsCommand([&] {
+      ASSERT_TRUE(SF->GetNumbObject(1));
+      ASSERT_TRUE(SF->SetHaracterByName("unsaved", "9"));
+      ASSERT_TRUE(SF->AddNewObject(0) && SF->SetCharCode("62000000") && SF->SetLoc(2));
+      const TPointDouble p[2] = {A, B};
+      int32_t c[1] = {2};
+      ASSERT_TRUE(SF->SetMetric(p, c, 1));
+      ASSERT_TRUE(SF->GetChanged());
+      // The header as the map holds it now goes to its work copy, as the
+      // next save writes it.
+      BaseSFType h{};
+      ASSERT_TRUE(SF->GetSFHdr(h) && SF->SetSFHdr(h));
+    });
   }
 
   ui::ScriptedInteraction& Person() { return *person_; }
@@ -273,6 +291,8 @@ class WriteRefusedTable : public ::testing::Test {
       m.FileName = el.FileName;
       if (el.SFFileOpen && el.SFFile != nullptr) {
         m.Objects = ReadObjects(el.SFFile);
+        BaseSFType h{};
+        if (el.SFFile->GetSFHdr(h)) m.Header.assign(reinterpret_cast<const char*>(&h), sizeof h);
         m.Changed = el.SFFile->GetChanged();
         auto* f = dynamic_cast<TSFFile*>(el.SFFile);
         m.OnWorkCopies = f != nullptr && f->OnWorkCopies();
@@ -321,7 +341,7 @@ inline bool SameMaps(const std::vector<TOpenMap>& A, const std::vector<TOpenMap>
     return false;
   }
   for (size_t i = 0; i < A.size(); ++i) {
-    if (!SameObjects(A[i].Objects, B[i].Objects, Why)) {
+    if (!SameObjects(A[i].Objects, B[i].Objects, Why) || !SameHeader(A[i].Header, B[i].Header, Why)) {
       Why = A[i].FileName + ": " + Why;
       return false;
     }

@@ -15,6 +15,9 @@
 //     picket and isoline imports, the union of the open maps, the cuts into
 //     degree sheets and with overlap, the tidy of the open maps, the basin
 //     steps and stages: here.
+//   the map window: group deletion, the buffer zone, undo and redo, the
+//     code change of the tools window, object split and merge, the commit
+//     of a drawn and of an edited line: here.
 #include "landscribe/relief/utilities/CoordRecalc.h"
 #include "samples/HydroSample.h"
 #include "landscribe/mapstore/sxf_writer.h"
@@ -25,6 +28,18 @@
 #include "landscribe/raster/utils/TawsTiles.h"
 #include "landscribe/raster/utils/dem/OsrForm.h"
 #include "geokern/api/spatial.h"
+#include "landscribe/mapstore/UnDo.h"
+#include "landscribe/mapview/MouseState.h"
+#include "landscribe/mapview/OptionEditUnit.h"
+#include "landscribe/mapview/Tools.h"
+#include "landscribe/mapview/edit/CodeForm.h"
+#include "landscribe/mapview/edit/LineEditing.h"
+#include "landscribe/mapview/tools/BufZoneForm.h"
+#include "landscribe/mapview/tools/ToolsForm.h"
+#include "landscribe/mapview/view/MapView.h"
+#include "landscribe/mapview/render/Redraw.h"
+#include "landscribe/kernel/EditPolyline.h"
+#include "platform/ui/synthetic.h"
 #include "write_refused_fixture.h"
 
 #include <cmath>
@@ -717,6 +732,180 @@ TEST_F(RastersRefused, ResultsAndDems) {
          OpenRaster(Dem("f.raster", [](uint32_t c, uint32_t r) { return int16_t(c + r); }));
        },
        [&] { u->RasterFrameBtn->Click(); }, {kFrameMade}, {"a.sf"}, 14},
+  };
+  for (const TRow& r : rows) RunRow(r);
+}
+
+}  // namespace
+}  // namespace wrtest
+
+namespace wrtest {
+namespace {
+
+// The edits the person makes in the map window with the mouse, the tool
+// palette and the undo buttons, each given as the person gives it (clicks
+// and drags on the map surface, buttons pressed, dialogs answered), over a
+// plane map with unsaved edits shown at 0.5 pixels a metre (screen x =
+// Y / 2 + 20, y = 540 - X / 2).
+class MapWindowEditsRefused : public WriteRefusedTable {
+ protected:
+  void Open() {
+    WriteMap("a.sf",
+             {Obj("61000000", '2', {{100, 100, 0}, {100, 400, 0}, {100, 700, 0}}, "141:1/"),  // 1
+              Obj("61000000", '2', {{100, 700, 0}, {400, 900, 0}}, "141:2/"),                  // 2: joins 1
+              Obj("31100000", '3', {{500, 500, 0}, {700, 500, 0}, {700, 700, 0}, {500, 700, 0}, {500, 500, 0}},
+                  "141:3/"),                                             // 3
+              Obj("11000000", '1', {{800, 200, 0}}, "141:4/")},            // 4
+             {Frame(0, 0, 1000, 1000), 1, 1});
+    OpenMaps({"a.sf"});
+    EditUnsaved(1, {900, 900}, {950, 950});
+    SF_Form->SetClientSize(700, 640);
+    SF_Form->FormResize();
+    const KoefAfType k{0, 0.5, 20, -0.5, 0, 540};
+    Project.KoefGaussScr = k;
+    Project.ElProject[1].KoefLocScr = k;
+    KtekB = 0.5;
+    RedrawState = 0;
+    RedrawMap();
+    // The tools as at the program's start: no edit going, no step to undo.
+    EditLine->ClearAll();
+    CreatingLine = VertexCaptureOn = InsertPointsOn = VertexDragging = NoCodeDialog = false;
+    ToolsForm->ReleaseAll(true);
+    ToolsChanged = 2;
+    PollToolModes();
+    MapUnDo->Clear();
+    ClearSelection();
+    Project.ActiveMap = 1;
+  }
+  static void Press(const char* Name) {
+    ToolsForm->Button(Name)->Click();
+    PollToolModes();
+  }
+  static int SX(double Y) { return int(std::lround(Y / 2 + 20)); }
+  static int SY(double X) { return int(std::lround(540 - X / 2)); }
+  static void Down(double X, double Y, ui::MouseButton B = ui::MouseButton::Left) {
+    ui::SendMouseDown(*SF_Form->PaintBox, B, SX(Y), SY(X));
+  }
+  static void Up(double X, double Y, ui::MouseButton B = ui::MouseButton::Left) {
+    ui::SendMouseUp(*SF_Form->PaintBox, B, SX(Y), SY(X));
+  }
+  static void MoveTo(double X, double Y) { ui::SendMouseMove(*SF_Form->PaintBox, SX(Y), SY(X)); }
+  static void At(double X, double Y, ui::MouseButton B = ui::MouseButton::Left) {
+    MoveTo(X, Y);
+    Down(X, Y, B);
+    Up(X, Y, B);
+  }
+  // Line 1 picked for editing, a point added after its last vertex and
+  // written back by the right button: an undo step of kind 2.
+  void EditLine1() {
+    Press("ToolButtonRed");
+    At(100, 250);
+    ASSERT_TRUE(VertexCaptureOn);
+    MoveTo(100, 700);
+    At(100, 700);
+    At(150, 800);
+    At(150, 800, ui::MouseButton::Right);
+    ASSERT_FALSE(VertexCaptureOn);
+    ASSERT_TRUE(SF_Form->sbUnDo->Enabled());
+  }
+};
+
+TEST_F(MapWindowEditsRefused, EditsOfTheMapWindow) {
+  const TRow rows[] = {
+      {"group deletion",
+       [&] {
+         Open();
+         Press("ToolButtonDelGroup");
+         Person().AnswerMessage(ui::mrOk);  // "Удалить объекты?"
+       },
+       [&] {
+         // A rectangle over lines 1 and 2 and the area.
+         MoveTo(50, 50);
+         Down(50, 50);
+         MoveTo(400, 500);
+         MoveTo(750, 950);
+         Up(750, 950);
+       },
+       {}, {"a.sf"}},
+      {"buffer zone",
+       [&] {
+         Open();
+         Press("ToolButtonRed");
+         At(100, 250);
+         ASSERT_TRUE(VertexCaptureOn);
+         Person().AnswerModal(ui::mrOk, [](ui::Form&) { BufZoneForm->Edit1->SetText("20"); });
+       },
+       [] { ToolsForm->Button("ToolButtonBufZone")->Click(); }, {}, {"a.sf"}},
+      {"undo",
+       [&] {
+         Open();
+         EditLine1();
+       },
+       [] { SF_Form->sbUnDo->Click(); }, {}, {"a.sf"}},
+      {"redo",
+       [&] {
+         Open();
+         EditLine1();
+         SF_Form->sbUnDo->Click();
+         ASSERT_TRUE(SF_Form->sbReDo->Enabled());
+       },
+       [] { SF_Form->sbReDo->Click(); }, {}, {"a.sf"}},
+      {"code change of the tools window",
+       [&] {
+         Open();
+         Press("ToolButtonRed");
+         At(600, 500);  // the area's border
+         ASSERT_TRUE(VertexCaptureOn);
+         Person().AnswerModal(ui::mrOk, [](ui::Form& f) {
+           auto& c = static_cast<TCodeForm&>(f);
+           c.Edit1->SetText("62000000");
+           c.ComboBox1->SetItemIndex(1);  // a line
+         });
+       },
+       [] { ToolsForm->Button("ToolButtonChangeCode")->Click(); }, {}, {"a.sf"}},
+      {"object split",
+       [&] {
+         Open();
+         Press("ToolButtonRed");
+         At(100, 250);
+         ASSERT_TRUE(VertexCaptureOn);
+         Press("ToolButtonCut");
+         MoveTo(100, 400);  // the middle vertex becomes active
+         Person().AnswerMessage(ui::mrOk);  // the cut confirmed
+       },
+       [&] { At(100, 400); }, {}, {"a.sf"}},
+      {"object merge",
+       [&] {
+         Open();
+         Press("ToolButtonUnion");
+       },
+       [&] { At(100, 700); }, {}, {"a.sf"}},
+      {"commit of a drawn line",
+       [&] {
+         Open();
+         CodeForm->Edit1->SetText("62000000");
+         CodeForm->ComboBox1->SetItemIndex(1);
+         NoCodeDialog = true;
+         Press("ToolButtonCreate");
+       },
+       [&] {
+         At(300, 100);
+         At(300, 300);
+         At(350, 500);
+         At(350, 500, ui::MouseButton::Right);
+       },
+       {}, {"a.sf"}},
+      {"commit of an edited line",
+       [&] {
+         Open();
+         Press("ToolButtonRed");
+         At(100, 250);
+         ASSERT_TRUE(VertexCaptureOn);
+         MoveTo(100, 700);
+         At(100, 700);
+         At(150, 800);
+       },
+       [&] { At(150, 800, ui::MouseButton::Right); }, {}, {"a.sf"}},
   };
   for (const TRow& r : rows) RunRow(r);
 }

@@ -29,6 +29,7 @@
 
 #include "basin_tabs_fixture.h"
 #include "folder_snapshot.h"
+#include "command_guard.h"
 
 namespace {
 
@@ -727,11 +728,12 @@ TEST_F(Basin, AFailedRunLeavesTheOpenMapWithItsUnsavedEdits) {
     OpenRaw(file, true);
     ISFFile* SF = Project.ElProject[1].SFFile;
     // Unsaved edits: an attribute changed, a line added.
-    ASSERT_TRUE(SF->GetNumbObject(1) && SF->SetHaracterByName("unsaved", "9"));
-    ASSERT_TRUE(SF->AddNewObject(0) && SF->SetCharCode("62000000") && SF->SetLoc(2));
     const TPointDouble line[2] = {{kHydroX0 + 10, kHydroY0 + 10}, {kHydroX0 + 60, kHydroY0 + 40}};
     int32_t n[1] = {2};
-    ASSERT_TRUE(SF->SetMetric(line, n, 1));
+    ASSERT_TRUE(testguard::AsCommand([&] {
+      return SF->GetNumbObject(1) && SF->SetHaracterByName("unsaved", "9") && SF->AddNewObject(0) &&
+             SF->SetCharCode("62000000") && SF->SetLoc(2) && SF->SetMetric(line, n, 1);
+    }));
     const std::vector<TReadObj> shown = ReadObjects(SF);
     ASSERT_TRUE(sys::CreateDir(Path(c.Blocked)));
     c.Click();

@@ -9,6 +9,7 @@
 #include "landscribe/mapstore/MapEdits.h"
 #include "hole_fixtures.h"
 #include "mapops_fixture.h"
+#include "command_guard.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_F(AreaCleanupTest, InnerAreasBecomeHoles) {
   ISFFile* sf = Project.ElProject[slot].SFFile;
   TSpisok s;
   int32_t count = -1;
-  ASSERT_TRUE(MakeHolesFromInnerAreas("711*", "721*", sf, s, count));
+  ASSERT_TRUE(testguard::AsCommand([&] { return MakeHolesFromInnerAreas("711*", "721*", sf, s, count); }));
   EXPECT_EQ(count, 2);
   std::vector<int32_t> listed;
   TElSpis el{};
@@ -188,7 +189,7 @@ TEST_F(AreaCleanupTest, HolesFilledOnce) {
     ASSERT_TRUE(InsertII64(SelHolesIndex, SelKey(slot + 10000 * 4, 1), 1));
     for (int32_t want : c.counts) {
       int32_t count = -1;
-      ASSERT_TRUE(FillHolesWithAreas(slot, sf, "721*", "71100000", c.onlySelected, count));
+      ASSERT_TRUE(testguard::AsCommand([&] { return FillHolesWithAreas(slot, sf, "721*", "71100000", c.onlySelected, count); }));
       EXPECT_EQ(count, want) << c.onlySelected;
     }
     ASSERT_TRUE(sf->SaveToFile(Path("f.sf").c_str()));

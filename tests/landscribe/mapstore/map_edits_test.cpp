@@ -18,6 +18,7 @@
 #include "mapops_fixture.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "command_guard.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ class MapEditsTest : public MapOpsTest {
 // Changes the attribute line of record 1 so that the map reports unsaved
 // edits.
 void Touch(ISFFile* SF) {
-  ASSERT_TRUE(SF->GetNumbObject(1));
-  ASSERT_TRUE(SF->SetAttribLine("5:edited/"));
+  ASSERT_TRUE(testguard::AsCommand([&] { return SF->GetNumbObject(1) && SF->SetAttribLine("5:edited/"); }));
   ASSERT_TRUE(SF->GetChanged());
 }
 
@@ -72,8 +72,9 @@ void SavePromptAnswers(MapEditsTest& T, const std::string& A, const std::string&
   }
   // "Сохранить как" writes a second set named with what the person typed
   // in the suffix box; the map's own file stays as it was.
-  ASSERT_TRUE(Project.ElProject[1].SFFile->GetNumbObject(1));
-  ASSERT_TRUE(Project.ElProject[1].SFFile->SetAttribLine("5:again/"));
+  ASSERT_TRUE(testguard::AsCommand([] {
+    return Project.ElProject[1].SFFile->GetNumbObject(1) && Project.ElProject[1].SFFile->SetAttribLine("5:again/");
+  }));
   std::string shown;
   s.AnswerModal(ui::mrYes, [&](ui::Form& f) {
     auto* w = dynamic_cast<TSaveForm*>(&f);
@@ -319,7 +320,7 @@ TEST_F(MapEditsTest, ShiftSelectedAndGeodetic) {
   EXPECT_EQ(SetBytes(Path("s")), before);
   // Select record 2 only.
   ASSERT_TRUE(InsertII64(SelObjectsIndex, SelKey(k, 2), 1));
-  EXPECT_TRUE(ShiftMapObjects(SF, k, 100, 200));
+  EXPECT_TRUE(testguard::AsCommand([&] { return ShiftMapObjects(SF, k, 100, 200); }));
   CloseAllMapFiles();
   auto objs = ReadMap(Path("s"));
   EXPECT_EQ(objs[0].Points[0].X, 10);
@@ -344,7 +345,7 @@ TEST_F(MapEditsTest, FilterAndDuplicatesKeepHeights) {
                 MakeObj("100", '2', {{0, 0, 0}, {5, 5, 0}})});
   OpenInProject("f");
   int32_t n = -1;
-  EXPECT_TRUE(FilterObjectsMetric(false, n, 0.5));
+  EXPECT_TRUE(testguard::AsCommand([&] { return FilterObjectsMetric(false, n, 0.5); }));
   EXPECT_EQ(n, 1);
   CloseAllMapFiles();
   auto objs = ReadMap(Path("f"));
@@ -451,7 +452,7 @@ TEST_F(MapEditsTest, FilterSelectedOnGeodeticMap) {
   const int32_t k = OpenInProject("g");
   ASSERT_TRUE(InsertII64(SelObjectsIndex, SelKey(k, 2), 1));
   int32_t n = -1;
-  EXPECT_TRUE(FilterObjectsMetric(true, n, 5));
+  EXPECT_TRUE(testguard::AsCommand([&] { return FilterObjectsMetric(true, n, 5); }));
   EXPECT_EQ(n, 1);
   CloseAllMapFiles();
   const auto objs = ReadMap(Path("g"));

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <thread>
 #include <unistd.h>
+#include "command_guard.h"
 
 namespace {
 
@@ -91,8 +92,8 @@ TEST_F(MapGuardTest, AnInnerCommandThatSucceedsLeavesTheOuterOneDone) {
 
 TEST_F(MapGuardTest, ACloseBeneathTheCommandPutsItsMapsBackNowAndAtItsEnd) {
   ui::ScriptedInteraction si;
-  // An edit before the command stays throughout.
-  Delete(3);
+  // An edit before the command (a command of its own) stays throughout.
+  testguard::AsCommand([] { Delete(3); });
   TMapGuard guard;
   ASSERT_TRUE(guard.KeepOpenMaps());
   Delete(1);
@@ -170,3 +171,40 @@ TEST_F(MapGuardTest, ACutJustAfterALookTakesNoWriteOfTheCommand) {
 }
 
 }  // namespace
+
+// The check is the test build's (built with the sanitizers); a release
+// build of the tests has none to try.
+#ifdef LS_CHECK_GUARDED_WRITES
+namespace {
+
+// The test build ends the process at a write into an open map of the
+// project that no command keeps, and at a write into a kept map that goes
+// before its old bytes are in the journal, naming the map and the caller:
+// a command that skips the guard, or a change that writes a map before its
+// record, fails every test that runs it, the kill table's among them.
+TEST_F(MapGuardTest, AWriteOutsideTheGuardOrBeforeItsRecordEndsTheTestBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(Delete(1), "a write into \\.sf .*a\\$\\$\\$\\.sf.* open in slot 1, with no command guard.*the caller:.*TestBody");
+  auto* file = dynamic_cast<TSFFile*>(Map());
+  ASSERT_NE(file, nullptr);
+  EXPECT_DEATH(
+      {
+        TMapGuard guard;
+        if (guard.Keep(Project.ElProject[1])) {
+          file->WriteBeforeItsRecordOnce = true;
+          Delete(2);
+        }
+      },
+      "a write into \\.sf .*reaches bytes whose old contents are not in the journal yet.*the caller:.*TestBody");
+  // As a command writes, neither ends it.
+  {
+    TMapGuard guard;
+    ASSERT_TRUE(guard.Keep(Project.ElProject[1]));
+    Delete(2);
+    guard.Done();
+  }
+  EXPECT_EQ(There(), (std::vector<int32_t>{1, 3}));
+}
+
+}  // namespace
+#endif

@@ -9,6 +9,7 @@
 #include "landscribe/mapstore/MapOps.h"
 #include "landscribe/mapview/dialogs/SaveForm.h"
 #include "mapops_fixture.h"
+#include "command_guard.h"
 
 namespace {
 
@@ -498,8 +499,9 @@ TEST_F(MapOpsTest, UnionAllOpenMaps) {
   ui::ScriptedInteraction s;
   EXPECT_FALSE(UnionAllMaps(Path("u")));
   OpenInProject("b");
-  ASSERT_TRUE(Project.ElProject[1].SFFile->GetNumbObject(1));
-  ASSERT_TRUE(Project.ElProject[1].SFFile->SetAttribLine("5:x/"));
+  ASSERT_TRUE(testguard::AsCommand([] {
+    return Project.ElProject[1].SFFile->GetNumbObject(1) && Project.ElProject[1].SFFile->SetAttribLine("5:x/");
+  }));
   // The save prompt "Запись" answered with "Сохранить".
   s.AnswerModal(ui::mrOk);
   ASSERT_TRUE(UnionAllMaps(Path("u")));

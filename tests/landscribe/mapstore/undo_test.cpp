@@ -5,6 +5,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/UnDo.h"
 #include "map_fixture.h"
+#include "command_guard.h"
 
 namespace {
 
@@ -71,48 +72,57 @@ class UnDoTest : public MapDirTest {
     return out.str();
   }
 
-  // The map window's edits, each recorded as the window records it.
+  // The map window's edits, each recorded as the window records it and
+  // made as a command (testguard::AsCommand).
   void Change(int32_t map, int32_t rec, const char* code, const char* attr, std::vector<TPointDouble> pts) {
-    ASSERT_TRUE(undo_.AddObj(kUnDoChanged, map, rec));
-    ISFFile* sf = Map(map);
-    ASSERT_TRUE(sf->GetNumbObject(rec));
-    ASSERT_TRUE(sf->SetCharCode(code));
-    if (*attr != 0)
-      ASSERT_TRUE(sf->SetAttribLine(attr));
-    else
-      ASSERT_TRUE(sf->DelAllHaracter());
-    ASSERT_TRUE(sf->SetMetric(pts.data(), std::vector<int32_t>{int32_t(pts.size())}.data(), 1));
+    testguard::AsCommand([&] {
+      ASSERT_TRUE(undo_.AddObj(kUnDoChanged, map, rec));
+      ISFFile* sf = Map(map);
+      ASSERT_TRUE(sf->GetNumbObject(rec));
+      ASSERT_TRUE(sf->SetCharCode(code));
+      if (*attr != 0)
+        ASSERT_TRUE(sf->SetAttribLine(attr));
+      else
+        ASSERT_TRUE(sf->DelAllHaracter());
+      ASSERT_TRUE(sf->SetMetric(pts.data(), std::vector<int32_t>{int32_t(pts.size())}.data(), 1));
+    });
   }
   void Delete(int32_t map, int32_t rec) {
-    ASSERT_TRUE(undo_.AddObj(kUnDoDeleted, map, rec));
-    ASSERT_TRUE(Map(map)->DelNumbObject(rec));
+    testguard::AsCommand([&] {
+      ASSERT_TRUE(undo_.AddObj(kUnDoDeleted, map, rec));
+      ASSERT_TRUE(Map(map)->DelNumbObject(rec));
+    });
   }
   int32_t Create(int32_t map, const char* code, int32_t loc, std::vector<TPointDouble> pts) {
-    ISFFile* sf = Map(map);
-    EXPECT_TRUE(sf->AddNewObject(0));
-    const int32_t rec = sf->GetNumbZap();
-    EXPECT_TRUE(sf->SetCharCode(code));
-    EXPECT_TRUE(sf->SetLoc(loc));
-    const int32_t cnt = int32_t(pts.size());
-    EXPECT_TRUE(sf->SetMetric(pts.data(), &cnt, 1));
-    EXPECT_TRUE(undo_.AddObj(kUnDoCreated, map, rec));
-    return rec;
+    return testguard::AsCommand([&] {
+      ISFFile* sf = Map(map);
+      EXPECT_TRUE(sf->AddNewObject(0));
+      const int32_t rec = sf->GetNumbZap();
+      EXPECT_TRUE(sf->SetCharCode(code));
+      EXPECT_TRUE(sf->SetLoc(loc));
+      const int32_t cnt = int32_t(pts.size());
+      EXPECT_TRUE(sf->SetMetric(pts.data(), &cnt, 1));
+      EXPECT_TRUE(undo_.AddObj(kUnDoCreated, map, rec));
+      return rec;
+    });
   }
   // Two objects combined into a new one.
   int32_t Combine(int32_t map, int32_t r1, int32_t r2) {
-    EXPECT_TRUE(undo_.Add2IsxObj(kUnDoReplaced, map, r1, r2));
-    EXPECT_TRUE(Map(map)->DelNumbObject(r1));
-    EXPECT_TRUE(Map(map)->DelNumbObject(r2));
-    ISFFile* sf = Map(map);
-    EXPECT_TRUE(sf->AddNewObject(0));
-    const int32_t rec = sf->GetNumbZap();
-    EXPECT_TRUE(sf->SetCharCode("41100000"));
-    EXPECT_TRUE(sf->SetLoc(3));
-    std::vector<TPointDouble> pts{{0, 0}, {0, 9}, {9, 9}, {0, 0}};
-    const int32_t cnt = 4;
-    EXPECT_TRUE(sf->SetMetric(pts.data(), &cnt, 1));
-    EXPECT_TRUE(undo_.Set2NewObj(rec, 0));
-    return rec;
+    return testguard::AsCommand([&] {
+      EXPECT_TRUE(undo_.Add2IsxObj(kUnDoReplaced, map, r1, r2));
+      EXPECT_TRUE(Map(map)->DelNumbObject(r1));
+      EXPECT_TRUE(Map(map)->DelNumbObject(r2));
+      ISFFile* sf = Map(map);
+      EXPECT_TRUE(sf->AddNewObject(0));
+      const int32_t rec = sf->GetNumbZap();
+      EXPECT_TRUE(sf->SetCharCode("41100000"));
+      EXPECT_TRUE(sf->SetLoc(3));
+      std::vector<TPointDouble> pts{{0, 0}, {0, 9}, {9, 9}, {0, 0}};
+      const int32_t cnt = 4;
+      EXPECT_TRUE(sf->SetMetric(pts.data(), &cnt, 1));
+      EXPECT_TRUE(undo_.Set2NewObj(rec, 0));
+      return rec;
+    });
   }
 
   TUnDo undo_;
@@ -224,7 +234,7 @@ TEST_F(UnDoTest, RecordingAfterUndoDropsTheUndoneSteps) {
 TEST_F(UnDoTest, RefusedCallsChangeNothing) {
   EXPECT_FALSE(undo_.UnDoFunc(1));  // no step
   EXPECT_FALSE(undo_.Set2NewObj(5, 0));  // no step in effect
-  ASSERT_TRUE(Map(1)->DelNumbObject(3));
+  ASSERT_TRUE(testguard::AsCommand([&] { return Map(1)->DelNumbObject(3); }));
   const std::string before = Dump(1);
   struct TCase {
     const char* what;
@@ -285,7 +295,7 @@ TEST_F(UnDoTest, FailedStepsLeaveMapAndCountersAlone) {
   // Redo of a deletion whose object someone else deleted meanwhile.
   Delete(1, 3);
   ASSERT_TRUE(undo_.UnDoFunc(1));
-  ASSERT_TRUE(Map(1)->DelNumbObject(3));
+  ASSERT_TRUE(testguard::AsCommand([&] { return Map(1)->DelNumbObject(3); }));
   std::string state = Dump(1);
   EXPECT_FALSE(undo_.ReDoFunc(1));
   EXPECT_EQ(undo_.fCntCurr, 0);
@@ -293,7 +303,7 @@ TEST_F(UnDoTest, FailedStepsLeaveMapAndCountersAlone) {
   undo_.Clear();
 
   // Kind 4 whose second source number is broken: nothing is deleted.
-  ASSERT_TRUE(Map(1)->RestoreNumbObject(3));
+  ASSERT_TRUE(testguard::AsCommand([&] { return Map(1)->RestoreNumbObject(3); }));
   const int32_t rec = Combine(1, 1, 2);
   undo_.fUnDo[undo_.fCntCurr].NZapIsx2 = 99;
   state = Dump(1);
@@ -320,12 +330,12 @@ TEST_F(UnDoTest, StepKeepsItsGeometry) {
   Delete(1, 1);
   // The map changes afterwards: the record's geometry is rewritten while
   // deleted, and another object takes the edit.
-  ASSERT_TRUE(Map(1)->RestoreNumbObject(1));
+  ASSERT_TRUE(testguard::AsCommand([&] { return Map(1)->RestoreNumbObject(1); }));
   ASSERT_TRUE(Map(1)->GetNumbObject(1));
   std::vector<TPointDouble> pts{{70, 70}, {80, 80}};
   const int32_t cnt = 2;
-  ASSERT_TRUE(Map(1)->SetMetric(pts.data(), &cnt, 1));
-  ASSERT_TRUE(Map(1)->DelNumbObject(1));
+  ASSERT_TRUE(testguard::AsCommand([&] { return Map(1)->SetMetric(pts.data(), &cnt, 1); }));
+  ASSERT_TRUE(testguard::AsCommand([&] { return Map(1)->DelNumbObject(1); }));
   ASSERT_TRUE(undo_.UnDoFunc(1));
   EXPECT_EQ(Dump(1), before);
 }

@@ -19,6 +19,7 @@
 #include "platform/ui/interaction.h"
 #include "platform/ui/synthetic.h"
 #include "platform/ui/ui_test_app.h"
+#include "command_guard.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST_F(BezierWindow, TheDemToolReadsAnOpenMapWithItsUnsavedEdits) {
   Project.Count = 1;
   const TPointDouble edited[3] = {{0, 0}, {50, 70}, {120, 90}};
   int32_t n = 3;
-  ASSERT_TRUE(el.SFFile->GetNumbObject(1) && el.SFFile->SetMetric(edited, &n, 1));
+  ASSERT_TRUE(testguard::AsCommand([&] { return el.SFFile->GetNumbObject(1) && el.SFFile->SetMetric(edited, &n, 1); }));
   // No DEM opens: the tool stops after it has read the path.
   EXPECT_FALSE(BezierForm->RailwayProfileFromDem(Path("p.sf"), Path("none.raster")));
   ASSERT_EQ(BezierForm->SrcCont->Count(), 3);

@@ -31,6 +31,7 @@
 #include "platform/ui/ui_test_app.h"
 
 #include "file_limit.h"
+#include "command_guard.h"
 
 namespace {
 
@@ -613,8 +614,7 @@ TEST_F(ProfileWindow, ChangesOnWorkCopiesAreTriangulatedButNotFiled) {
   std::string before;
   ASSERT_TRUE(sys::ReadWholeFile(edg, before));
   // The spot height at (0, 0) raised by 200 m.
-  ASSERT_TRUE(sf_->GetNumbObject(1));
-  ASSERT_TRUE(sf_->SetHaracterByName("300", "141"));
+  ASSERT_TRUE(testguard::AsCommand([&] { return sf_->GetNumbObject(1) && sf_->SetHaracterByName("300", "141"); }));
   ASSERT_TRUE(ShowHeightProfile(1, true));
   EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "Триангуляция");
   EXPECT_NEAR(ProfileCurve->GetVal(1).Y, 300, 1e-6);

@@ -9,6 +9,7 @@
 #include "landscribe/relief/utilities/MapCutting.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "utils_fixture.h"
+#include "command_guard.h"
 
 namespace utest {
 namespace {
@@ -250,7 +251,7 @@ TEST_F(CuttingTest, MergeTakesTheMapsAsTheyAreOpen) {
     const std::string b = BLMap("b.sf", {{55.6, 37.6, 0}});
     ASSERT_EQ(Open({a, b}), 2);
     ISFFile* SF = Project.ElProject[1].SFFile;
-    ASSERT_TRUE(SF->DelNumbObject(1));
+    ASSERT_TRUE(testguard::AsCommand([&] { return SF->DelNumbObject(1); }));
     ASSERT_TRUE(SF->GetChanged());
     TUtilsForm form;
     answers_.AnswerSave(Path("u.sf"));

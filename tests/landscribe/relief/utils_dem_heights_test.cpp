@@ -11,6 +11,7 @@
 #include "landscribe/relief/utilities/DemSpotHeights.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "utils_fixture.h"
+#include "command_guard.h"
 
 namespace utest {
 namespace {
@@ -87,7 +88,7 @@ TEST_F(SpotHeightsTest, ClosedContoursWithoutHeightDataGetOneSummitEach) {
     }
     if (c.Extra == 4) objs[0].AttribLine = "141:abc/";
     const int32_t k = OpenSheet(std::string(c.Name) + ".sf", objs);
-    const int32_t added = CalcUndefinedVertexHeights(Project.ElProject[k].SFFile, 20);
+    const int32_t added = testguard::AsCommand([&] { return CalcUndefinedVertexHeights(Project.ElProject[k].SFFile, 20); });
     const std::vector<TXYZ> p = Points(k, kSpotHeightCode);
     ASSERT_EQ(p.size() - (c.Extra == 1 ? 1 : 0), c.Points) << c.Name;
     EXPECT_EQ(size_t(added), c.Points) << c.Name;
@@ -109,7 +110,7 @@ TEST_F(SpotHeightsTest, TheEstimateStaysWithinTheIntervalLessOne) {
   // Outer contours 40 m below the top one, interval 20: at most 19 m above.
   std::vector<TSfRawObject> objs{ContourRing(55.05, 37.1, 400, 100), ContourRing(55.05, 37.1, 450, 60)};
   const int32_t k = OpenSheet("limit.sf", objs);
-  ASSERT_EQ(CalcUndefinedVertexHeights(Project.ElProject[k].SFFile, 20), 1);
+  ASSERT_EQ(testguard::AsCommand([&] { return CalcUndefinedVertexHeights(Project.ElProject[k].SFFile, 20); }), 1);
   EXPECT_DOUBLE_EQ(Points(k, kSpotHeightCode)[0].Z, 119);
 }
 
@@ -126,7 +127,7 @@ TEST_F(SpotHeightsTest, LakesAmongContoursOfOneHeightGetThatHeightLessOneInTheSe
   EXPECT_EQ(done, 0);
   EXPECT_EQ(LakeHeight(k, 4), "-");
   EXPECT_EQ(LakeHeight(k, 6), "-");
-  ASSERT_TRUE(CalcLakeHeights(sf, done, failed, 1));
+  ASSERT_TRUE(testguard::AsCommand([&] { return CalcLakeHeights(sf, done, failed, 1); }));
   EXPECT_EQ(done, 2);
   EXPECT_EQ(LakeHeight(k, 4), "99");
   EXPECT_EQ(LakeHeight(k, 5), "-");
@@ -144,7 +145,7 @@ TEST_F(SpotHeightsTest, AShortLakeIsSampledOnItsOwnPointsOnly) {
   objs.push_back(Area(0.05, 0.1, 100, "31220000", "", 3));  // record 5
   const int32_t k = OpenRaw(WriteHdrMap("origin.sf", objs, SameFrames(Frame(0, 0, 0.1, 0.2), 3, 1)));
   int32_t done = 0, failed = 0;
-  ASSERT_TRUE(CalcLakeHeights(Project.ElProject[k].SFFile, done, failed, 1));
+  ASSERT_TRUE(testguard::AsCommand([&] { return CalcLakeHeights(Project.ElProject[k].SFFile, done, failed, 1); }));
   EXPECT_EQ(done, 1);
   EXPECT_EQ(LakeHeight(k, 5), "99");
 }
@@ -154,7 +155,7 @@ TEST_F(SpotHeightsTest, LakesInsideReservoirAreasAreRecoded) {
                                  Area(55.05, 37.1, 200, "31211000", "141:5/"), Area(55.02, 37.03, 100, "31211000", "")};
   const int32_t k = OpenSheet("recode.sf", objs);
   int32_t count = 0;
-  ASSERT_TRUE(RecodeLakesInsideAreas(Project.ElProject[k].SFFile, count));
+  ASSERT_TRUE(testguard::AsCommand([&] { return RecodeLakesInsideAreas(Project.ElProject[k].SFFile, count); }));
   EXPECT_EQ(count, 1);
   const std::vector<TObjRead> r = ReadSF(Project.ElProject[k].SFFile);
   EXPECT_EQ(r[1].Code, kRecodedLakeCode);
@@ -209,7 +210,7 @@ TEST_F(SpotHeightsTest, TwentySecondsOverADegreeGive179By179Nodes) {
   ContourCone(objs, 55.5, 37.5);
   const int32_t k = OpenRaw(WriteHdrMap("deg.sf", objs, SameFrames(Frame(55, 37, 56, 38), 3, 1)));
   THeightGridResult r;
-  ASSERT_TRUE(CalcHeightGrid(Project.ElProject[k].SFFile, 2, 20, false, 50, 1.51, 8, 20, &r));
+  ASSERT_TRUE(testguard::AsCommand([&] { return CalcHeightGrid(Project.ElProject[k].SFFile, 2, 20, false, 50, 1.51, 8, 20, &r); }));
   EXPECT_EQ(r.NX, 179);
   EXPECT_EQ(r.NY, 179);
   // Statuses are those of the table; nodes far from the cone find too few
@@ -230,7 +231,7 @@ TEST_F(SpotHeightsTest, NodesOnAFlatTopFormSummitBlocksAndNodesInWaterAreLeft) {
                                  Area(55.05, 37.15, 1500, "31100000", "")};
   const int32_t k = OpenSheet("flat.sf", objs);
   THeightGridResult r;
-  ASSERT_TRUE(CalcHeightGrid(Project.ElProject[k].SFFile, 8, 20, true, 20, 0.51, 1, 10, &r));
+  ASSERT_TRUE(testguard::AsCommand([&] { return CalcHeightGrid(Project.ElProject[k].SFFile, 8, 20, true, 20, 0.51, 1, 10, &r); }));
   int32_t flat = 0, water = 0;
   for (int j = 1; j <= r.NY; ++j)
     for (int i = 1; i <= r.NX; ++i) {

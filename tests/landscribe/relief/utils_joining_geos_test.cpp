@@ -8,6 +8,7 @@
 
 #include "landscribe/relief/utilities/LineJoining.h"
 #include "utils_fixture.h"
+#include "command_guard.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(JoiningGeosTest, RepeatedJoiningGivesTheLinesOfGeosLineMerge) {
     ISFFile* sf = Project.ElProject[k].SFFile;
     TLineJoiner joiner;
     int32_t joins = 0;
-    do joiner.JoinLinesInMap(sf, "6*", kJointExact, joins, kCrossNone, kAttrAny, 1);
+    do testguard::AsCommand([&] { joiner.JoinLinesInMap(sf, "6*", kJointExact, joins, kCrossNone, kAttrAny, 1); });
     while (joins > 0);
     std::vector<TSeq> ours;
     TPolyMetric m;

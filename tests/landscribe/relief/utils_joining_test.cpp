@@ -13,6 +13,7 @@
 #include "landscribe/relief/utilities/Pickets.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "utils_fixture.h"
+#include "command_guard.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ class JoiningTest : public utest::UtilsTest {
   int32_t Join(int32_t k, int32_t JointMode, int32_t CrossMode, int32_t AttrMode, double Eps) {
     TLineJoiner j;
     int32_t count = -1;
-    j.JoinLinesInMap(Project.ElProject[k].SFFile, "6*", JointMode, count, CrossMode, AttrMode, Eps);
+    testguard::AsCommand([&] { j.JoinLinesInMap(Project.ElProject[k].SFFile, "6*", JointMode, count, CrossMode, AttrMode, Eps); });
     return count;
   }
   // Two pieces of one line meeting at (10, 0), the first with attributes.
@@ -103,9 +104,9 @@ TEST_F(JoiningTest, TwoJoinersKeepTheirOwnPieces) {
   EXPECT_FALSE(one.LinkEndsOfChain(nullptr, 1, chain, true, 1));
   int32_t n = -1;
   EXPECT_FALSE(one.JoinChainedLines(sf2, true, kAttrAny, n, kCrossNone, 1));
-  ASSERT_TRUE(one.JoinChainedLines(sf1, true, kAttrAny, n, kCrossNone, 1));
+  ASSERT_TRUE(testguard::AsCommand([&] { return one.JoinChainedLines(sf1, true, kAttrAny, n, kCrossNone, 1); }));
   EXPECT_EQ(n, 1);
-  ASSERT_TRUE(two.JoinChainedLines(sf2, true, kAttrAny, n, kCrossNone, 1));
+  ASSERT_TRUE(testguard::AsCommand([&] { return two.JoinChainedLines(sf2, true, kAttrAny, n, kCrossNone, 1); }));
   EXPECT_EQ(n, 2);
   const std::vector<TLine> l1 = Lines(sf1), l2 = Lines(sf2);
   ASSERT_EQ(l1.size(), 1u);

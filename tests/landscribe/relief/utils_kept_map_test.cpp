@@ -15,6 +15,7 @@
 #include "utils_fixture.h"
 
 #include "file_limit.h"
+#include "command_guard.h"
 
 namespace utest {
 namespace {
@@ -62,13 +63,15 @@ class KeptMapTest : public UtilsTest {
 
   // Edits of the open map not yet saved: an attribute changed, a line added.
   static void EditUnsaved(ISFFile* SF, TPointDouble A, TPointDouble B) {
-    ASSERT_TRUE(SF->GetNumbObject(1));
-    ASSERT_TRUE(SF->SetHaracterByName("unsaved", "9"));
-    ASSERT_TRUE(SF->AddNewObject(0) && SF->SetCharCode("62000000") && SF->SetLoc(2));
-    const TPointDouble p[2] = {A, B};
-    int32_t c[1] = {2};
-    ASSERT_TRUE(SF->SetMetric(p, c, 1));
-    ASSERT_TRUE(SF->GetChanged());
+    testguard::AsCommand([&] {
+      ASSERT_TRUE(SF->GetNumbObject(1));
+      ASSERT_TRUE(SF->SetHaracterByName("unsaved", "9"));
+      ASSERT_TRUE(SF->AddNewObject(0) && SF->SetCharCode("62000000") && SF->SetLoc(2));
+      const TPointDouble p[2] = {A, B};
+      int32_t c[1] = {2};
+      ASSERT_TRUE(SF->SetMetric(p, c, 1));
+      ASSERT_TRUE(SF->GetChanged());
+    });
   }
   static void ExpectSameObjects(const std::vector<TReadObj>& Now, const std::vector<TReadObj>& Then) {
     ASSERT_EQ(Now.size(), Then.size());

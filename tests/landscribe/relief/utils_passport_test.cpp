@@ -16,6 +16,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/sys/numtext.h"
 #include "utils_fixture.h"
+#include "command_guard.h"
 
 namespace utest {
 namespace {
@@ -179,9 +180,10 @@ TEST_F(PassportTest, GaussKruegerFramesFollowTheGeodeticSidesAsProjDoes) {
     h.Loc = h.Gauss = TFrameDouble{r[0][0], r[0][1], r[4][0], r[4][1], r[8][0], r[8][1], r[12][0], r[12][1]};
     const int32_t k = OpenRaw(WriteHdrMap(std::string(c.Name) + ".sf", none, h));
     ISFFile* sf = Project.ElProject[k].SFFile;
-    ASSERT_TRUE(CreateFrameObject(TPointDouble{r[0][0], r[0][1]}, TPointDouble{r[4][0], r[4][1]},
-                                  TPointDouble{r[8][0], r[8][1]}, "", false, sf, 1, 1,
-                                  TPointDouble{r[12][0], r[12][1]}));
+    ASSERT_TRUE(testguard::AsCommand([&] {
+      return CreateFrameObject(TPointDouble{r[0][0], r[0][1]}, TPointDouble{r[4][0], r[4][1]},
+                               TPointDouble{r[8][0], r[8][1]}, "", false, sf, 1, 1, TPointDouble{r[12][0], r[12][1]});
+    }));
     const std::vector<TPointDouble> p = FramePoints(sf);
     ASSERT_EQ(p.size(), 17u) << c.Name;
     for (size_t i = 0; i < 17; ++i) {
@@ -201,8 +203,10 @@ TEST_F(PassportTest, MercatorFramesFollowParallelsAndLambertFramesAreDividedInTh
   THdr h = SameFrames(Frame(n[0][0], e[0][0], n[1][1], e[1][1]), 4, 2);
   const int32_t k = OpenRaw(WriteHdrMap("merc.sf", {}, h));
   ISFFile* sf = Project.ElProject[k].SFFile;
-  ASSERT_TRUE(CreateFrameObject(TPointDouble{n[1][0], e[1][0]}, TPointDouble{n[1][1], e[1][1]},
-                                TPointDouble{n[0][1], e[0][1]}, "", false, sf, 4, 2, TPointDouble{n[0][0], e[0][0]}));
+  ASSERT_TRUE(testguard::AsCommand([&] {
+    return CreateFrameObject(TPointDouble{n[1][0], e[1][0]}, TPointDouble{n[1][1], e[1][1]},
+                             TPointDouble{n[0][1], e[0][1]}, "", false, sf, 4, 2, TPointDouble{n[0][0], e[0][0]});
+  }));
   std::vector<TPointDouble> p = FramePoints(sf);
   ASSERT_EQ(p.size(), 17u);
   for (int i = 0; i <= 4; ++i) {
@@ -214,8 +218,10 @@ TEST_F(PassportTest, MercatorFramesFollowParallelsAndLambertFramesAreDividedInTh
   // Lambert: no parameters in the header, the sides are divided straight.
   const int32_t k2 = OpenRaw(WriteHdrMap("lamb.sf", {}, SameFrames(Frame(0, 0, 400, 800), 5, 1)));
   ISFFile* sf2 = Project.ElProject[k2].SFFile;
-  ASSERT_TRUE(CreateFrameObject(TPointDouble{400, 0}, TPointDouble{400, 800}, TPointDouble{0, 800}, "", false, sf2, 5,
-                                1, TPointDouble{0, 0}));
+  ASSERT_TRUE(testguard::AsCommand([&] {
+    return CreateFrameObject(TPointDouble{400, 0}, TPointDouble{400, 800}, TPointDouble{0, 800}, "", false, sf2, 5, 1,
+                             TPointDouble{0, 0});
+  }));
   p = FramePoints(sf2);
   ASSERT_EQ(p.size(), 17u);
   EXPECT_DOUBLE_EQ(p[1].Y, 200);

@@ -13,6 +13,7 @@
 #include "landscribe/selops/building/BuildingPage.h"
 #include "platform/sys/file.h"
 #include "window_fixture.h"
+#include "command_guard.h"
 
 namespace seltest {
 namespace {
@@ -137,7 +138,7 @@ TEST_F(BuildingTest, FloorsFromSeededDraws) {
   ASSERT_EQ(OpenInProject("h.sf"), 1);
   for (int r : {1, 2, 4}) EXPECT_TRUE(AppendToSelection(r, 1));
   BuildingRandomSeed() = 12345;
-  EXPECT_EQ(DiversifyHouses(*p.fArr3IntCont.GetVal(1), true, 3, 5), 3);
+  EXPECT_EQ(testguard::AsCommand([&] { return DiversifyHouses(*p.fArr3IntCont.GetVal(1), true, 3, 5); }), 3);
   EXPECT_EQ(view_.Status, "Атрибут изменен у 3 объектов");
   std::vector<std::string> first;
   for (int r : {1, 2, 4}) {
@@ -148,12 +149,12 @@ TEST_F(BuildingTest, FloorsFromSeededDraws) {
   }
   EXPECT_EQ(Attr(1, 3, "400"), "-");
   // The same seed draws the same; unticked floors leave "399" alone.
-  EXPECT_EQ(DiversifyHouses(*p.fArr3IntCont.GetVal(1), true, 3, 5), 3);
+  EXPECT_EQ(testguard::AsCommand([&] { return DiversifyHouses(*p.fArr3IntCont.GetVal(1), true, 3, 5); }), 3);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(Attr(1, std::vector<int>{1, 2, 4}[size_t(k)], "399") + "/" +
                                             Attr(1, std::vector<int>{1, 2, 4}[size_t(k)], "400"),
                                         first[size_t(k)]);
   // A preset without weight gives no floor count and the run still ends.
-  EXPECT_EQ(DiversifyHouses(*p.fArr3IntCont.GetVal(2), false, 3, 5), 0);
+  EXPECT_EQ(testguard::AsCommand([&] { return DiversifyHouses(*p.fArr3IntCont.GetVal(2), false, 3, 5); }), 0);
   EXPECT_EQ(view_.Status, "Атрибут изменен у 0 объектов");
 }
 
@@ -192,9 +193,9 @@ TEST_F(BuildingTest, FootHeights) {
   ASSERT_EQ(OpenInProject("f.sf"), 1);
   {
     ui::ScriptedInteraction si;
-    EXPECT_EQ(CalcHouseFootHeights(false), -1);  // no raster
+    EXPECT_EQ(testguard::AsCommand([&] { return CalcHouseFootHeights(false); }), -1);  // no raster
     MakeDem(Path("one.raster"), 1);
-    EXPECT_EQ(CalcHouseFootHeights(false), -1);  // not heights
+    EXPECT_EQ(testguard::AsCommand([&] { return CalcHouseFootHeights(false); }), -1);  // not heights
     ASSERT_EQ(si.Questions().size(), 2u);
     EXPECT_EQ(si.Questions()[1].text, kNoDemRasterText);
   }
@@ -209,11 +210,11 @@ TEST_F(BuildingTest, FootHeights) {
                    MakeObj("44000000", '1', {Cell(20, 20)}, "142:7/")});                  // not selected
   ASSERT_EQ(OpenInProject("f.sf"), 1);
   for (int r : {1, 2, 3, 4}) EXPECT_TRUE(AppendToSelection(r, 1));
-  EXPECT_EQ(CalcHouseFootHeights(true), 4);
+  EXPECT_EQ(testguard::AsCommand([&] { return CalcHouseFootHeights(true); }), 4);
   EXPECT_EQ(view_.Status, " Рассчитано подножье у 4 объектов");
   const std::pair<int, const char*> want[] = {{1, "99.5"}, {2, "7"}, {3, "7"}, {4, "99.5"}, {5, "7"}};
   for (auto [rec, v] : want) EXPECT_EQ(Attr(1, rec, "142"), v) << rec;
-  EXPECT_EQ(CalcHouseFootHeights(false), 5);
+  EXPECT_EQ(testguard::AsCommand([&] { return CalcHouseFootHeights(false); }), 5);
   EXPECT_EQ(Attr(1, 5, "142"), "99");
 }
 
@@ -236,7 +237,7 @@ TEST_F(BuildingTest, SimplifiedOutlinesAndTrialObjects) {
   const std::vector<TReadObj> before = Objects(1);
   TBuildingParams p;
   p.Trial = true;
-  EXPECT_EQ(SimplifyBuildings(p), 2);
+  EXPECT_EQ(testguard::AsCommand([&] { return SimplifyBuildings(p); }), 2);
   EXPECT_EQ(view_.Status, "Упрощено 2 объектов");
   std::vector<TReadObj> after = Objects(1);
   ASSERT_EQ(after.size(), 7u);
@@ -253,13 +254,13 @@ TEST_F(BuildingTest, SimplifiedOutlinesAndTrialObjects) {
       EXPECT_LT(std::min(std::fabs(q.Y), std::fabs(q.Y - 20)), 0.1) << i;
     }
   // A second run replaces the first run's trial objects.
-  EXPECT_EQ(SimplifyBuildings(p), 2);
+  EXPECT_EQ(testguard::AsCommand([&] { return SimplifyBuildings(p); }), 2);
   after = Objects(1);
   ASSERT_EQ(after.size(), 7u);
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(after[i].Points.size(), before[i].Points.size()) << i;
   // Trial off: the outlines themselves change, the trial objects go.
   p.Trial = false;
-  EXPECT_EQ(SimplifyBuildings(p), 2);
+  EXPECT_EQ(testguard::AsCommand([&] { return SimplifyBuildings(p); }), 2);
   after = Objects(1);
   ASSERT_EQ(after.size(), 5u);
   const size_t sizes[] = {5, 7, 6, 5, 10};

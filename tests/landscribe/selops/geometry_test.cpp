@@ -370,6 +370,7 @@ TEST_F(GeometryTest, PagesRenderTheirControls) {
 #include <cmath>
 
 #include "landscribe/kernel/SpatIndMod.h"
+#include "command_guard.h"
 
 namespace seltest {
 namespace {
@@ -492,7 +493,7 @@ TEST_F(GeometryTest, DuplicatePointsAsTheGridBlocksGiveThem) {
     EXPECT_EQ(count, int32_t(want.size())) << c.eps;
     EXPECT_GT(want.size(), 20u) << c.eps;
     // Deleting takes the same points.
-    FindDuplicatePoints(false, c.sameMap, c.sameCode, count, c.sameAttrs, c.eps);
+    testguard::AsCommand([&] { FindDuplicatePoints(false, c.sameMap, c.sameCode, count, c.sameAttrs, c.eps); });
     EXPECT_EQ(count, int32_t(want.size())) << c.eps;
     for (size_t m = 0; m < 2; ++m) {
       std::vector<std::string> left, kept;

@@ -8,6 +8,7 @@
 #include "platform/ui/interaction.h"
 #include "landscribe/selops/objects/ObjectWalk.h"
 #include "window_fixture.h"
+#include "command_guard.h"
 
 namespace seltest {
 namespace {
@@ -157,7 +158,7 @@ TEST_F(HolesTest, HolesGatheredByReference) {
                       line, lineHole});
   ASSERT_EQ(OpenInProject("refs.sf"), 4);
   int32_t got = 0, errors = 0;
-  EXPECT_TRUE(CollectHolesByReference(&got, &errors));
+  EXPECT_TRUE(testguard::AsCommand([&] { return CollectHolesByReference(&got, &errors); }));
   EXPECT_EQ(got, 1);
   // "1x", the second of the pair, no colon, and the line as outer object.
   EXPECT_EQ(errors, 4);

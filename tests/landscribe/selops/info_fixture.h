@@ -14,6 +14,7 @@
 #include "landscribe/selops/info/SFInfoFormNew.h"
 #include "landscribe/mapstore/mapops_fixture.h"
 #include "platform/ui/ui_test_app.h"
+#include "command_guard.h"
 
 namespace seltest {
 
@@ -65,7 +66,7 @@ class InfoTest : public MapOpsTest {
     const TPointDouble pts[5] = {{0, 0}, {500, 0}, {500, 1000}, {0, 1000}, {0, 0}};
     const int32_t n = 5;
     ASSERT_TRUE(m.SetMetric(pts, &n, 1));
-    ASSERT_TRUE(SetObjMetric(sf, m));
+    ASSERT_TRUE(testguard::AsCommand([&] { return SetObjMetric(sf, m); }));
     Project.KoefGaussScr = KoefAfType{0, 1, 0, -1, 0, 1000};
     Project.ElProject[map_].KoefLocScr = Project.KoefGaussScr;
     SFInfoFormNew = new TSFInfoFormNew;

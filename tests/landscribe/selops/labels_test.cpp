@@ -6,6 +6,7 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/selops/labels/LabelOps.h"
 #include "window_fixture.h"
+#include "command_guard.h"
 
 namespace seltest {
 namespace {
@@ -96,7 +97,7 @@ TEST_F(LabelsTest, CreatedCaptions) {
   int k = 0;
   for (const Case& c : cases) {
     ISFFile* sf = Only("c" + std::to_string(k++) + ".sf", {c.Obj});
-    const int32_t made = CreateLabelsFromAttribute("180", false, c.Placement);
+    const int32_t made = testguard::AsCommand([&] { return CreateLabelsFromAttribute("180", false, c.Placement); });
     const std::vector<TReadObj> objs = ReadObjects(sf);
     if (*c.Want == 0) {
       EXPECT_EQ(made, 0) << c.Name;
@@ -122,13 +123,13 @@ TEST_F(LabelsTest, CreatedCaptions) {
   // Degrees: 100 m at 30 m per arc second.
   MetricCoords = false;
   ISFFile* sf = Only("deg.sf", {MakeObj("31111000", '2', Line(5), "180:Волга/")});
-  CreateLabelsFromAttribute("180", false, 0);
+  testguard::AsCommand([&] { CreateLabelsFromAttribute("180", false, 0); });
   EXPECT_DOUBLE_EQ(ReadObjects(sf)[1].Points[1].Y, 201 + 100.0 / 30 / 3600);
   // Only the selected ones.
   MetricCoords = true;
   sf = Only("sel.sf", {MakeObj("31111000", '2', Line(5), "180:А/"), MakeObj("31111000", '2', Line(5), "180:Б/")});
   EXPECT_TRUE(AppendToSelection(2, 1));
-  EXPECT_EQ(CreateLabelsFromAttribute("180", true, 0), 1);
+  EXPECT_EQ(testguard::AsCommand([&] { return CreateLabelsFromAttribute("180", true, 0); }), 1);
   EXPECT_NE(ReadObjects(sf)[2].Attr.find("9:Б/"), std::string::npos);
   EXPECT_GT(Project.ElProject[1].RankOut->SpisCont[9].Count(), 0);  // captions are drawn
 }
@@ -145,7 +146,7 @@ TEST_F(LabelsTest, Recodings) {
     for (const TReadObj& o : ReadObjects(sf)) v.push_back(o.Code);
     return v;
   };
-  EXPECT_EQ(RecodeLabelsByLink(false), 2);
+  EXPECT_EQ(testguard::AsCommand([&] { return RecodeLabelsByLink(false); }), 2);
   EXPECT_EQ(codes(), (std::vector<std::string>{"88330000", "88910000", "88910000", "11111111", "88910000", "31211000"}));
   EXPECT_EQ(view_.Status, "Подписей 5  Перекодировано 2");
 
@@ -156,7 +157,7 @@ TEST_F(LabelsTest, Recodings) {
                      MakeObj("11111111", '4', Line(2), "9:МОСКВА/"),
                      MakeObj("11111111", '4', Line(2), "9:волга/"),
                      MakeObj("11111111", '4', Line(2), "9:Ока/")});
-  EXPECT_EQ(RecodeLabelsByName(false), 1);
+  EXPECT_EQ(testguard::AsCommand([&] { return RecodeLabelsByName(false); }), 1);
   EXPECT_EQ(codes(), (std::vector<std::string>{"41100000", "31111000", "31120000", "11111111", "88340000", "11111111"}));
   EXPECT_EQ(view_.Status, "  Проиндексировано объектов (с 180 атр.) 1  Подписей 3  Прав.перекод. 1");
 
@@ -168,10 +169,10 @@ TEST_F(LabelsTest, Recodings) {
                      MakeObj("11111111", '4', Line(2), "195:17/")});
   EXPECT_TRUE(AppendToSelection(1, 1));
   EXPECT_TRUE(AppendToSelection(2, 1));
-  EXPECT_EQ(RecodeLabelsBySxfCode(true), 2);
+  EXPECT_EQ(testguard::AsCommand([&] { return RecodeLabelsBySxfCode(true); }), 2);
   EXPECT_EQ(codes(), (std::vector<std::string>{"88410000", "88910000", "11111111", "11111111", "11111111"}));
   ClearSelection();
-  EXPECT_EQ(RecodeLabelsBySxfCode(false), 3);
+  EXPECT_EQ(testguard::AsCommand([&] { return RecodeLabelsBySxfCode(false); }), 3);
   EXPECT_EQ(codes(), (std::vector<std::string>{"88410000", "88910000", "88910000", "88910000", "11111111"}));
 }
 
@@ -196,7 +197,7 @@ TEST_F(LabelsTest, ARefusedConversionIsToldWithoutACount) {
     TRefusingMetricSF refusing;
     TSlotStandIn in(1, refusing);
     ui::ScriptedInteraction si;
-    EXPECT_EQ(ConvertPolyLabels(TPolyLabelOptions{}), 0);
+    EXPECT_EQ(testguard::AsCommand([&] { return ConvertPolyLabels(TPolyLabelOptions{}); }), 0);
     const std::string told = kCantWriteLabelsText + Project.ElProject[1].FileName;
     ASSERT_EQ(si.Questions().size(), 1u);
     EXPECT_EQ(si.Questions()[0].text, told);
@@ -215,7 +216,7 @@ TEST_F(LabelsTest, ThinningAndConversion) {
   // one part of localisation 4 holding points 1, 2, 4 and 6.
   sf = Only("abc.sf", {MakeObj("88310000", '7', {{0, 0, 0}, {0, 5, 0}, {0, 10, 0}, {0, 15, 0}, {0, 20, 0}, {0, 25, 0}},
                                "9:abc/", {2, 2, 2})});
-  EXPECT_EQ(ConvertPolyLabels(TPolyLabelOptions{}), 1);
+  EXPECT_EQ(testguard::AsCommand([&] { return ConvertPolyLabels(TPolyLabelOptions{}); }), 1);
   {
     const TReadObj o = ReadObjects(sf)[0];
     EXPECT_EQ(o.Loc, 4);
@@ -239,7 +240,7 @@ TEST_F(LabelsTest, ThinningAndConversion) {
   for (const Case& c : cases) {
     sf = Only("p.sf", {MakeObj("88310000", '7', two, "9:ab/", {2, 2, 2, 2})});
     // "ab": two characters, four two-point parts: the parts fit the text.
-    const int32_t n = ConvertPolyLabels(c.O);
+    const int32_t n = testguard::AsCommand([&] { return ConvertPolyLabels(c.O); });
     const std::vector<TReadObj> o = ReadObjects(sf);
     EXPECT_EQ(o[0].Loc, c.Loc);
     if (c.O.Synchronize) continue;  // the fitting is the map store's, checked there
@@ -253,7 +254,7 @@ TEST_F(LabelsTest, ThinningAndConversion) {
   // Thinning: the sharp turn goes, the wide one stays.
   sf = Only("t.sf", {MakeObj("88310000", '4', {{0, 0, 0}, {0, 10, 0}, {1, 2, 0}, {0, 30, 0}}, "9:x/"),
                      MakeObj("88310000", '4', {{0, 0, 0}, {0, 10, 0}}, "9:y/")});
-  EXPECT_EQ(ThinCaptionLines(120), 1);
+  EXPECT_EQ(testguard::AsCommand([&] { return ThinCaptionLines(120); }), 1);
   EXPECT_EQ(ReadObjects(sf)[0].Points.size(), 3u);
   EXPECT_EQ(view_.Status, " Исправлено 1 метрик текстовых объектов");
 }

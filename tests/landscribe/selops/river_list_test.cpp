@@ -19,6 +19,7 @@
 #include "platform/ui/interaction.h"
 #include "platform/ui/ui_test_app.h"
 #include "selops_fixture.h"
+#include "command_guard.h"
 
 namespace seltest {
 namespace {
@@ -173,7 +174,7 @@ TEST_F(RiverListTest, TheRealStepsFindTheRiversPit) {
   Project.Count = 0;
   const int32_t m = OpenInProject("r.sf");
   ui::ScriptedInteraction si;
-  ASSERT_EQ(BuildObjectList(TListCriterion{kListRivers}), 1);
+  ASSERT_EQ(testguard::AsCommand([] { return BuildObjectList(TListCriterion{kListRivers}); }), 1);
   TElSpis e{};
   ObjSpisok2->Get(1, e);
   EXPECT_EQ(e.NumbMapInProject, m);

@@ -8,6 +8,7 @@
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/selops/frames/SheetFrame.h"
 #include "selops_fixture.h"
+#include "command_guard.h"
 
 
 namespace seltest {
@@ -68,10 +69,10 @@ class SheetFrameTest : public SelTest {
 TEST_F(SheetFrameTest, AMaskMatchingNothingChangesNoMap) {
   OpenFramed("f.sf");
   const std::string before[3] = {SetBytes(Path("one.sf")), SetBytes(Path("two.sf")), SetBytes(Path("f.sf"))};
-  CutObjectsByFrame("99*", false, true, true, true);
+  testguard::AsCommand([&] { CutObjectsByFrame("99*", false, true, true, true); });
   int32_t objs = -1, pts = -1;
   Select({{kU, 3}});
-  ExtendObjectsToFrame(true, "99*", true, objs, pts, 1000);
+  testguard::AsCommand([&] { ExtendObjectsToFrame(true, "99*", true, objs, pts, 1000); });
   EXPECT_EQ(objs, 0);
   EXPECT_EQ(pts, 0);
   EXPECT_EQ(view_.Status, "Дотянуто 0 точек у 0 объектов");
@@ -128,7 +129,7 @@ TEST_F(SheetFrameTest, CutFollowsTheRulesInOrder) {
     const std::string name = "f" + std::to_string(k++) + ".sf";
     OpenFramed(name);
     const std::vector<TReadObj> src = Read(name);
-    CutObjectsByFrame("13*", false, r.cut, r.whole, r.centre);
+    testguard::AsCommand([&] { CutObjectsByFrame("13*", false, r.cut, r.whole, r.centre); });
     EXPECT_EQ(view_.Status, r.status) << name;
     const std::vector<TReadObj> out = Read(name);
     ASSERT_EQ(out.size(), r.kept.size() + r.pieces) << name;
@@ -161,9 +162,9 @@ TEST_F(SheetFrameTest, OnlySelectedObjectsAreCut) {
   // The map's last record deleted beforehand: the walk still knows where
   // the records of the run end.
   OpenFramed("f.sf");
-  ASSERT_TRUE(Project.ElProject[3].SFFile->DelNumbObject(kPointOut));
+  ASSERT_TRUE(testguard::AsCommand([] { return Project.ElProject[3].SFFile->DelNumbObject(kPointOut); }));
   Select({{kU, 3}, {kFrame, 3}});
-  CutObjectsByFrame("13*", true, true, true, true);
+  testguard::AsCommand([&] { CutObjectsByFrame("13*", true, true, true, true); });
   EXPECT_EQ(view_.Status, "Удалено 0 объектов    Обрезано 1");
   EXPECT_EQ(Read("f.sf").size(), 8u - 1 + 2);
 }
@@ -179,10 +180,10 @@ TEST_F(SheetFrameTest, ExtensionPullsFirstPartVerticesOntoTheFrame) {
   const int32_t map = OpenInProject("e.sf");
   Select({{2, map}, {1, map}});
   int32_t objs = 0, pts = 0;
-  ExtendObjectsToFrame(true, "13*", true, objs, pts, 0);
+  testguard::AsCommand([&] { ExtendObjectsToFrame(true, "13*", true, objs, pts, 0); });
   EXPECT_EQ(objs, 0);
   EXPECT_EQ(pts, 0);
-  ExtendObjectsToFrame(true, "13*", true, objs, pts, 10);
+  testguard::AsCommand([&] { ExtendObjectsToFrame(true, "13*", true, objs, pts, 10); });
   EXPECT_EQ(objs, 1);
   EXPECT_EQ(pts, 3);
   EXPECT_EQ(view_.Status, "Дотянуто 3 точек у 1 объектов");
@@ -207,9 +208,9 @@ TEST_F(SheetFrameTest, ExtensionOnAGeodeticMapMeasuresInMetres) {
   const int32_t map = OpenInProject("g.sf");
   Select({{2, map}});
   int32_t objs = 0, pts = 0;
-  ExtendObjectsToFrame(true, "13*", false, objs, pts, 0.5);
+  testguard::AsCommand([&] { ExtendObjectsToFrame(true, "13*", false, objs, pts, 0.5); });
   EXPECT_EQ(pts, 0);
-  ExtendObjectsToFrame(true, "13*", false, objs, pts, 2);
+  testguard::AsCommand([&] { ExtendObjectsToFrame(true, "13*", false, objs, pts, 2); });
   EXPECT_EQ(pts, 1);
   const std::vector<TReadObj> out = Read("g.sf");
   EXPECT_NEAR(out[1].Points[0].X, 55.01, 1e-12);
@@ -263,7 +264,7 @@ TGeosCut GeosCut(const TReadObj& O, bool IsArea) {
 TEST_F(SheetFrameTest, PiecesAgreeWithGeosIntersection) {
   OpenFramed("f.sf");
   const std::vector<TReadObj> src = Read("f.sf");
-  CutObjectsByFrame("13*", false, true, false, false);
+  testguard::AsCommand([&] { CutObjectsByFrame("13*", false, true, false, false); });
   const std::vector<TReadObj> out = Read("f.sf");
   // Pieces appended in the order of the cut objects: U, two-part line,
   // centre-out line, area.
@@ -314,7 +315,7 @@ TEST_F(SheetFrameTest, TheCrossingTestAgreesWithThePlainOne) {
   }
   MakeMap("jag.sf", objs);
   const int32_t m = OpenInProject("jag.sf");
-  CutObjectsByFrame("1300*", false, true, false, false);
+  testguard::AsCommand([&] { CutObjectsByFrame("1300*", false, true, false, false); });
   ISFFile* sf = Project.ElProject[m].SFFile;
   int cut = 0;
   for (int i = 0; i < 400; ++i) {

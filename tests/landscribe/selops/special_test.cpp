@@ -12,6 +12,7 @@
 #include "platform/ui/label_font.h"
 #include "landscribe/selops/objects/ObjectWalk.h"
 #include "window_fixture.h"
+#include "command_guard.h"
 
 namespace seltest {
 namespace {
@@ -181,7 +182,7 @@ TEST_F(SpecialTest, DegreesMinutesSecondsLongitudeFirst) {
   TComputedParams p;
   p.OnlySelected = true;
   p.Format = 1;
-  ASSERT_TRUE(WriteComputedParameters(p));
+  ASSERT_TRUE(testguard::AsCommand([&] { return WriteComputedParameters(p); }));
   const std::vector<TReadObj> objs = ReadMap(Path("geo.sf"));
   EXPECT_EQ(objs[0].Attr, "201:37:30:0;55:15:0");
   EXPECT_EQ(objs[1].Attr, "201:-37:30:0;-55:15:0");

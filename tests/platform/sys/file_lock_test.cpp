@@ -332,25 +332,41 @@ TEST_F(FileLockTest, DISABLED_WithoutSystemLocks) {
     sys::LockHolder gone = sys::ThisHolder();
     gone.Pid = KilledHolder(false);
     ASSERT_TRUE(sys::WriteWholeFile(lock_, sys::HolderText(gone)));
-    int go[2];
+    // go starts the race (no byte comes, the pipe closes); each taker says
+    // on tried that it has tried; a winner holds the lock until held closes,
+    // once every taker has tried: a winner that ended sooner would leave a
+    // lock file of a holder that is gone, rightly taken over by a slow taker.
+    int go[2], tried[2], held[2];
     ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(tried), 0);
+    ASSERT_EQ(pipe(held), 0);
     constexpr int kTakers = 6;
     pid_t takers[kTakers];
     for (pid_t& t : takers) {
       t = fork();
       if (t == 0) {
         close(go[1]);
-        char c;
-        (void)!read(go[0], &c, 1);  // the start of the race: no byte comes, the pipe closes
+        close(tried[0]);
+        close(held[1]);
+        char c = 0;
+        (void)!read(go[0], &c, 1);  // EOF is the start
         sys::FileLock b;
         const sys::FileLock::Result r = b.Take(file_, lock_);
-        // The winner holds it until every taker has tried.
-        if (r == sys::FileLock::Result::Taken) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        (void)!write(tried[1], &c, 1);  // a taker that says nothing is counted below
+        close(tried[1]);
+        if (r == sys::FileLock::Result::Taken) (void)!read(held[0], &c, 1);  // EOF is the end
         _exit(r == sys::FileLock::Result::Taken ? 1 : r == sys::FileLock::Result::Busy ? 0 : 2);
       }
     }
     close(go[0]);
+    close(tried[1]);
+    close(held[0]);
     close(go[1]);
+    int heard = 0;
+    for (char c; heard < kTakers && read(tried[0], &c, 1) == 1;) ++heard;
+    EXPECT_EQ(heard, kTakers);
+    close(tried[0]);
+    close(held[1]);
     int won = 0, refused = 0;
     for (pid_t t : takers) {
       int status = 0;

@@ -9,6 +9,7 @@
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/mapstore/DemPoints.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -364,19 +365,30 @@ void ThinSpotsCommand(TRastrUtilsForm& F) {
   const std::string mask = F.ThinMask->Text();
   int64_t total = 0;
   const int32_t n = Project.Count;
+  // Every map is thinned, or none: a map that fails puts back those thinned
+  // before it.
+  TMapGuard guard;
+  if (!guard.KeepOpenMaps()) return;
   for (int32_t k = 1; k <= n; ++k) {
     if (!Project.ElProject[k].SFFileOpen) continue;
     F.Status("Обрабатывается карта " + std::to_string(k) + "/" + std::to_string(n));
     int32_t count = 0;
     if (!ThinDemPoints(mask, Project.ElProject[k].SFFile, count, step, shift, range, radius, spread)) {
-      // A step below a centimetre, a value that is no number, or a map that
-      // cannot be read.
+      // A step below a centimetre, a value that is no number, a map that
+      // cannot be read, or a point that cannot be deleted.
+      guard.PutBack();
+      F.Status(TMapGuard::kNotDoneText);
       ui::MessageBox("Отметки карты " + Project.ElProject[k].FileName + " не прорежены", "", ui::MsgKind::Error,
                      ui::MsgButtons::Ok);
       RedrawVectorMaps();
       return;
     }
     total += count;
+  }
+  if (guard.Told()) {
+    F.Status(TMapGuard::kNotDoneText);
+    RedrawVectorMaps();
+    return;
   }
   F.Status(" Удалено " + std::to_string(total) + " объектов");
   RedrawVectorMaps();

@@ -15,6 +15,7 @@
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 #include "outside_tools.h"
+#include "command_guard.h"
 
 namespace {
 
@@ -214,7 +215,7 @@ TEST_F(CorrectionTest, ShiftSearchCopiesTheMapAsItIsOpen) {
   el.SFFileOpen = true;
   Project.Count = 1;
   OpenRasters({TableDem()});
-  ASSERT_TRUE(el.SFFile->DelNumbObject(6));
+  ASSERT_TRUE(testguard::AsCommand([&] { return el.SFFile->DelNumbObject(6); }));
   F().IterX->SetText("1");
   F().IterY->SetText("1");
   F().ShiftSearchBtn->Click();
