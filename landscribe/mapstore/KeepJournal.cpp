@@ -159,8 +159,11 @@ TJournalRecord MakeJournalRecord(int File, int64_t At, const void* Old, uint32_t
 bool JournalHoldsACommand(const std::string& SFName) {
   sys::File j;
   TJournalHead h{};
-  return j.OpenSystemPath(JournalPath(SFName), sys::File::kRead) && j.ReadAt(0, &h, sizeof h) >= kJournalHeadV1 &&
-         h.Sum != 0;
+  if (!j.OpenSystemPath(JournalPath(SFName), sys::File::kRead)) return false;
+  // A head cut short was being written for a command's first write, and is
+  // rolled back as the command's (RollBackJournal).
+  const THead head = ReadHead(j, h);
+  return head == THead::Whole || head == THead::CutShort;
 }
 
 TRollBack RollBackJournal(const std::string& SFName) {

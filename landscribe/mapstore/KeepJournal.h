@@ -113,7 +113,8 @@ TJournalRecord MakeJournalRecord(int File, int64_t At, const void* Old, uint32_t
 inline TJournalFile JournalFileOf(const sys::FileId& Id) { return {Id.Dev, Id.Ino, Id.Born}; }
 
 // Whether the journal of the working ".sf" SFName guards a command (one
-// runs, or was killed): a journal there whose head is idle does not.
+// runs, or was killed, its head whole or cut short): a journal there whose
+// head is idle does not, nor does a file that is no journal.
 [[nodiscard]] bool JournalHoldsACommand(const std::string& SFName);
 
 enum class TRollBack {

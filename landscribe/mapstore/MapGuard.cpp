@@ -28,8 +28,12 @@ void AddName(std::string& Names, const std::string& Name) {
 }
 
 // Whether a write into the kept map has failed, or a file of it has been
-// cut short, since it was kept.
-bool WriteFailed(TSFFile* File) { return File->KeptWriteFailed() || !File->CutFileSinceWrites().empty(); }
+// cut short, since it was kept. Between the command's objects the cut is
+// the one its writes found, as they look at their files now and then; at
+// its end (AtEnd) the files it wrote are looked at.
+bool WriteFailed(TSFFile* File, bool AtEnd) {
+  return File->KeptWriteFailed() || (AtEnd ? !File->CutFileSinceWrites().empty() : File->CutFound());
+}
 
 // What refused the kept map's write and why ("<file> — <reason>"), or the
 // file of it another program cut short; empty when neither is known.
@@ -85,7 +89,7 @@ bool TMapGuard::Keep(TElProject& El) {
   TSFFile* file = dynamic_cast<TSFFile*>(El.SFFile);
   // A map object with no map open holds nothing a command could change: the
   // command fails on it and says so itself.
-  if (file != nullptr && file->WorkingFileName().empty()) return true;
+  if (file != nullptr && !file->HaveWorkingFile()) return true;
   for (const TKept& k : fKept)
     if (k.File == file) return true;
   TKept kept;
@@ -144,10 +148,12 @@ void TMapGuard::Failed(ISFFile* SF) {
     if (Project.ElProject[n].SFFile == SF) return Failed(Project.ElProject[n].FileName);
 }
 
-bool TMapGuard::Failing() const {
+bool TMapGuard::Failing() const { return FailingSoFar(false); }
+
+bool TMapGuard::FailingSoFar(bool AtEnd) const {
   if (fStopped || !fFailed.empty()) return true;
   for (const TKept& k : fKept)
-    if (k.Kept && Slot(k.File) != nullptr && WriteFailed(k.File)) return true;
+    if (k.Kept && Slot(k.File) != nullptr && WriteFailed(k.File, AtEnd)) return true;
   return false;
 }
 
@@ -155,13 +161,13 @@ std::string TMapGuard::FailedMaps() const {
   std::string names;
   for (const std::string& f : fFailed) AddName(names, f);
   for (const TKept& k : fKept)
-    if (k.Kept && Slot(k.File) != nullptr && WriteFailed(k.File)) AddName(names, NameOf(k));
+    if (k.Kept && Slot(k.File) != nullptr && WriteFailed(k.File, true)) AddName(names, NameOf(k));
   return names;
 }
 
 std::string TMapGuard::Why(const TElProject& El) {
   TSFFile* file = dynamic_cast<TSFFile*>(El.SFFile);
-  const std::string why = file != nullptr && WriteFailed(file) ? WhyFailed(file) : std::string();
+  const std::string why = file != nullptr && WriteFailed(file, true) ? WhyFailed(file) : std::string();
   return why.empty() ? why : ": " + why;
 }
 
@@ -184,7 +190,7 @@ std::string TMapGuard::FailedMapsTold() const {
     add(f, why);
   }
   for (const TKept& k : fKept)
-    if (k.Kept && Slot(k.File) != nullptr && WriteFailed(k.File)) add(NameOf(k), WhyFailed(k.File));
+    if (k.Kept && Slot(k.File) != nullptr && WriteFailed(k.File, true)) add(NameOf(k), WhyFailed(k.File));
   std::string text;
   for (const auto& [name, why] : maps) text += (text.empty() ? "" : ", ") + name + (why.empty() ? "" : ": " + why);
   return text;
@@ -240,7 +246,7 @@ void TMapGuard::PutBackAll(bool Told) {
     own = true;
     // A map not kept again after a close put it back holds what the
     // command wrote since.
-    const bool back = k.Kept ? PutBackOne(k) : Slot(k.File) == nullptr || k.File->WorkingFileName().empty();
+    const bool back = k.Kept ? PutBackOne(k) : Slot(k.File) == nullptr || !k.File->HaveWorkingFile();
     if (!back) AddName(notBack, NameOf(k));
   }
   if (own) DropUndoSteps();
@@ -273,7 +279,8 @@ bool TMapGuard::Told(const std::string& Text) {
       if (k.Owner == nullptr && k.Kept && Slot(k.File) != nullptr)
         // A write that fails is noted by the map (KeptWriteFailed).
         (void)(k.File->WriteChangedHeader() && k.File->FlushPendingWrites());
-  if (!Failing()) {
+  // Then the files the command wrote are looked at, its last writes too.
+  if (!FailingSoFar(true)) {
     Forget();
     return false;
   }
@@ -322,7 +329,7 @@ std::vector<ISFFile*> TMapGuard::PutBackRunningCommands() {
       const bool back = k.Kept && PutBackOne(k) && k.File->CutFile().empty();
       if (!back) notBack.push_back(k.File);
       // Kept again, so that the command's writes until it ends go back too.
-      k.Kept = !k.File->WorkingFileName().empty() && k.File->BeginKeep();
+      k.Kept = k.File->HaveWorkingFile() && k.File->BeginKeep();
       k.Edits = k.File->EditCount();
     }
     if (own) (*g)->DropUndoSteps();

@@ -65,9 +65,11 @@ class TMapGuard {
   void Failed(const std::string& File);
   void Failed(ISFFile* SF);
   // Whether the command has failed so far: a failure it reported, a write
-  // into a kept map that failed, a kept map's file cut short, or the guard
-  // put back beneath the command by a close of the window. A long command
-  // looks at it to stop early.
+  // into a kept map that failed, a kept map's file found cut short by its
+  // writes, or the guard put back beneath the command by a close of the
+  // window. A long command looks at it between its objects to stop early; it
+  // looks at no file (the end of the command, Told or Done, looks at the
+  // files the command wrote).
   [[nodiscard]] bool Failing() const;
   // Whether a close of the window has put the maps back beneath the
   // command; what it does after is put back too when it ends.
@@ -154,6 +156,8 @@ class TMapGuard {
   void DropUndoSteps() const;
   void Forget();
   TMapGuard* OwnerOf(const TSFFile* File) const;
+  // Failing; AtEnd, the files the command wrote are looked at first.
+  bool FailingSoFar(bool AtEnd) const;
   // The failed maps as Told names them, with what refused their writes.
   std::string FailedMapsTold() const;
 

@@ -139,6 +139,12 @@ std::string TSFFile::WorkingFileName() const {
   return FlagFileBuf ? NameBufMap : MapFileNames(FileNameIsx).SF;
 }
 
+bool TSFFile::HaveWorkingFile() const {
+  if (!FlagCreateStream) return false;
+  if (FlagFileBuf) return !NameBufMap.empty();
+  return !FileNameIsx.empty() || !MapFileNames(FileNameIsx).SF.empty();
+}
+
 bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& From, const TMapFileNames& Names,
                       bool Copy, int32_t& CodeErr) {
   Close();
@@ -256,6 +262,7 @@ void TSFFile::Close() {
   // now, goes with it.
   EndKeep();
   DropJournal();
+  fKeep.JournalName.clear();
   ForgetCut();
   if (!FlagCreateStream) {
     fLock.Release();
@@ -537,6 +544,15 @@ sys::File* TSFFile::PlainFile(int File) {
 int64_t TSFFile::PlainRead(int File, int64_t Pos, void* Buf, int64_t Count) {
   sys::File* f = PlainFile(File);
   return f ? f->ReadAt(Pos, Buf, size_t(Count)) : -1;
+}
+
+bool TSFFile::ReadNow(int File, int64_t Pos, uint8_t* To, int64_t Count) {
+  const TReadAhead& R = fReadAhead[File];
+  const int64_t end = Pos + Count;
+  const int64_t from = std::clamp(R.Start, Pos, end), till = std::clamp(R.Start + R.Len, from, end);
+  if (till > from) std::memcpy(To + (from - Pos), R.Buf.Data.get() + (from - R.Start), size_t(till - from));
+  return (from == Pos || PlainRead(File, Pos, To, from - Pos) == from - Pos) &&
+         (till == end || PlainRead(File, till, To + (till - Pos), end - till) == end - till);
 }
 
 void TSFFile::ReleaseReadAhead() {

@@ -126,6 +126,9 @@ class TSFFile : public ISFFile {
   // The ".sf" the open map reads and writes: its work copy, or its own file;
   // empty when none is open.
   std::string WorkingFileName() const;
+  // Whether WorkingFileName is not empty, without making it (a command's
+  // guard asks at every command).
+  [[nodiscard]] bool HaveWorkingFile() const;
 
   // Open on a copy of a set that is not the map's own files, or on work
   // copies that are already there: the map FileName (its name for saving
@@ -186,21 +189,30 @@ class TSFFile : public ISFFile {
   // the sizes of the map's working files now (three system calls: a command
   // or a drawing pass asks once, never a read): the first one shorter than
   // the map reads it, or empty. From the moment one is found, every write
-  // into the map is refused (as a full disk refuses it); writes look at the
-  // sizes themselves now and then, at most every kCutCheckMicros.
+  // into the map is refused (as a full disk refuses it). Writes look at the
+  // size of the file they go into themselves, by what they write, never by
+  // the clock: the first write into each file after BeginKeep (a command's
+  // start) looks, and so does the first after kCutLookBytes have gone into
+  // the file since its last look. A command touching a few objects pays a
+  // look per file it writes, a pass over a whole map one per few megabytes,
+  // and a write that no look is due for costs a test of two numbers.
   std::string CutFile();
   static constexpr int64_t kCutCheckMicros = 20000;
+  // As much as a pass keeps back before it writes (kDeferLimit).
+  static constexpr int64_t kCutLookBytes = int64_t(4) << 20;
   // Why a map's file takes no write, after the file's name in a message.
   static constexpr const char* kCutByOtherText = "файл укорочен другой программой";
   // CutFile, unless the sizes were looked at within kCutCheckMicros (the
   // end of the command before, as commands follow one another): a cut made
-  // since is found by the next write's look, or at the command's end.
+  // since is found by the first write into the file, or at the command's end.
   std::string CutFileLately();
   // CutFile over the files written since the last look (a file only read
   // has taken no write past a cut); CutFileLately when nothing has been
-  // written since: a command's end looks once however often its guard is
-  // asked whether it failed.
+  // written since: the look at a command's end.
   std::string CutFileSinceWrites();
+  // Whether a cut has been found, with no look: what a long command asks
+  // between its objects (its writes look as they go).
+  [[nodiscard]] bool CutFound() const { return !fCutName.empty(); }
   // The cut has been told to the person (once per map opened).
   [[nodiscard]] bool CutTold() const { return fCutTold; }
   void SetCutTold() { fCutTold = true; }
@@ -313,6 +325,10 @@ class TSFFile : public ISFFile {
   // Reads Count bytes at Pos of a file past its stream; the bytes read, -1
   // when the file cannot be read so.
   [[nodiscard]] int64_t PlainRead(int File, int64_t Pos, void* Buf, int64_t Count);
+  // Reads Count bytes at Pos of a file as it holds them now: what the
+  // read-ahead block holds of them from there, the rest past the stream.
+  // False unless every byte was had.
+  [[nodiscard]] bool ReadNow(int File, int64_t Pos, uint8_t* To, int64_t Count);
   // Every write into the files goes into the read-ahead block of its file
   // too, where the block holds those bytes, so that no block holds bytes
   // older than the file.
@@ -329,8 +345,10 @@ class TSFFile : public ISFFile {
   // Writing (SfFileWrite.cpp).
   // Writes Count bytes at Pos of a file; true when all were written. The
   // stream then stands after them.
-  [[nodiscard]] bool WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count);
-  [[nodiscard]] bool WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count);
+  // Kept: a deferred page going out, whose bytes that differ from the
+  // file's were kept as they were written (the rest is the file's own).
+  [[nodiscard]] bool WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept = false);
+  [[nodiscard]] bool WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept);
   // Deferred writes: a page of a file as it is to become, its first Valid
   // bytes read from the file and written over.
   static constexpr int64_t kDeferPage = 65536;
@@ -463,10 +481,11 @@ class TSFFile : public ISFFile {
     bool WriteFailed = false;  // a write failed since BeginKeep
     sys::StepRefusal Refusal;  // the step refused at the first of them
     // The runs of bytes kept, merged, in the file's order: (start, end).
-    // A flat list: a command keeps a run per object it touches until it
-    // touches a page twice, when the page's runs become one, so there are
-    // at most about as many runs as pages; a command after the first takes
-    // no memory for them.
+    // A flat list: a command keeps a run per object it touches, and one of
+    // plain writes that touches a page twice makes the page's runs one; a
+    // pass whose writes are deferred keeps a run per object it rewrites
+    // (16 bytes each, and its record's place 32), taken in the file's order
+    // at the list's end. A command after the first takes no memory for them.
     using THeld = std::vector<std::pair<int64_t, int64_t>>;
     THeld Held[3];
     std::vector<TKept> Records;  // in the journal's order
@@ -481,8 +500,15 @@ class TSFFile : public ISFFile {
     int64_t NamedAt = 0;      // performance counter at the last look at its name
     uint64_t Serial = 0;      // the command's
     bool HeadOn = false;      // the head guards this command (its sum is set)
+    bool HeadMade = false;    // the journal open holds a head, idle or not
     int64_t JournalEnd = 0;   // where the next record goes; 0: no head yet
     std::vector<uint8_t> Buf;  // old bytes read for a record
+    // Records past the front wait here, in the journal's order from
+    // PendingAt, until a write into the map's files comes (FlushJournal):
+    // a pass whose writes are deferred writes them in a few large writes
+    // before its pages, not one per object.
+    std::vector<uint8_t> Pending;
+    int64_t PendingAt = 0;
   };
   TKeep fKeep;
   // SaveToFile writes the header the working ".sf" lacks, in no command's
@@ -496,16 +522,23 @@ class TSFFile : public ISFFile {
   // The cut file found (SfFileCut.cpp); writes are refused while it is set.
   std::string fCutName;
   bool fCutTold = false;
-  int64_t fCutLookedAt = 0;  // performance counter at the last look
-  uint64_t fCutLookedEdits = 0;  // fEdits at the last look
+  int64_t fCutLookedAt = 0;  // performance counter at the last look at every file
+  uint64_t fCutLookedEdits = 0;  // fEdits at the last look that left no file written unlooked
   // The files (bit per file) written or cut back since the last look.
   uint8_t fWroteSinceLook = 0;
-  // A write's look at the sizes, now and then: true when the map is cut.
-  [[nodiscard]] bool WriteMeetsCut();
+  // The files (bit per file) whose next write looks at their size first,
+  // whatever looked since: every file at BeginKeep.
+  uint8_t fLookDue = 0;
+  // Bytes written into each file since its last look (those kept back by
+  // deferred writes count when they go out).
+  int64_t fUnlooked[3] = {0, 0, 0};
+  // A write's look at its file's size, when one is due: true when the map
+  // is cut.
+  [[nodiscard]] bool WriteMeetsCut(int File);
   // Looks at the sizes of the files of Files (bit per file) and sets
-  // fCutName to the first cut short; the edits and writes since count as
+  // fCutName to the first cut short (true then); those files count as
   // looked at.
-  std::string LookAtSizes(uint8_t Files);
+  bool LookAtSizes(uint8_t Files);
   // Whether the performance counter At (0: never) lies within
   // kCutCheckMicros of now: a look made then still stands.
   static bool LookedLately(int64_t At);
@@ -514,6 +547,8 @@ class TSFFile : public ISFFile {
     fCutTold = false;
     fCutLookedAt = 0;
     fWroteSinceLook = 0;
+    fLookDue = 0;
+    for (int64_t& n : fUnlooked) n = 0;
   }
   // Keeps the bytes of [Pos, Pos + Count) of a file that lie inside its
   // size at BeginKeep and are not kept yet; false when some could not be
@@ -530,32 +565,50 @@ class TSFFile : public ISFFile {
   // Writes pieces of Len bytes at At of the journal: into the front by
   // stores, past it by a write.
   [[nodiscard]] bool JournalPut(int64_t At, const sys::File::Piece* Pieces, size_t Count, int64_t Len);
+  // Appends the record of Old, the bytes of [At, At + Count) of a file, at
+  // the journal's end: into the front by stores, past it into Pending.
+  [[nodiscard]] bool AppendRecord(int File, int64_t At, const uint8_t* Old, int64_t Count);
+  // Writes the pending records: before any write into the map's files, so
+  // that no write goes before the record of the bytes it replaces. False
+  // when they cannot be written (they stay pending, and so every write that
+  // follows is refused).
+  [[nodiscard]] bool FlushJournal();
+  static constexpr int64_t kJournalPending = int64_t(4) << 20;  // written out at this size
   // Closes and deletes the journal file (unless another has been put in its
   // place meanwhile, which is no one's to delete).
   void DropJournal();
   // The system path of the map's journal: beside the working ".sf" as the
   // file system has it; empty when no map is open.
   std::string JournalSystemPath() const;
-  // Asked just before bytes [Pos, End) of a file reach the disk (a write, or
-  // with Cut, the file cut to Pos from End). The test build (a define of its
-  // own) ends the process there, printing the caller, when the map is open
-  // in a slot of the project and no command keeps it (TMapGuard), or when
-  // it is kept and the bytes' old contents (or, for bytes past the file's
-  // length at the keep, the journal's head) are not in the journal yet: the
-  // next writer that skips the guard, or writes before its record, is
-  // caught by every test that runs it. Elsewhere it does nothing.
+  // What CheckGuardedWrite is asked about: a write reaching the file, the
+  // file cut to Pos from End, a write kept back in memory (a deferred page:
+  // its records may wait in memory with it), or deferred pages reaching the
+  // file (Buf: their bytes; those no write changed were never kept).
+  enum class TWrite : uint8_t { Plain, Cut, Deferred, Pages };
+  // Asked just before bytes [Pos, End) of a file reach the disk, or are
+  // kept back to reach it later. The test build (a define of its own) ends
+  // the process there, printing the caller, when the map is open in a slot
+  // of the project and no command keeps it (TMapGuard), or when it is kept
+  // and the bytes' old contents (or, for bytes past the file's length at
+  // the keep, the journal's head) are not in the journal yet: not recorded,
+  // or, for bytes reaching the file, recorded but still waiting in memory.
+  // Of deferred pages going out, the bytes no run kept must be the file's
+  // own, unchanged. The next writer that skips the guard, or writes before
+  // its record, is caught by every test that runs it. Elsewhere it does
+  // nothing.
 #ifdef LS_CHECK_GUARDED_WRITES
-  void CheckGuardedWrite(int File, int64_t Pos, int64_t End, bool Cut) const;
+  void CheckGuardedWrite(int File, int64_t Pos, int64_t End, TWrite What, const void* Buf = nullptr);
 
  public:
-  // The check's own test: the next plain write of a kept map goes before
-  // its old bytes are kept, as a change that put the two the other way
-  // round would; the check must end the process there.
+  // The check's own test: the next write of a kept map reaching the file
+  // goes before its old bytes are kept and before the records waiting in
+  // memory are written, as a change that put them the other way round
+  // would; the check must end the process there.
   bool WriteBeforeItsRecordOnce = false;
 
  private:
 #else
-  void CheckGuardedWrite(int, int64_t, int64_t, bool) const {}
+  void CheckGuardedWrite(int, int64_t, int64_t, TWrite, const void* = nullptr) {}
 #endif
   // Writes the records of [At, At + Count), no byte of which is kept yet.
   [[nodiscard]] bool KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have);

@@ -3,22 +3,27 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/clock.h"
 
-std::string TSFFile::LookAtSizes(uint8_t Files) {
-  fCutLookedEdits = fEdits;
-  fWroteSinceLook = 0;
-  for (int f = 0; f < 3; ++f)
-    if ((Files >> f & 1) != 0 && Stream(f).FileCut()) {
+bool TSFFile::LookAtSizes(uint8_t Files) {
+  for (int f = 0; f < 3; ++f) {
+    if ((Files >> f & 1) == 0) continue;
+    fUnlooked[f] = 0;
+    if (fCutName.empty() && Stream(f).FileCut()) {
       const TMapFileNames names = MapFileNames(WorkingFileName());
       fCutName = f == 0 ? names.SF : f == 1 ? names.MF : names.HF;
-      break;
     }
-  return fCutName;
+  }
+  fWroteSinceLook &= uint8_t(~Files);
+  // A file written since its last look and not looked at now keeps the
+  // command's end looking.
+  if (fWroteSinceLook == 0) fCutLookedEdits = fEdits;
+  return !fCutName.empty();
 }
 
 std::string TSFFile::CutFile() {
   if (!fCutName.empty() || !HaveMap()) return fCutName;
   fCutLookedAt = sys::PerformanceCounter();
-  return LookAtSizes(7);
+  (void)LookAtSizes(7);  // what it found is fCutName
+  return fCutName;
 }
 
 bool TSFFile::LookedLately(int64_t At) {
@@ -37,7 +42,16 @@ std::string TSFFile::CutFileSinceWrites() {
   // Only a file written since the last look can have taken a write past a
   // cut; one only read is looked at by the next command's look. Edits that
   // wrote no file get the whole look.
-  return fWroteSinceLook == 0 ? CutFile() : LookAtSizes(fWroteSinceLook);
+  if (fWroteSinceLook == 0) return CutFile();
+  (void)LookAtSizes(fWroteSinceLook);  // what it found is fCutName
+  return fCutName;
 }
 
-bool TSFFile::WriteMeetsCut() { return !CutFileLately().empty(); }
+bool TSFFile::WriteMeetsCut(int File) {
+  if (!fCutName.empty()) return true;
+  const uint8_t bit = uint8_t(1u << File);
+  if ((fLookDue & bit) == 0 && fUnlooked[File] < kCutLookBytes) return false;
+  // However lately the command's start looked, a cut may have come since.
+  fLookDue &= uint8_t(~bit);
+  return LookAtSizes(bit);
+}

@@ -4,15 +4,21 @@
 // where the unsaved edits live) exactly as they were, and a process killed
 // half way leaves the journal that puts them back at the next open. Only
 // the bytes a command overwrites are kept, each once, appended to the
-// journal in the order they are first reached (a deferred write's whole
-// page, a plain write's own bytes); nothing is copied before the command
-// starts, so a disk too full for a copy of the map still lets a command
-// run, and fail, without harm. Bytes the map object has in memory already
-// (the page a deferred write has just read, the read-ahead block) are
-// written from there, never read again.
+// journal in the order they are first reached (a write's own bytes; a plain
+// write that reaches a page again keeps the rest of the page with them);
+// nothing is copied before the command starts, so a disk too full for a
+// copy of the map still lets a command run, and fail, without harm. Bytes
+// the map object has in memory already (the page a deferred write is
+// written into, the read-ahead block) are written from there, never read
+// again. Records past the journal's first bytes wait in memory until the
+// next write into the map's files, which writes them first: a pass whose
+// writes are deferred writes its records in a few large writes, just before
+// the pages they guard, and the unchanged bytes of its pages are not kept
+// at all.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,11 +67,16 @@ bool TSFFile::BeginKeep() {
   fKeep.On = true;
   fKeep.WriteFailed = false;
   fKeep.Refusal = sys::StepRefusal{};
+  // The command's first write into each file looks at its size: a cut made
+  // since the last look takes no byte of the command.
+  fLookDue = 7;
   for (int f = 0; f < 3; ++f) fKeep.Size[f] = Stream(f).Size();
   fKeep.Hdr = fBaseSF;
   fKeep.Changed = FlagChanged;
   fKeep.GabChanged = FlagGabChanged;
-  fKeep.JournalName = JournalSystemPath();
+  // The working name changes only with an open or a new map, which close
+  // the map first.
+  if (fKeep.JournalName.empty()) fKeep.JournalName = JournalSystemPath();
   fKeep.JournalEnd = 0;
   fKeep.HeadOn = false;
   if (gSerial == 0) gSerial = uint64_t(sys::PerformanceCounter()) | 1;
@@ -74,6 +85,9 @@ bool TSFFile::BeginKeep() {
 }
 
 void TSFFile::EndKeep() {
+  // A journal made for this command whose head could not be written (a
+  // full disk) guards nothing: it is not left beside the map.
+  if (fKeep.Journal.IsOpen() && !fKeep.HeadMade) DropJournal();
   if (!fKeep.On && !fKeep.HeadOn) return;
   fKeep.On = false;
   for (auto& h : fKeep.Held) {
@@ -84,6 +98,9 @@ void TSFFile::EndKeep() {
   // command over a whole map took goes.
   fKeep.Records.clear();
   if (fKeep.Records.capacity() > 16384) fKeep.Records.shrink_to_fit();
+  // Records still pending guard writes that never came.
+  fKeep.Pending.clear();
+  if (fKeep.Pending.capacity() > size_t(kJournalPending)) fKeep.Pending.shrink_to_fit();
   if (fKeep.HeadOn) {
     // The command's work stands (or has been put back): the journal would
     // only undo it, so its head goes idle. A journal whose head cannot be
@@ -130,6 +147,7 @@ bool TSFFile::OpenJournal() {
   // map's (its own has just been deleted, and the open settled any other),
   // and whatever it is, it is not this map object's to cut short.
   if (!j.OpenSystemPath(fKeep.JournalName, sys::File::kCreateNew)) return false;
+  fKeep.HeadMade = false;
   fKeep.OpenName = fKeep.JournalName;
   fKeep.NamedAt = sys::PerformanceCounter();
   // Without room for the front the records go by writes, as many as fit.
@@ -157,7 +175,7 @@ bool TSFFile::JournalHead() {
   const sys::File::Piece body{&head, sizeof head}, set{const_cast<uint64_t*>(&sum), sizeof sum};
   if (!JournalPut(0, &body, 1, sizeof head) || !JournalPut(offsetof(TJournalHead, Sum), &set, 1, sizeof sum))
     return false;
-  fKeep.HeadOn = true;
+  fKeep.HeadOn = fKeep.HeadMade = true;
   fKeep.JournalEnd = sizeof head;
   return true;
 }
@@ -184,7 +202,50 @@ bool TSFFile::JournalPut(int64_t At, const sys::File::Piece* Pieces, size_t Coun
   return false;
 }
 
+bool TSFFile::AppendRecord(int File, int64_t At, const uint8_t* Old, int64_t Count) {
+  const int64_t at = fKeep.JournalEnd, len = int64_t(sizeof(TJournalRecord)) + Count;
+  sys::MappedView& v = fKeep.Front;
+  const bool front = v.IsMapped() && at + len <= int64_t(v.Size());
+  uint8_t* to = nullptr;
+  if (front) {
+    to = v.Data() + at;
+  } else {
+    std::vector<uint8_t>& p = fKeep.Pending;
+    const bool follows = p.empty() || fKeep.PendingAt + int64_t(p.size()) == at;
+    if ((!follows || int64_t(p.size()) + len > kJournalPending) && !FlushJournal()) return false;
+    if (p.empty()) fKeep.PendingAt = at;
+    p.resize(p.size() + size_t(len));
+    to = p.data() + p.size() - size_t(len);
+  }
+  const TJournalRecord rec = MakeJournalRecord(File, At, Old, uint32_t(Count), fKeep.Serial);
+  std::memcpy(to, &rec, sizeof rec);
+  std::memcpy(to + sizeof rec, Old, size_t(Count));
+  if (front && v.Cut()) {
+    // What the view took went nowhere: this journal is done with.
+    fKeep.Broken = true;
+    return false;
+  }
+  fKeep.JournalEnd = at + len;
+  return true;
+}
+
+bool TSFFile::FlushJournal() {
+  std::vector<uint8_t>& p = fKeep.Pending;
+  if (p.empty()) return true;
+  sys::File& j = fKeep.Journal;
+  if (j.WriteAt(fKeep.PendingAt, p.data(), p.size())) {
+    p.clear();
+    return true;
+  }
+  // What the failed write left after the last whole record is cut, so that
+  // the next try follows it; left there, it ends the journal anyway.
+  const int64_t keep = std::max<int64_t>(fKeep.PendingAt, fKeep.Front.IsMapped() ? int64_t(fKeep.Front.Size()) : 0);
+  if (j.Size() > keep) (void)j.SetSize(keep);  // best effort: the write's failure is what is reported
+  return false;
+}
+
 void TSFFile::DropJournal() {
+  fKeep.Pending.clear();
   fKeep.Front.Unmap();
   if (fKeep.Journal.IsOpen()) {
     const bool ours = fKeep.Journal.StillNamed();
@@ -199,9 +260,11 @@ void TSFFile::DropJournal() {
 }
 
 namespace {
-// The first run of Held (sorted runs (start, end)) that starts after At.
+// The first run of Held (sorted runs (start, end)) that starts after At. A
+// pass keeps its runs in the file's order: most are looked up past the last.
 template <class THeld>
 auto RunAfter(const THeld& Held, int64_t At) {
+  if (Held.empty() || At >= Held.back().first) return Held.end();
   return std::upper_bound(Held.begin(), Held.end(), At, [](int64_t A, const auto& R) { return A < R.first; });
 }
 }  // namespace
@@ -216,6 +279,12 @@ bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* 
   // Most writes of a command rewrite bytes it has kept already.
   auto it = RunAfter(held, from);
   if (it != held.begin() && std::prev(it)->second >= end) return true;
+  // Past every run kept, and (for a plain write) in one page no run reaches:
+  // the write's own bytes, with no more looking up.
+  const int64_t ps = from / kDeferPage * kDeferPage;
+  if (it == held.end() && (held.empty() || held.back().second <= (Have != nullptr ? from : ps)) &&
+      (Have != nullptr || end <= ps + kDeferPage))
+    return KeepRun(File, from, end - from, Have ? Have + (from - Pos) : nullptr);
   int64_t searched = from;  // where it was looked up, while held is as it was
   if (Have == nullptr) {
     // A write reaches the bytes it replaces alone, unless its page has been
@@ -232,7 +301,6 @@ bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* 
     // The runs beside From, found already, tell about its own page: the
     // last that starts at or before From reaches into it when it ends past
     // the page's start, and the first after From when it starts inside it.
-    const int64_t ps = first * kDeferPage;
     const bool firstReached = (it != held.begin() && std::prev(it)->second > ps) ||
                               (it != held.end() && it->first < ps + kDeferPage);
     const bool lastReached = last == first ? firstReached : reached(last);
@@ -255,44 +323,41 @@ bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* 
 }
 
 bool TSFFile::KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have) {
+  if (!JournalHead()) return false;
+  TKeep::THeld& held = fKeep.Held[File];
+  const TReadAhead& R = fReadAhead[File];
   for (int64_t done = 0; done < Count;) {
     const int64_t start = At + done, n = std::min(kJournalChunk, Count - done);
     const uint8_t* old = Have ? Have + done : nullptr;
     // What the read-ahead block holds is the file as it is now, which for
     // bytes not kept yet is the file as it was at the keep: bytes it holds
     // whole are taken from there as they are.
-    const TReadAhead& R = fReadAhead[File];
     if (old == nullptr && R.Start <= start && start + n <= R.Start + R.Len) old = R.Buf.Data.get() + (start - R.Start);
     if (old == nullptr) {
       if (fKeep.Buf.size() < size_t(n)) fKeep.Buf.resize(size_t(kJournalChunk));
-      uint8_t* to = fKeep.Buf.data();
-      const int64_t from = std::clamp(R.Start, start, start + n), till = std::clamp(R.Start + R.Len, from, start + n);
-      if (till > from) std::memcpy(to + (from - start), R.Buf.Data.get() + (from - R.Start), size_t(till - from));
-      if (from > start && PlainRead(File, start, to, from - start) != from - start) return false;
-      if (start + n > till && PlainRead(File, till, to + (till - start), start + n - till) != start + n - till)
-        return false;
-      old = to;
+      if (!ReadNow(File, start, fKeep.Buf.data(), n)) return false;
+      old = fKeep.Buf.data();
     }
-    TJournalRecord rec = MakeJournalRecord(File, start, old, uint32_t(n), fKeep.Serial);
-    const sys::File::Piece pieces[2] = {{&rec, sizeof rec}, {const_cast<uint8_t*>(old), size_t(n)}};
-    const int64_t len = int64_t(sizeof rec) + n;
-    if (!JournalHead() || !JournalPut(fKeep.JournalEnd, pieces, 2, len)) return false;
-    const int64_t at = fKeep.JournalEnd;
-    fKeep.JournalEnd = at + len;
-    fKeep.Records.push_back({File, start, n, at + len - n});
+    const int64_t slot = fKeep.JournalEnd + int64_t(sizeof(TJournalRecord));
+    if (!AppendRecord(File, start, old, n)) return false;
+    fKeep.Records.push_back({File, start, n, slot});
     // The run joins the runs it touches: from the first that ends at or
     // after its start to the last that starts at or before its end.
-    TKeep::THeld& held = fKeep.Held[File];
     const int64_t till = start + n;
-    auto first = std::lower_bound(held.begin(), held.end(), start,
-                                  [](const auto& R, int64_t A) { return R.second < A; });
-    const auto last = std::upper_bound(first, held.end(), till, [](int64_t A, const auto& R) { return A < R.first; });
-    if (first == last) {
-      held.insert(first, {start, till});
+    if (held.empty() || held.back().second < start) {
+      // Past every run (a pass in the file's order): no search.
+      held.emplace_back(start, till);
     } else {
-      first->first = std::min(first->first, start);
-      first->second = std::max(std::prev(last)->second, till);
-      held.erase(first + 1, last);
+      auto first = std::lower_bound(held.begin(), held.end(), start,
+                                    [](const auto& R, int64_t A) { return R.second < A; });
+      const auto last = std::upper_bound(first, held.end(), till, [](int64_t A, const auto& R) { return A < R.first; });
+      if (first == last) {
+        held.insert(first, {start, till});
+      } else {
+        first->first = std::min(first->first, start);
+        first->second = std::max(std::prev(last)->second, till);
+        held.erase(first + 1, last);
+      }
     }
     done += n;
   }
@@ -355,9 +420,13 @@ bool TSFFile::RestoreKept() {
       // size, so its view never meets the cut.
       if (file == nullptr || (file->Size() != size && !file->SetSize(size))) ok = false;
     }
-    // No two records hold the same byte: the order does not matter.
+    // No two records hold the same byte: the order does not matter. Records
+    // still pending guard bytes that never reached the files (every write
+    // into them writes the pending records first).
+    const int64_t written = fKeep.Pending.empty() ? INT64_MAX : fKeep.PendingAt;
+    fKeep.Pending.clear();
     for (const TKept& r : fKeep.Records)
-      if (!cut && !PutBack(r, kept.data(), now.data())) ok = false;
+      if (!cut && r.Slot < written && !PutBack(r, kept.data(), now.data())) ok = false;
     fBaseSF = fKeep.Hdr;
     // The file's header is as it was at the keep, whatever the memory held.
     if (fHdrOnDisk && PlainRead(kSF, 0, fHdrOnDisk.get(), sizeof(BaseSFType)) != int64_t(sizeof(BaseSFType)))
@@ -385,11 +454,11 @@ namespace {
 }
 }  // namespace
 
-void TSFFile::CheckGuardedWrite(int File, int64_t Pos, int64_t End, bool Cut) const {
+void TSFFile::CheckGuardedWrite(int File, int64_t Pos, int64_t End, TWrite What, const void* Buf) {
   static const char* const kExt[3] = {".sf", ".mf", ".hf"};
   const auto where = [&] {
-    return std::string(Cut ? "a cut of " : "a write into ") + kExt[File] + " [" + std::to_string(Pos) + ", " +
-           std::to_string(End) + ") of the map " + FileNameIsx + " (" + WorkingFileName() + ")";
+    return std::string(What == TWrite::Cut ? "a cut of " : "a write into ") + kExt[File] + " [" + std::to_string(Pos) +
+           ", " + std::to_string(End) + ") of the map " + FileNameIsx + " (" + WorkingFileName() + ")";
   };
   if (!fKeep.On) {
     if (fSavingHeader) return;
@@ -402,15 +471,38 @@ void TSFFile::CheckGuardedWrite(int File, int64_t Pos, int64_t End, bool Cut) co
     }
     return;
   }
+  // Records waiting in memory are not in the journal: bytes reaching the
+  // file go after them.
+  if (What != TWrite::Deferred && !fKeep.Pending.empty())
+    WriteOutsideGuard(where() + " reaches the file while records of the journal (from " +
+                      std::to_string(fKeep.PendingAt) + ") wait in memory");
   // Bytes past the file's length at the keep are taken back by the head's
   // lengths; the bytes before it by the records, which go first.
   if (End > fKeep.Size[File] && !fKeep.HeadOn)
     WriteOutsideGuard(where() + " reaches past the file's length at the keep before the journal's head is written");
   const int64_t till = std::min(End, fKeep.Size[File]);
-  if (Pos >= till) return;
   const TKeep::THeld& held = fKeep.Held[File];
-  const auto it = RunAfter(held, Pos);
-  if (it == held.begin() || std::prev(it)->second < till)
-    WriteOutsideGuard(where() + " reaches bytes whose old contents are not in the journal yet");
+  std::vector<uint8_t> now;  // the file's bytes [Pos, till), read at the first gap
+  for (int64_t at = Pos; at < till;) {
+    const auto it = RunAfter(held, at);
+    if (it != held.begin() && std::prev(it)->second > at) {
+      at = std::prev(it)->second;
+      continue;
+    }
+    // [at, gap) is no run kept.
+    const int64_t gap = it == held.end() ? till : std::min(it->first, till);
+    // A deferred page goes out whole: its bytes no write reached are the
+    // file's own, and writing them again changes nothing a roll-back would
+    // need. Any other byte not kept is a write before its record.
+    bool same = What == TWrite::Pages && Buf != nullptr;
+    if (same && now.empty()) {
+      now.resize(size_t(till - Pos));
+      if (PlainRead(File, Pos, now.data(), till - Pos) != till - Pos) now.clear();
+    }
+    same = same && !now.empty() &&
+           std::memcmp(now.data() + (at - Pos), static_cast<const uint8_t*>(Buf) + (at - Pos), size_t(gap - at)) == 0;
+    if (!same) WriteOutsideGuard(where() + " reaches bytes whose old contents are not in the journal yet");
+    at = gap;
+  }
 }
 #endif

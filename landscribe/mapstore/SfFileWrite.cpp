@@ -557,11 +557,11 @@ int32_t MultiPartLoc(int32_t Loc) {
 // Writes inside a file go past the stream, as reads do (no view is mapped
 // for them); writes that extend a file go through the stream, which keeps its
 // size.
-bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
+bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept) {
   const uint64_t refusals = sys::LastRefusalNumber();
   // A map whose file another program has cut short takes no write: it would
   // land past the cut, with zeros up to it, and be told as done.
-  const bool ok = !WriteMeetsCut() && WriteAtImpl(File, Pos, Buf, Count);
+  const bool ok = !WriteMeetsCut(File) && WriteAtImpl(File, Pos, Buf, Count, Kept);
   // A kept map remembers that a write failed, whoever asked for it, and
   // which file refused the first one and why.
   if (!ok) {
@@ -573,7 +573,7 @@ bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
 
 std::string TSFFile::KeptWriteRefusal() const { return KeptWriteFailed() ? RefusalText(fKeep.Refusal) : std::string(); }
 
-bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count) {
+bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept) {
   TMappedStream64& S = Stream(File);
   // Even a write that fails may have changed some bytes.
   Edited();
@@ -584,8 +584,9 @@ bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count)
     return true;
   }
   if (fDefer && Pos + Count <= S.Size() && DeferWrite(File, Pos, Buf, Count)) {
-    // Kept back, its page journalled as it was taken: a write all the same.
-    CheckGuardedWrite(File, Pos, Pos + Count, false);
+    // Kept back, its bytes journalled as the page took them: a write all
+    // the same, whose records may wait in memory with it.
+    CheckGuardedWrite(File, Pos, Pos + Count, TWrite::Deferred);
     S.SetPosition(Pos + Count);
     PatchReadAhead(File, Pos, Buf, Count);
     return true;
@@ -594,14 +595,18 @@ bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count)
   // past the end from inside the file, goes after what was kept; a write
   // past the end meets no kept byte.
   if (Pos < S.Size() && !fDeferred[File].empty() && !FlushDeferred()) return false;
-  // A kept map keeps the bytes a write replaces before they go.
+  // A kept map keeps the bytes a write replaces before they go (a deferred
+  // page's were kept as the page took them), and the records waiting in
+  // memory reach the journal before the bytes reach the file.
 #ifdef LS_CHECK_GUARDED_WRITES
   const bool keepFirst = !std::exchange(WriteBeforeItsRecordOnce, false);
 #else
   constexpr bool keepFirst = true;
 #endif
-  if (fKeep.On && keepFirst && !KeepOriginal(File, Pos, Count)) return false;
-  CheckGuardedWrite(File, Pos, Pos + Count, false);
+  if (fKeep.On && !Kept && keepFirst && !KeepOriginal(File, Pos, Count)) return false;
+  if (keepFirst && !FlushJournal()) return false;
+  CheckGuardedWrite(File, Pos, Pos + Count, Kept ? TWrite::Pages : TWrite::Plain, Buf);
+  fUnlooked[File] += Count;
   bool ok = false;
   if (Pos + Count <= S.Size()) {
     sys::File* f = PlainFile(File);
@@ -636,7 +641,8 @@ void TSFFile::CutBack(int File, int64_t Size) {
   // A kept map keeps the bytes a cut removes; a file whose bytes could not
   // be kept is left longer (its size says where it ends).
   if (fKeep.On && Size < fKeep.Size[File] && !KeepOriginal(File, Size, fKeep.Size[File] - Size)) return;
-  CheckGuardedWrite(File, Size, S.Size(), true);
+  if (!FlushJournal()) return;
+  CheckGuardedWrite(File, Size, S.Size(), TWrite::Cut);
   DropReadAhead();
   for (auto it = fDeferred[File].begin(); it != fDeferred[File].end();) {
     const int64_t start = it->first * kDeferPage;
@@ -681,21 +687,23 @@ bool TSFFile::DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count) 
       p.Data = fDeferBlocks.back().Data.get() + fDeferUsed;
       fDeferUsed += kDeferPage;
     }
-    // The rest of the page as the file holds it now.
+    // The rest of the page as the file holds it now (a pass has just read
+    // most pages it rewrites into the read-ahead block).
     const int64_t avail = std::min(kDeferPage, size - start);
+    const bool fresh = p.Valid == 0;
     if (p.Valid < avail) {
-      const bool fresh = p.Valid == 0;
-      if (PlainRead(File, start + p.Valid, p.Data + p.Valid, avail - p.Valid) != avail - p.Valid) return false;
+      if (!ReadNow(File, start + p.Valid, p.Data + p.Valid, avail - p.Valid)) return false;
       p.Valid = avail;
-      // A kept map keeps the page from the bytes just read, before any
-      // write can reach them (a page taken since the keep began is kept when
-      // it is taken).
-      if (fresh && fKeep.On && !KeepOriginal(File, start, avail, p.Data)) {
-        fDeferred[File].erase(page);
-        return false;
-      }
     }
     const int64_t n = std::min(end, start + kDeferPage) - at;
+    // A kept map keeps the bytes this write replaces, from the page as it
+    // holds them: a pass that rewrites some objects of every page keeps
+    // those objects' bytes, not whole pages, and its records go out with
+    // the pages. A page just taken for a write refused so is given up.
+    if (fKeep.On && !KeepOriginal(File, at, n, p.Data + (at - start))) {
+      if (fresh) fDeferred[File].erase(page);
+      return false;
+    }
     std::memcpy(p.Data + (at - start), from + (at - Pos), size_t(n));
     at += n;
   }
@@ -754,7 +762,7 @@ bool TSFFile::FlushDeferred() {
     int64_t at = -1, len = 0;
     const uint8_t* from = nullptr;
     const auto out = [&] {
-      if (len > 0 && !WriteAt(f, at, from, int32_t(len))) ok = false;
+      if (len > 0 && !WriteAt(f, at, from, int32_t(len), true)) ok = false;
       len = 0;
     };
     for (const auto& [page, p] : pages) {

@@ -26,8 +26,13 @@ bool RecalcMapPoints(int32_t MapNum, const KoefAfType& K, PointFn Point) {
   if (MapNum < 1 || MapNum > Project.Count) return false;
   ISFFile* SF = Project.ElProject[MapNum].SFFile;
   if (SF == nullptr || !SF->Reset()) return false;
+  // Every object is rewritten, one after another: the map object keeps the
+  // writes page by page and makes them in a few large ones.
+  TSFFile* file = dynamic_cast<TSFFile*>(SF);
+  if (file != nullptr) file->BeginDeferredWrites();
   TObjGeom g;
-  while (SF->GetNextObject()) {
+  bool ok = true;
+  while (ok && SF->GetNextObject()) {
     PumpUtilsMessages();
     if (!g.Read(SF)) continue;
     const int n = g.Metric.CountPoints();
@@ -39,11 +44,14 @@ bool RecalcMapPoints(int32_t MapNum, const KoefAfType& K, PointFn Point) {
       p[i] = {x, y};
     }
     g.MovePlane();
-    if (!g.Write(SF)) return false;
+    ok = g.Write(SF);
   }
   g.Metric.ClearAll();
   g.Metric3D.ClearAll();
-  return true;
+  // What was kept goes out even after a failed write: the map is then put
+  // back by the caller, whatever it holds.
+  const bool ended = file == nullptr || file->EndDeferredWrites();
+  return ok && ended;
 }
 
 void GaussToBL(double& X, double& Y, int32_t Zone, bool UTM, const TParEll& Ell, double ZoneAdd, double FalseEasting,

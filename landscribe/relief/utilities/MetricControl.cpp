@@ -5,6 +5,7 @@
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
@@ -42,16 +43,22 @@ std::string Report(const TMetricCounts& C, const char* Word) {
 }
 
 // Calls Fn(SF) for the current object of every open map, in project and
-// record order, with the message pump between objects.
+// record order, with the message pump between objects. A pass that writes
+// (Guard, the command's) rewrites objects all over each map: the map object
+// keeps its writes page by page and makes them in a few large ones when the
+// map is done, a failure there told to Guard.
 template <class Fn>
-void ForEachOpenObject(Fn F) {
+void ForEachOpenObject(Fn F, TMapGuard* Guard = nullptr) {
   for (int32_t n = 1; n <= Project.Count; ++n) {
     ISFFile* SF = Project.ElProject[n].SFFile;
     if (SF == nullptr || !SF->Reset()) continue;
+    TSFFile* file = Guard != nullptr ? dynamic_cast<TSFFile*>(SF) : nullptr;
+    if (file != nullptr) file->BeginDeferredWrites();
     while (SF->GetNextObject()) {
       PumpUtilsMessages();
       F(SF);
     }
+    if (file != nullptr && !file->EndDeferredWrites()) Guard->Failed(SF);
   }
 }
 
@@ -127,7 +134,7 @@ TMetricCounts FixMetrics() {
       return;
     }
     if (newLoc != loc && !SF->SetLoc(newLoc)) guard.Failed(SF);
-  });
+  }, &guard);
   if (!guard.Told()) SetUtilsStatus(Report(c, "Испр."));
   return c;
 }
@@ -145,7 +152,7 @@ int64_t FixLoc9To3() {
       return;
     }
     ++count;
-  });
+  }, &guard);
   m.Clear();
   if (!guard.Told()) SetUtilsStatus(" Исправлено " + std::to_string(count) + " объектов");
   return count;
@@ -177,7 +184,7 @@ TDuplicateCounts DeleteDuplicatePoints(double Eps) {
     c.Points += dbl;
     ++c.Objects;
     if (!IsMetricValidForLoc(loc, &g.Metric)) ++c.Degenerate;
-  });
+  }, &guard);
   if (!guard.Told())
     SetUtilsStatus("Удалено дублир. точек " + std::to_string(c.Points) + " в " + std::to_string(c.Objects) +
                    " объектах;     Обнаружено вырожденных объектов " + std::to_string(c.Degenerate));

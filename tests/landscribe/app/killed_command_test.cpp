@@ -216,9 +216,14 @@ TEST_F(KilledCommandTest, TheMapOpensAsBeforeTheKilledCommand) {
 
   const killtest::TChildRun whole = killtest::RunChild(kChild, 0);
   ASSERT_TRUE(whole.Passed);
-  ASSERT_GT(whole.Steps, 10);
+  // The pass keeps its writes page by page and makes them in a few large
+  // ones (the pages of ".sf" and of ".mf", and the header the command's end
+  // writes; the journal's records here are stores into its front): it is
+  // killed at each of its steps on disk, or at a spread of them when they
+  // are many.
+  ASSERT_GE(whole.Steps, 4);
   std::filesystem::remove_all(sys::ToSystemPath(whole.Folder));
-  std::vector<int64_t> kills = teststeps::StepsToRefuse(whole.Steps, 5);
+  std::vector<int64_t> kills = teststeps::StepsToRefuse(whole.Steps, 8);
   kills.insert(kills.begin(), -1);  // between commands
   int rolledBack = 0;
   for (const int64_t k : kills) {

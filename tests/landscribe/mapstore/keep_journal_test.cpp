@@ -337,6 +337,70 @@ TEST_F(JournalTest, JournalsLeftAsTheyAre) {
   EXPECT_FALSE(sys::FileExists(Path("none$$$.sf.keep~")));
 }
 
+// A command put back while its writes are still deferred: its pages never
+// went out, nor did the records past the journal's front that guard them,
+// which wait for the pages; the files are as at the keep, and putting back
+// says so.
+TEST_F(JournalTest, APutBackBeforeTheDeferredPagesGoOutIsWhole) {
+  const std::string before = OpenEdited();
+  TPolyMetric m;
+  ASSERT_TRUE(sf_->GetNumbObject(2) && GetObjMetric(sf_, m));
+  const TPointDouble first = m.GetMetricVal(1);
+  ASSERT_TRUE(Map().BeginKeep());
+  Map().BeginDeferredWrites();
+  ASSERT_TRUE(sf_->Reset());
+  while (sf_->GetNextObject()) {
+    ASSERT_TRUE(GetObjMetric(sf_, m));
+    for (int i = 1; i <= m.CountPoints(); ++i) m.SetMetricVal(i, TPointDouble{m.GetMetricVal(i).X + 5, 1});
+    ASSERT_TRUE(SetObjMetric(sf_, m));
+  }
+  // Nothing of the command is in the files yet.
+  EXPECT_TRUE(SetBytes(Map().WorkingFileName()) == before);
+  EXPECT_TRUE(Map().RestoreKept());
+  EXPECT_TRUE(SetBytes(Map().WorkingFileName()) == before);
+  ASSERT_TRUE(sf_->GetNumbObject(2) && GetObjMetric(sf_, m));
+  EXPECT_EQ(m.GetMetricVal(1).X, first.X);
+}
+
+// The check is the test build's (built with the sanitizers).
+#ifdef LS_CHECK_GUARDED_WRITES
+// Deferred pages go out after the records that guard their bytes, which
+// wait in memory past the journal's front: the test build ends the process
+// at pages that would reach the work copies first, as a change that wrote
+// them before the records would; written in their order, nothing ends it.
+TEST_F(JournalTest, PagesGoingOutBeforeTheirRecordsEndTheTestBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  (void)OpenEdited();  // its bytes are not wanted here
+  const auto rewrite = [this] {
+    Map().BeginDeferredWrites();
+    TPolyMetric m;
+    if (!sf_->Reset()) return false;
+    while (sf_->GetNextObject()) {
+      if (!GetObjMetric(sf_, m)) return false;
+      for (int i = 1; i <= m.CountPoints(); ++i) m.SetMetricVal(i, TPointDouble{m.GetMetricVal(i).X + 5, 1});
+      if (!SetObjMetric(sf_, m)) return false;
+    }
+    return true;
+  };
+  EXPECT_DEATH(
+      {
+        if (Map().BeginKeep() && rewrite()) {
+          Map().WriteBeforeItsRecordOnce = true;
+          (void)Map().EndDeferredWrites();  // the process ends in it
+        }
+      },
+      "a write into .*reaches the file while records of the journal .* wait in memory.*the caller:.*TestBody");
+  ASSERT_TRUE(Map().BeginKeep());
+  ASSERT_TRUE(rewrite());
+  EXPECT_TRUE(Map().EndDeferredWrites());
+  // The records past the front went out, before the pages.
+  const std::vector<std::tuple<int, int64_t, int64_t>> records = Records(Map().KeepFileName());
+  EXPECT_GT(RecordsEnd(FileBytes(Map().KeepFileName())), size_t(256) << 10);
+  EXPECT_FALSE(records.empty());
+  Map().EndKeep();
+}
+#endif
+
 // Going back stopped half way (a process killed while it goes back) leaves
 // the journal, and the next try goes back whole.
 TEST_F(JournalTest, GoingBackStoppedHalfWayIsDoneAgain) {

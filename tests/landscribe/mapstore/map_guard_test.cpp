@@ -111,11 +111,11 @@ TEST_F(MapGuardTest, ACloseBeneathTheCommandPutsItsMapsBackNowAndAtItsEnd) {
   EXPECT_FALSE(guard.Failing());
 }
 
-// The end of a command looks at the files it wrote, as often as it is asked
-// whether it failed: one cut short by another program meanwhile fails it.
-// A file it did not write has taken no write past a cut, and does not fail
-// it; its cut is found by the next look at every file (a few milliseconds
-// after the last one), told once, and refuses the next command.
+// The end of a command looks at the files it wrote: one cut short by
+// another program meanwhile fails it. A file it did not write has taken no
+// write past a cut, and does not fail it; its cut is found by the next look
+// at every file (a few milliseconds after the last one), told once, and
+// refuses the next command.
 TEST_F(MapGuardTest, TheCommandsEndLooksAtTheFilesItWrote) {
   ui::ScriptedInteraction si;
   auto* file = dynamic_cast<TSFFile*>(Map());
@@ -142,6 +142,32 @@ TEST_F(MapGuardTest, TheCommandsEndLooksAtTheFilesItWrote) {
   TMapGuard next;
   EXPECT_FALSE(next.Keep(Project.ElProject[1]));
   EXPECT_EQ(Told(si, kMapCutText + work.MF), 1u);
+}
+
+// A file cut short by another program after the command began, however soon
+// after a look at every file, is looked at by the command's first write
+// into it: the write is refused, no byte of it lands past the cut (a hole
+// of zeros before it), and the command's end puts the map back and tells.
+TEST_F(MapGuardTest, ACutJustAfterALookTakesNoWriteOfTheCommand) {
+  ui::ScriptedInteraction si;
+  auto* file = dynamic_cast<TSFFile*>(Map());
+  ASSERT_NE(file, nullptr);
+  const std::string mf = MapFileNames(file->WorkingFileName()).MF;
+  TMapGuard guard;
+  ASSERT_TRUE(guard.Keep(Project.ElProject[1]));
+  ASSERT_TRUE(file->CutFile().empty());
+  const int64_t cut = sys::FileSize(mf) / 2;
+  ASSERT_EQ(::truncate(sys::ToSystemPath(mf).c_str(), off_t(cut)), 0);
+  // The last line's points, moved, go in place at the end of ".mf".
+  const std::vector<TPointDouble> moved{{1, 21}, {2, 22}, {3, 23}};
+  const int32_t parts[1] = {3};
+  ASSERT_TRUE(Map()->GetNumbObject(3));
+  EXPECT_FALSE(Map()->SetMetric(moved.data(), parts, 1));
+  EXPECT_EQ(sys::FileSize(mf), cut);
+  EXPECT_TRUE(guard.Told());
+  EXPECT_EQ(Told(si, std::string(TMapGuard::kMapEditsNotWrittenText) + Path("a.sf") + ": " + mf + " — " +
+                         TSFFile::kCutByOtherText),
+            1u);
 }
 
 }  // namespace
