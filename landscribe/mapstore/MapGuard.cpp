@@ -384,7 +384,7 @@ std::string TMapGuard::WhyOfRunning(const std::string& Text) {
   // The kept maps whose write failed and why, each once.
   std::vector<std::pair<std::string, std::string>> failed;
   for (const TKept& k : OpenGuards().back()->fKept) {
-    if (!k.Kept || Slot(k.File) == nullptr || !WriteFailed(k.File)) continue;
+    if (!k.Kept || Slot(k.File) == nullptr || !WriteFailed(k.File, true)) continue;
     const std::string why = WhyFailed(k.File);
     const std::string name = NameOf(k);
     if (why.empty() || std::any_of(failed.begin(), failed.end(), [&](const auto& f) { return f.first == name; }))
