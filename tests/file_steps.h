@@ -54,6 +54,8 @@ class TRefusedStep {
   // Whether the refused step was tried again at once (and, with Again,
   // refused again).
   bool TriedAgain() const { return Refused() && Count() > k_ && Same(steps_[size_t(k_)], steps_[size_t(k_ - 1)]); }
+  // The system path of the file whose step was refused; empty when none was.
+  std::string RefusedPath() const { return Refused() ? steps_[size_t(k_ - 1)].Path : std::string(); }
   // The refused step as text ("write a$$$.mf"), for a trace.
   std::string RefusedText() const {
     if (!Refused()) return "nothing refused";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "landscribe/kernel/FileUtils.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/UnDo.h"
 #include "platform/ui/application.h"
@@ -378,8 +379,33 @@ bool RunMapEdit(int32_t Map, const std::function<bool()>& Edit) {
   return !guard.Told();
 }
 
+std::string TMapGuard::WhyOfRunning(const std::string& Text) {
+  if (OpenGuards().empty() || Text.find(" — ") != std::string::npos) return std::string();
+  // The kept maps whose write failed and why, each once.
+  std::vector<std::pair<std::string, std::string>> failed;
+  for (const TKept& k : OpenGuards().back()->fKept) {
+    if (!k.Kept || Slot(k.File) == nullptr || !WriteFailed(k.File, true)) continue;
+    const std::string why = WhyFailed(k.File);
+    const std::string name = NameOf(k);
+    if (why.empty() || std::any_of(failed.begin(), failed.end(), [&](const auto& f) { return f.first == name; }))
+      continue;
+    failed.emplace_back(name, why);
+  }
+  const auto endsWith = [&Text](const std::string& Name) {
+    return !Name.empty() && Text.size() >= Name.size() && Text.compare(Text.size() - Name.size(), Name.size(), Name) == 0;
+  };
+  for (const auto& [name, why] : failed)
+    if (endsWith(name)) return ": " + why;
+  // A message that names another map by its end (a result made of the
+  // kept one, under a name of its own): the refusal of the one kept map
+  // that failed says why. Not after another file (a report, a list), which
+  // failed for reasons of its own.
+  const bool namesMap = Text.size() >= 3 && UpperCaseAnsiStr(Text.substr(Text.size() - 3)) == ".SF";
+  return namesMap && failed.size() == 1 ? ": " + failed[0].second : std::string();
+}
+
 void TellEditFailure(const std::string& Text) {
-  Tell(Text);
+  Tell(Text + TMapGuard::WhyOfRunning(Text));
   TMapGuard::NoteTold();
 }
 

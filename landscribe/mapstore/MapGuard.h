@@ -81,6 +81,13 @@ class TMapGuard {
   // another program cut short; empty otherwise. For a command that tells
   // its own failure (taken before PutBack, which forgets it).
   static std::string Why(const TElProject& El);
+  // What a command running inside the innermost open guard adds after its
+  // own message of a failed write that names a map (Text): ": <file> —
+  // <reason>" of the kept map the message names, or, for a message that
+  // names another ".sf" (a result made of the kept map), of the one kept map
+  // whose write failed; empty when no kept map knows why, or Text says it
+  // already. For TellEditFailure.
+  static std::string WhyOfRunning(const std::string& Text);
   // The command running inside the innermost open guard has told the person
   // of its failure (TellEditFailure); whether it has, for this guard.
   static void NoteTold();
@@ -181,7 +188,10 @@ class TMapGuard {
 inline constexpr int32_t kEveryOpenMap = 0;
 [[nodiscard]] bool RunMapEdit(int32_t Map, const std::function<bool()>& Edit);
 // Tells the person Text as an error, the running edit's own account of its
-// failure (TMapGuard::NoteTold): not told again when its maps go back.
+// failure (TMapGuard::NoteTold): not told again when its maps go back. A
+// Text that ends with a kept map's name is followed by the file that
+// refused the write and why, as the guard's own message is
+// (TMapGuard::WhyOfRunning): the file is often a work copy.
 void TellEditFailure(const std::string& Text);
 
 // A map whose file another program has cut short while it is open reads

@@ -41,8 +41,11 @@ enum class TMapOpenFor {
 //
 // Tool: on a copy of the tool's own beside the map (ToolCopyName), made from
 // the map as the window holds it when it is open there (its working files,
-// unsaved edits included) and from the map's files otherwise; closing the
-// map object deletes the copy. The window's files are only read.
+// unsaved edits included) and from the map's files otherwise, under the
+// map's lock (kOpenErrInUse when another program has it open) and, where a
+// killed program left a command half done in them, once they are put back
+// to the state before it (SettleJournal); closing the map object deletes
+// the copy. The window's files are only read.
 [[nodiscard]] bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, int32_t& CodeErr);
 
 // The map object of the window's set that holds FileName (any spelling of

@@ -125,7 +125,17 @@ void TNewMapBatch::Add(const std::string& Work, const std::string& Name, sys::Fi
   fItems.push_back({Work, Name, std::move(Lock)});
 }
 
-void TNewMapBatch::Remove(const std::string& Name) { fItems.push_back({std::string(), Name, sys::FileLock()}); }
+bool TNewMapBatch::Remove(const std::string& Name) {
+  // Locked from now on: no other program opens the map between the
+  // command's decision and the placement that deletes it.
+  sys::FileLock lock;
+  if (!TakeMapLock(lock, Name)) {
+    ui::MessageBox(kMapInUseText + MapOwningName(Name), std::string(), ui::MsgKind::Error);
+    return false;
+  }
+  fItems.push_back({std::string(), Name, std::move(lock)});
+  return true;
+}
 
 bool TNewMapBatch::Place(std::string& Failed) {
   if (gBatch == this) gBatch = fOuter;
@@ -166,9 +176,6 @@ bool TNewMapBatch::Place(std::string& Failed) {
 }
 
 bool RemoveMapOfName(const std::string& FileName) {
-  if (TNewMapBatch* batch = TNewMapBatch::Active()) {
-    batch->Remove(FileName);
-    return true;
-  }
+  if (TNewMapBatch* batch = TNewMapBatch::Active()) return batch->Remove(FileName);
   return DeleteMapFiles(FileName);
 }

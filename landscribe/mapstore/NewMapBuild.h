@@ -76,8 +76,10 @@ class TNewMapBatch {
   // A saved build under Work that is to become Name, with the name's lock
   // (its lock file standing), held until the build is placed or dropped.
   void Add(const std::string& Work, const std::string& Name, sys::FileLock&& Lock);
-  // The map of Name is to go when the batch is placed.
-  void Remove(const std::string& Name);
+  // The map of Name is to go when the batch is placed: its lock is taken
+  // now and held until then. False, kMapInUseText and the map told, when
+  // another program has it open (it stays then).
+  [[nodiscard]] bool Remove(const std::string& Name);
   // Moves every build over its name and removes the maps to go, in the
   // order they came. Every build is first made ready beside its name: one
   // that cannot be leaves every name as it was (false, Failed that name).
@@ -89,12 +91,13 @@ class TNewMapBatch {
  private:
   struct TItem {
     std::string Work, Name;  // Work empty: the map of Name goes
-    sys::FileLock Lock;      // a build's name's
+    sys::FileLock Lock;      // a build's name's, or the lock of a map to go
   };
   std::vector<TItem> fItems;
   TNewMapBatch* fOuter;
 };
 
 // Deletes the map of FileName (DeleteMapFiles), or, while a batch lives,
-// leaves that to the batch's placement.
+// leaves that to the batch's placement (TNewMapBatch::Remove); false, told,
+// when another program has the map open.
 [[nodiscard]] bool RemoveMapOfName(const std::string& FileName);

@@ -177,6 +177,12 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
   if (left && !FinishMapReplace(FileNameIsx, &moved)) return fail(kOpenErrFiles);
   if (moved) MapLockFollows(fLock, MapFileNames(FileNameIsx).SF);
   const TMapFileNames& names = Names;
+  // A copy made of the map's own files (a tool's, of a map the window has
+  // not open) takes them only as they were before a command a killed
+  // process left half done in them, as an open of those files would: their
+  // journal is settled first, under the lock taken above.
+  if (left && Copy && SameMapFile(From.SF, FileNameIsx) && SettleJournal(From.SF) == TRollBack::Failed)
+    return fail(kOpenErrJournal);
   // A journal beside the files is a command a killed process left half
   // done: files taken as they are go back to the state before it; one of
   // files about to be made anew goes with them (left there, it would undo

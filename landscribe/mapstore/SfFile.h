@@ -670,8 +670,9 @@ char* GeneralFloatChars(double v, char* Out);
 // 6 to 1), and the other way (3 to 9, 2 to 8, 4 to 7); others are kept.
 int32_t SinglePartLoc(int32_t Loc);
 int32_t MultiPartLoc(int32_t Loc);
-// Deletes the ".sf", ".mf", ".hf" files of the name that exist; false when
-// one of them cannot be deleted.
+// Deletes the ".sf", ".mf", ".hf" files of the name that exist, under the
+// map's lock; false when one of them cannot be deleted, or when another
+// program has the map open (nothing deleted, kMapInUseText and the map told).
 [[nodiscard]] bool DeleteMapFiles(const std::string& FileName);
 // True when the two names lead to the same ".sf" file.
 [[nodiscard]] bool SameMapFile(const std::string& A, const std::string& B);

@@ -1816,6 +1816,13 @@ bool TMapFrameSum::Write(ISFFile* SF) const {
 }
 
 [[nodiscard]] bool DeleteMapFiles(const std::string& FileName) {
+  // Never the files of a map another program has open; one open here (the
+  // process holds its lock already) is the caller's to delete.
+  sys::FileLock lock;
+  if (!TakeMapLock(lock, FileName)) {
+    ui::MessageBox(kMapInUseText + MapOwningName(FileName), std::string(), ui::MsgKind::Error);
+    return false;
+  }
   TMapFileNames n = MapFileNames(FileName);
   const size_t from = FolderPrefixLength(n.SF);
   std::string dir;

@@ -123,7 +123,9 @@ struct TSelSnapshot {
 
 void TellSelWriteFailure(const std::string& Text) {
   gWriteFailureTold = true;
-  ui::MessageBox(Text, std::string(), ui::MsgKind::Error);
+  // The file that refused the write and why, as the guard's own message
+  // says them.
+  ui::MessageBox(Text + TMapGuard::WhyOfRunning(Text), std::string(), ui::MsgKind::Error);
 }
 
 bool RunSelOperation(const std::function<void()>& Op) {

@@ -687,13 +687,17 @@ std::string CountText(int32_t n, int32_t count) { return "Карта " + std::to
   // A write into the map that failed on the way, said or not: the result
   // is not whole.
   if (Guard.Failing()) {
+    const std::string text = UtilsWriteErrorText(file);
     Guard.PutBack();
-    UtilsWriteError(file);
+    UtilsError(text);
     return false;
   }
   if (!El.SFFile->SaveToFile(file.c_str())) {
+    // The file of the save that refused and why.
+    const TSFFile* saved = dynamic_cast<const TSFFile*>(El.SFFile);
+    const std::string why = saved != nullptr ? saved->SaveFailure() : std::string();
     Guard.PutBack();
-    UtilsWriteError(file);
+    UtilsWriteError(file + (why.empty() ? "" : ": " + why));
     return false;
   }
   Guard.Done();
@@ -713,8 +717,9 @@ bool StoppedAfter(const std::vector<std::string>& Written) {
 // the half-done work goes, the map back to how it was kept, its unsaved
 // edits with it, and the person is told that the result was not written.
 void StepFailed(TElProject& El, const std::string& Suffix, TMapGuard& Guard) {
+  const std::string text = UtilsWriteErrorText(ChangeFileExt(El.FileName, "") + Suffix + ".sf");
   Guard.PutBack();
-  UtilsWriteError(ChangeFileExt(El.FileName, "") + Suffix + ".sf");
+  UtilsError(text);
 }
 
 }  // namespace

@@ -44,7 +44,12 @@ void PumpUtilsMessages() { PumpMessagesSometimes(); }
 // The program's name over the box, as over its other error boxes.
 void UtilsError(const std::string& Text) { ui::MessageBox(Text, std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok); }
 
-void UtilsWriteError(const std::string& File) { UtilsError("Не могу записать файл " + File); }
+std::string UtilsWriteErrorText(const std::string& File) {
+  const std::string text = "Не могу записать файл " + File;
+  return text + TMapGuard::WhyOfRunning(text);
+}
+
+void UtilsWriteError(const std::string& File) { UtilsError(UtilsWriteErrorText(File)); }
 
 bool RecalcFrameOfObjects(ISFFile* SF) {
   TMapFrameSum frame;

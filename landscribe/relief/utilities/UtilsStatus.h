@@ -35,8 +35,13 @@ inline constexpr const char* kCommandNoMemoryText = TMapGuard::kNoMemoryText;
 inline constexpr const char* kCommandFailedText = "Команда прервана ошибкой";
 std::string CommandFailureText();
 
-// A result file that could not be written: the person is told its name.
+// A result file that could not be written: the person is told its name
+// and, when a write into a map the running command keeps was refused on the
+// way, the file that refused and why (TMapGuard::WhyOfRunning). The text
+// alone, for a command that puts its maps back before it tells (the guard
+// forgets why then).
 void UtilsWriteError(const std::string& File);
+std::string UtilsWriteErrorText(const std::string& File);
 
 // The map's frame recomputed from its objects (RecalcMapFrame); a map
 // without objects keeps its header and is no failure. False when the map

@@ -329,7 +329,9 @@ TEST_F(HeartbeatTest, ACopyNotWrittenWholeLeavesTheMapAndIsToldOnce) {
   const struct {
     const char* Refused;
     std::string Told;
-  } cases[] = {{".mf", kObjectNotWrittenText + file}, {".hf", "Не могу записать атрибуты объекта в файл " + file}};
+  } cases[] = {{".mf", kObjectNotWrittenText + file + ": " + ChangeFileExt(file, ".mf") + " — нет места на диске"},
+               {".hf", "Не могу записать атрибуты объекта в файл " + file + ": " + ChangeFileExt(file, ".hf") +
+                           " — нет места на диске"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Refused);
     Project.ActiveMap = Project.ActiveObject = 1;

@@ -16,6 +16,7 @@
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/read_objects.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
+#include "landscribe/selops/window/SelectedWorkForm.h"
 #include "platform/ui/application.h"
 #include "work_copy_fixture.h"
 
@@ -245,6 +246,46 @@ TEST_F(KilledCommandTest, TheMapOpensAsBeforeTheKilledCommand) {
     std::filesystem::remove_all(sys::ToSystemPath(run.Folder));
   }
   EXPECT_GE(rolledBack, int(kills.size()) - 3);
+}
+
+// A tool that takes a map the window has not open works on a copy of the
+// map's own files: a command a killed program left half done in them is put
+// back first, as an open of them does, so that the tool reads the map as it
+// was before that command. Here the selection of another map is appended to
+// it through the selection window, and the append saves the copy over the
+// map: it then holds what it held before the killed command and the object
+// appended, and no journal is left beside it.
+TEST_F(KilledCommandTest, AToolTakesTheMapAsBeforeAKilledCommand) {
+  const std::vector<TReadObj> before = Before();
+  const std::string folder = KilledInTheCommand(kChildOnOwnFiles, true);
+  ASSERT_FALSE(folder.empty());
+  const std::string map = folder + "/k.sf";
+  const std::string src = HeaderMap("src.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500}, 1, 1);
+  StartWith(src);
+  ASSERT_EQ(Project.Count, 1);
+  const size_t asked = answers_.Questions().size();
+  MakeWindow(SelectedWorkForm);
+  SelectedWorkForm->Show();
+  SelectedWorkForm->Conditions.ButtonAll->Click();
+  answers_.AnswerSave(map);
+  SelectedWorkForm->General.ButtonAppend->Click();
+  EXPECT_EQ(MessagesSince(asked), std::vector<std::string>{});
+  CloseMaps();
+
+  ISFFile* second = nullptr;
+  CreateSFFile(second);
+  int32_t err = 0;
+  std::vector<TReadObj> objs;
+  EXPECT_TRUE(second->Open(map.c_str(), false, err)) << err;
+  objs = ReadObjects(second);
+  FreeSFFile(second);
+  ASSERT_EQ(objs.size(), before.size() + 1);
+  EXPECT_EQ(objs.back().Code, "30000000");
+  objs.pop_back();
+  ExpectSame(objs, before);
+  EXPECT_EQ(FilesIn(folder, ".keep~"), 0);
+  EXPECT_EQ(FilesIn(folder, "$$tool"), 0);
+  std::filesystem::remove_all(sys::ToSystemPath(folder));
 }
 
 // A journal beside left work copies that is not theirs (here: not a journal

@@ -17,7 +17,9 @@
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/MapOpen.h"
+#include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
+#include "landscribe/selops/window/SelectedWorkForm.h"
 #include "no_system_locks.h"
 #include "read_only_folder.h"
 #include "work_copy_fixture.h"
@@ -339,6 +341,57 @@ TEST_F(OtherProgramTest, DISABLED_TwoProgramsWithoutSystemLocks) {
 
 TEST_F(OtherProgramTest, TwoProgramsWithoutSystemLocks) {
   nolocks::ExpectPasses("OtherProgramTest.DISABLED_TwoProgramsWithoutSystemLocks");
+}
+
+// The files of a map that a second program has open are never deleted: not
+// by a deletion of the map's files, nor by a removal that a batch of new
+// maps leaves to its placement (an empty result of a cut in a batch). The
+// person is told the map is open elsewhere, and the map stays whole. Once
+// the second program is gone, the same deletion goes through.
+TEST_F(OtherProgramTest, AMapAnotherProgramHasOpenIsNotDeleted) {
+  const std::string file = WriteMap("held.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  const std::string own = SetBytes(file);
+  StartSecond(file, true);
+  ASSERT_EQ(Report(false), std::vector<std::string>{"1"});
+
+  EXPECT_FALSE(DeleteMapFiles(file));
+  EXPECT_EQ(Asked("message", kMapInUseText + file), 1u);
+  EXPECT_EQ(SetBytes(file), own);
+  {
+    TNewMapBatch batch;
+    EXPECT_FALSE(RemoveMapOfName(file));
+    EXPECT_EQ(Asked("message", kMapInUseText + file), 2u);
+    std::string failed;
+    EXPECT_TRUE(batch.Place(failed)) << failed;
+  }
+  EXPECT_EQ(SetBytes(file), own);
+
+  KillSecond();
+  EXPECT_TRUE(DeleteMapFiles(file));
+  for (const char* ext : {".sf", ".mf", ".hf"}) EXPECT_FALSE(sys::FileExists(ChangeFileExt(file, ext))) << ext;
+  EXPECT_FALSE(sys::FileExists(MapLockFileName(file)));
+  EXPECT_EQ(Asked("message", kMapInUseText + file), 2u);
+}
+
+// A tool that works on a copy of a map the window has not open (the
+// selection appended to a map) does not take a map a second program has
+// open: the person is told so, and the map stays as it was.
+TEST_F(OtherProgramTest, AToolLeavesAMapAnotherProgramHasOpen) {
+  const std::string file = WriteMap("held.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  const std::string src = WriteMap("src.sf", {Obj("30000000", '3', Box(60, 60, 440, 440))}, TFrame{0, 0, 500, 500});
+  const std::string own = SetBytes(file);
+  StartSecond(file, true);
+  ASSERT_EQ(Report(false), std::vector<std::string>{"1"});
+  StartWith(src);
+  ASSERT_EQ(Project.Count, 1);
+  MakeWindow(SelectedWorkForm);
+  SelectedWorkForm->Show();
+  SelectedWorkForm->Conditions.ButtonAll->Click();
+  answers_.AnswerSave(file);
+  SelectedWorkForm->General.ButtonAppend->Click();
+  EXPECT_EQ(Asked("message", kMapInUseText + file), 1u);
+  EXPECT_EQ(SetBytes(file), own);
+  EXPECT_EQ(FilesWith("$$tool"), 0);
 }
 
 // "Не сохранять" where the work copies cannot be deleted: the person is told

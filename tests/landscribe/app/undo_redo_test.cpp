@@ -123,7 +123,10 @@ TEST_F(UndoRedoTest, AStepOrAnEditThatIsNotWrittenWholeLeavesTheMapAndTheStore) 
     CreateMode = CreateHoleMode = CreatingLine = false;
   };
   const std::string plain = State();
-  const std::string told = kObjectNotWrittenText + Project.ElProject[1].FileName;
+  // Named with the work copy that refused and why.
+  const std::string told = kObjectNotWrittenText + Project.ElProject[1].FileName + ": " +
+                           ChangeFileExt(WorkCopyNames(Project.ElProject[1].FileName).SF, ".mf") +
+                           " — нет места на диске";
   // A hole whose geometry the map cannot take: no hole, no step.
   {
     teststeps::TWritesRefused refused(".mf");

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,7 +27,9 @@
 #include "landscribe/app/MapList.h"
 #include "landscribe/app/SF_Form.h"
 #include "landscribe/app/Wiring.h"
+#include "landscribe/kernel/RefusalText.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/ProjectTables.h"
@@ -38,6 +41,7 @@
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/path.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/ui_test_app.h"
@@ -307,6 +311,9 @@ class WriteRefusedTable : public ::testing::Test {
   // The checks of a run that failed, or of one that got over the refusal;
   // whether it failed.
   bool CheckRun(const TRow& R, const std::string& How);
+  // After a run that failed on the refused step at RefusedPath: where the
+  // file is an open map's, a message names it and why it refused.
+  void CheckToldWhy(const std::string& RefusedPath, const std::string& How);
 
   std::string root_;
   std::filesystem::path cwd_;
@@ -391,6 +398,25 @@ inline bool WriteRefusedTable::CheckRun(const TRow& R, const std::string& How) {
   return true;
 }
 
+inline void WriteRefusedTable::CheckToldWhy(const std::string& RefusedPath, const std::string& How) {
+  // Only a refused file of a map open before the command: its work copies,
+  // its own files, the journal beside them (not a result or an export named
+  // after the map).
+  const std::string file = sys::FromSystemPath(RefusedPath);
+  bool mapFile = false;
+  for (const char* ext : {".sf", ".mf", ".hf", ".keep~"})
+    mapFile = mapFile || (file.size() >= strlen(ext) && sys::LowerCp1251(file.substr(file.size() - strlen(ext))) == ext);
+  if (!mapFile) return;
+  bool open = false;
+  for (const TOpenMap& m : maps_) open = open || SameMapFile(MapOwningName(file), m.FileName);
+  if (!open) return;
+  const std::vector<std::string> told = Messages();
+  std::string all;
+  for (const std::string& t : told) all += "[" + t + "] ";
+  EXPECT_TRUE(AnyContains(told, file + " — " + RefusalReason(ENOSPC)))
+      << How << ": no message names the file that refused and why; told: " << all;
+}
+
 inline void WriteRefusedTable::RunRow(const TRow& R) {
   if (InKillTable(R)) return;
   SCOPED_TRACE(R.Name);
@@ -427,18 +453,21 @@ inline void WriteRefusedTable::RunRow(const TRow& R) {
   std::vector<int64_t> triedAgain;  // steps got over by trying them again at once
   for (int64_t k : teststeps::StepsToRefuse(steps, R.MaxRefusals)) {
     if (!Start(R)) return;
-    std::string refused;
+    std::string refused, path;
     bool again = false;
     {
       teststeps::TRefusedStep refuse(sys::ToSystemPath(Dir()), k);
       R.Command();
       refused = refuse.RefusedText();
+      path = refuse.RefusedPath();
       again = refuse.TriedAgain();
     }
     tried += "[" + refused + "] ";
-    if (CheckRun(R, "step " + std::to_string(k) + " of " + std::to_string(steps) + " refused: " + refused))
+    const std::string how = "step " + std::to_string(k) + " of " + std::to_string(steps) + " refused: " + refused;
+    if (CheckRun(R, how)) {
       ++refusedFailed;
-    else if (again)
+      CheckToldWhy(path, how);
+    } else if (again)
       triedAgain.push_back(k);
   }
   // A command that got over every refusal by trying the step again: each
@@ -447,14 +476,19 @@ inline void WriteRefusedTable::RunRow(const TRow& R) {
   if (refusedFailed > 0) triedAgain.clear();
   for (int64_t k : triedAgain) {
     if (!Start(R)) return;
-    std::string refused;
+    std::string refused, path;
     {
       teststeps::TRefusedStep refuse(sys::ToSystemPath(Dir()), k, true);
       R.Command();
       refused = refuse.RefusedText();
+      path = refuse.RefusedPath();
     }
     tried += "[" + refused + "] ";
-    refusedFailed += CheckRun(R, "step " + std::to_string(k) + " of " + std::to_string(steps) + " refused: " + refused);
+    const std::string how = "step " + std::to_string(k) + " of " + std::to_string(steps) + " refused: " + refused;
+    if (CheckRun(R, how)) {
+      ++refusedFailed;
+      CheckToldWhy(path, how);
+    }
   }
   // A refusal that the command always gets over shows nothing of how it
   // fails: the row must say why its command cannot fail on those steps.

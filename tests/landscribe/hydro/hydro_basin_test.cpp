@@ -660,7 +660,21 @@ TEST_F(Basin, ARefusedWriteIsToldAndLeavesNoHalfResult) {
     for (int n : c.Unwritten) told.push_back("Не могу записать высоту " + std::to_string(n) + " объектам");
     for (const std::string& f : c.Files)
       told.push_back("Не могу записать файл " + (f.rfind("otl.", 0) == 0 ? f : Path(f)));
-    EXPECT_EQ(Messages(), told);
+    // A map not written over the open map names the file of the open map
+    // that refused (its work copy or journal, over the limit) and why.
+    std::vector<std::string> said = Messages();
+    const std::string why = " — файл слишком велик";
+    for (size_t i = 0; !c.Batch && i < said.size() && i < told.size(); ++i) {
+      const std::string head = told[i] + ": " + dir_ + "/";
+      if (told[i].size() < 3 || told[i].compare(told[i].size() - 3, 3, ".sf") != 0) continue;
+      const std::string& m = said[i];
+      EXPECT_TRUE(m.size() > head.size() + why.size() && m.rfind(head, 0) == 0 &&
+                  m.compare(m.size() - why.size(), why.size(), why) == 0 &&
+                  m.find('/', head.size()) == std::string::npos)
+          << m;
+      said[i] = told[i];
+    }
+    EXPECT_EQ(said, told);
     EXPECT_NE(UtilsStatus(), "Выполнено");
     EXPECT_NE(HydroStatusText(), "Закончено");
     EXPECT_FALSE(HydroWorkBusy());

@@ -233,7 +233,19 @@ TEST_F(KeptMapTest, AFailedCommandLeavesTheOpenMapWithItsUnsavedEdits) {
       }
 
       ASSERT_EQ(Messages().size(), 1u) << Messages()[0] << " / " << Messages().back();
-      EXPECT_EQ(Messages()[0], std::string(c.Told) + Path(c.ToldFile));
+      if (c.How == TCase::DiskFull) {
+        // The file of the open map that refused (its work copy or journal)
+        // and why follow the result's name.
+        const std::string head = std::string(c.Told) + Path(c.ToldFile) + ": " + dir_ + "/";
+        const std::string why = " — файл слишком велик";
+        const std::string m = Messages()[0];
+        EXPECT_TRUE(m.size() > head.size() + why.size() && m.rfind(head, 0) == 0 &&
+                    m.compare(m.size() - why.size(), why.size(), why) == 0 &&
+                    m.find('/', head.size()) == std::string::npos)
+            << m;
+      } else {
+        EXPECT_EQ(Messages()[0], std::string(c.Told) + Path(c.ToldFile));
+      }
       EXPECT_NE(UtilsStatus(), c.Success);
       EXPECT_NE(form.StatusBar1->SimpleText(), c.Success);
       EXPECT_EQ(SetBytes(file), own);

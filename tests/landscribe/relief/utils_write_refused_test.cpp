@@ -56,6 +56,9 @@ struct TCase {
   std::function<void(TUtilsForm&)> Run;      // the command, as the window runs it
   const char* Success;                       // its text of success
   bool OnOpenMap;                            // run over the open map
+  // The open map's own write refused on the way (its work copy, its
+  // journal) or the result's save: the message names that file and why.
+  bool ToldWhy = false;
 };
 
 TEST_F(WriteRefusedTest, EveryCommandTellsTheFileAndLeavesTheMapsAsTheyWere) {
@@ -76,9 +79,9 @@ TEST_F(WriteRefusedTest, EveryCommandTellsTheFileAndLeavesTheMapsAsTheyWere) {
          f.LabeledEditSummSuffix->SetText("_summ");
          f.SpeedButton27Click();
        },
-       "Расчет высот вершин завершен", true},
+       "Расчет высот вершин завершен", true, true},
       {"height grid", "a_mesh.sf", [](TUtilsForm& f) { f.SpeedButton26->Click(); }, "Расчет сетки точек завершен",
-       true},
+       true, true},
       {"strokes", "a_sh.sf", [](TUtilsForm& f) { f.SpeedButton30->Click(); }, " Выполнено ", true},
       {"stroke assembly", "a_sb.sf", [](TUtilsForm& f) { f.SpeedButton48->Click(); }, " Выполнено ", true},
       {"picket import", "p.sf", [](TUtilsForm& f) { f.SpeedButton102->Click(); }, " Выполнено ", false},
@@ -112,6 +115,8 @@ TEST_F(WriteRefusedTest, EveryCommandTellsTheFileAndLeavesTheMapsAsTheyWere) {
         EXPECT_TRUE(ToldWithTheRefusal(Messages()[0], kRecalcMapFailedText + f, dir_) ||
                     ToldWithTheRefusal(Messages()[0], "Не могу записать файл " + result, dir_))
             << Messages()[0];
+      } else if (c.ToldWhy) {
+        EXPECT_TRUE(ToldWithTheRefusal(Messages()[0], "Не могу записать файл " + result, dir_)) << Messages()[0];
       } else {
         EXPECT_EQ(Messages()[0], "Не могу записать файл " + result);
       }
