@@ -942,9 +942,21 @@ bool TSFFile::WriteChangedHeader() {
   if (!HaveMap() || !FlagNewFormat || fHoldHeader || !fHdrOnDisk) return true;
   const auto* now = reinterpret_cast<const uint8_t*>(&fBaseSF);
   const auto* disk = reinterpret_cast<const uint8_t*>(fHdrOnDisk.get());
-  size_t from = 0, to = sizeof(fBaseSF);
-  while (from < to && now[from] == disk[from]) ++from;
-  if (from == to) return true;
+  // Looked at after every command: a command that changed no count says so
+  // in one comparison, and the changed bytes are found a word at a time
+  // (a count near the front would otherwise be found from the back byte by
+  // byte, over the whole header).
+  size_t to = sizeof(fBaseSF);
+  if (std::memcmp(now, disk, to) == 0) return true;
+  auto word = [](const uint8_t* P) {
+    uint64_t w;
+    std::memcpy(&w, P, sizeof w);
+    return w;
+  };
+  size_t from = 0;
+  while (from + 8 <= to && word(now + from) == word(disk + from)) from += 8;
+  while (now[from] == disk[from]) ++from;
+  while (to >= from + 8 && word(now + to - 8) == word(disk + to - 8)) to -= 8;
   while (now[to - 1] == disk[to - 1]) --to;
   // Only the bytes that changed: a count and an extent, not the whole page.
   const int64_t pos = MSStrSF->Position();
