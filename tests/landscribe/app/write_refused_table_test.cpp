@@ -795,15 +795,19 @@ class MapWindowEditsRefused : public WriteRefusedTable {
     Down(X, Y, B);
     Up(X, Y, B);
   }
-  // Line 1 picked for editing, a point added after its last vertex and
-  // written back by the right button: an undo step of kind 2.
-  void EditLine1() {
+  // Line 1 picked for editing and a point added after its last vertex,
+  // not yet written back.
+  void StartEditLine1() {
     Press("ToolButtonRed");
     At(100, 250);
     ASSERT_TRUE(VertexCaptureOn);
     MoveTo(100, 700);
     At(100, 700);
     At(150, 800);
+  }
+  // The same, written back by the right button: an undo step of kind 2.
+  void EditLine1() {
+    StartEditLine1();
     At(150, 800, ui::MouseButton::Right);
     ASSERT_FALSE(VertexCaptureOn);
     ASSERT_TRUE(SF_Form->sbUnDo->Enabled());
@@ -898,12 +902,7 @@ TEST_F(MapWindowEditsRefused, EditsOfTheMapWindow) {
       {"commit of an edited line",
        [&] {
          Open();
-         Press("ToolButtonRed");
-         At(100, 250);
-         ASSERT_TRUE(VertexCaptureOn);
-         MoveTo(100, 700);
-         At(100, 700);
-         At(150, 800);
+         StartEditLine1();
        },
        [&] { At(150, 800, ui::MouseButton::Right); }, {}, {"a.sf"}},
   };
