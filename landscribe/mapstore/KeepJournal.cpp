@@ -55,6 +55,64 @@ uint64_t JournalSum(uint64_t Seed, const void* Data, size_t Count) {
 
 namespace {
 
+// The high and low halves of A * B folded into one word.
+inline uint64_t Fold(uint64_t A, uint64_t B) {
+  const unsigned __int128 r = static_cast<unsigned __int128>(A) * B;
+  return uint64_t(r) ^ uint64_t(r >> 64);
+}
+
+inline uint64_t Word(const uint8_t* P) {
+  uint64_t w;
+  std::memcpy(&w, P, sizeof w);
+  return w;
+}
+
+inline uint64_t Half(const uint8_t* P) {
+  uint32_t w;
+  std::memcpy(&w, P, sizeof w);
+  return w;
+}
+
+constexpr uint64_t kF0 = 0xa0761d6478bd642full, kF1 = 0xe7037ed1a0b428dbull, kF2 = 0x8ebc6af09c88c6e3ull,
+                   kF3 = 0x589965cc75374cc3ull;
+
+// Three independent chains over 48-byte blocks, then one over 16-byte
+// steps; the last 16 bytes (read where they end, overlapping the steps
+// before) close it with the length. Every byte reaches the result through a
+// full 64 x 64 multiply.
+uint64_t FoldSum(uint64_t Seed, const void* Data, size_t Count) {
+  const uint8_t* p = static_cast<const uint8_t*>(Data);
+  Seed ^= Fold(Seed ^ kF0, kF1);
+  uint64_t a = 0, b = 0;
+  if (Count <= 16) {
+    if (Count >= 4) {
+      const size_t d = (Count >> 3) << 2;
+      a = Half(p) << 32 | Half(p + Count - 4);
+      b = Half(p + d) << 32 | Half(p + Count - 4 - d);
+    } else if (Count > 0) {
+      a = uint64_t(p[0]) << 16 | uint64_t(p[Count >> 1]) << 8 | p[Count - 1];
+    }
+  } else {
+    size_t left = Count;
+    if (left > 48) {
+      uint64_t s1 = Seed, s2 = Seed;
+      do {
+        Seed = Fold(Word(p) ^ kF1, Word(p + 8) ^ Seed);
+        s1 = Fold(Word(p + 16) ^ kF2, Word(p + 24) ^ s1);
+        s2 = Fold(Word(p + 32) ^ kF3, Word(p + 40) ^ s2);
+        p += 48;
+        left -= 48;
+      } while (left > 48);
+      Seed ^= s1 ^ s2;
+    }
+    for (; left > 16; p += 16, left -= 16) Seed = Fold(Word(p) ^ kF1, Word(p + 8) ^ Seed);
+    a = Word(p + left - 16);
+    b = Word(p + left - 8);
+  }
+  const unsigned __int128 r = static_cast<unsigned __int128>(a ^ kF1) * (b ^ Seed);
+  return Fold(uint64_t(r) ^ kF0 ^ Count, uint64_t(r >> 64) ^ kF1);
+}
+
 // Zero says that no command runs.
 uint64_t HeadSum(const TJournalHead& H) {
   const size_t tail = H.Version >= 3 ? sizeof H - offsetof(TJournalHead, Serial) : sizeof H.Serial;
@@ -146,13 +204,20 @@ TJournalHead MakeJournalHead(const int64_t Size[3], uint64_t Serial, const TJour
   return h;
 }
 
+uint64_t JournalRecordSum(uint32_t Version, uint64_t Serial, const TJournalRecord& R, const void* Old) {
+  if (Version < 4) return JournalSum(JournalSum(Serial, &R, offsetof(TJournalRecord, Sum)), Old, R.Count);
+  const uint64_t fields = Fold(uint64_t(R.Tag) << 32 ^ R.File ^ kF2, uint64_t(R.At) ^ kF3) ^
+                          (uint64_t(R.Count) << 32 | R.Spare);
+  return FoldSum(Serial ^ fields, Old, R.Count);
+}
+
 TJournalRecord MakeJournalRecord(int File, int64_t At, const void* Old, uint32_t Count, uint64_t Serial) {
   TJournalRecord r{};
   r.Tag = kJournalTag;
   r.File = uint32_t(File);
   r.At = At;
   r.Count = Count;
-  r.Sum = JournalSum(JournalSum(Serial, &r, offsetof(TJournalRecord, Sum)), Old, Count);
+  r.Sum = JournalRecordSum(kJournalVersion, Serial, r, Old);
   return r;
 }
 
@@ -210,7 +275,7 @@ TRollBack RollBackJournal(const std::string& SFName) {
     if (j.ReadAt(at, &r, sizeof r) != int64_t(sizeof r)) return TRollBack::Failed;
     if (r.Count > uint32_t(kJournalChunk) || at + int64_t(sizeof r) + r.Count > length) break;
     if (j.ReadAt(at + int64_t(sizeof r), buf.data(), r.Count) != int64_t(r.Count)) return TRollBack::Failed;
-    const uint64_t sum = JournalSum(JournalSum(seed, &r, offsetof(TJournalRecord, Sum)), buf.data(), r.Count);
+    const uint64_t sum = JournalRecordSum(h.Version, seed, r, buf.data());
     // The first record that is not whole ends the journal: its write, and
     // any after it, never reached the files.
     if (r.Tag != kJournalTag || sum != r.Sum) break;

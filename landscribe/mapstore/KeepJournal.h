@@ -75,7 +75,7 @@ static_assert(offsetof(TJournalHead, Sum) % 8 == 0, "one aligned store sets the 
 static_assert(sizeof(TJournalRecord) == 32, "journal record layout");
 
 inline constexpr char kJournalMark[8] = {'L', 'S', 'K', 'E', 'E', 'P', 'J', '1'};
-inline constexpr uint32_t kJournalVersion = 3;
+inline constexpr uint32_t kJournalVersion = 4;
 inline constexpr uint32_t kJournalTag = 0x45474150;  // "PAGE"
 // The most bytes one record holds: a page of the map object's deferred
 // writes.
@@ -103,11 +103,18 @@ inline std::string JournalPathBeside(const std::string& SFSystemPath) { return S
 // where that is taken), kept for the person.
 inline constexpr const char* kJournalAsideTail = ".keep-unapplied";
 
-// A sum for telling a whole record from one cut short or overwritten by a
-// failed write: four 64-bit lanes, fast enough to cost little beside the
-// write of the bytes it covers.
+// A sum for telling a whole head from one cut short or overwritten by a
+// failed write: four 64-bit lanes. It was the records' sum too until
+// version 3.
 [[nodiscard]] uint64_t JournalSum(uint64_t Seed, const void* Data, size_t Count);
-// The head and record with their sums set.
+// The sum of a record R (its fields before Sum) and the Old bytes that
+// follow it, as a journal of Version has it, seeded with the command's
+// Serial. From version 4 on it is one pass of 128-bit multiplies over the
+// bytes, with the fields folded into its seed: a command that changes a few
+// objects writes a record for each, and the old sum's chain of steps on
+// short records was a good part of what keeping them cost.
+[[nodiscard]] uint64_t JournalRecordSum(uint32_t Version, uint64_t Serial, const TJournalRecord& R, const void* Old);
+// The head and record with their sums set, as this build writes them.
 TJournalHead MakeJournalHead(const int64_t Size[3], uint64_t Serial, const TJournalFile File[3]);
 TJournalRecord MakeJournalRecord(int File, int64_t At, const void* Old, uint32_t Count, uint64_t Serial);
 inline TJournalFile JournalFileOf(const sys::FileId& Id) { return {Id.Dev, Id.Ino, Id.Born}; }

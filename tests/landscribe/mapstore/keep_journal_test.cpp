@@ -522,6 +522,77 @@ TEST_F(JournalTest, JournalsOfTheBuildsBeforeGoBackOnWorkCopiesOnly) {
   }
 }
 
+// A journal the build before this one left (version 3: the head names the
+// files, the records summed by the head's sum) goes back as it did, beside
+// the map's own files too.
+TEST_F(JournalTest, AJournalOfTheBuildBeforeStillGoesBack) {
+  MakeMap("v.sf", 200);
+  const std::string before = KilledOnOwnFiles("v.sf");
+  const std::string name = JournalName(Path("v.sf"));
+  std::string j = FileBytes(name);
+  TJournalHead h = Head(j);
+  ASSERT_EQ(h.Version, 4u);
+  h.Version = 3;
+  h.Sum = JournalSum(JournalSum(0, &h, offsetof(TJournalHead, Sum)), &h.Serial,
+                     sizeof h - offsetof(TJournalHead, Serial));
+  if (h.Sum == 0) h.Sum = 1;
+  j.replace(0, sizeof h, Bytes(&h, sizeof h));
+  int records = 0;
+  for (size_t at = sizeof h; at + sizeof(TJournalRecord) <= j.size(); ++records) {
+    TJournalRecord r{};
+    std::memcpy(&r, j.data() + at, sizeof r);
+    if (r.Tag != kJournalTag) break;
+    r.Sum = JournalSum(JournalSum(h.Serial, &r, offsetof(TJournalRecord, Sum)), j.data() + at + sizeof r, r.Count);
+    j.replace(at, sizeof r, Bytes(&r, sizeof r));
+    at += sizeof r + r.Count;
+  }
+  ASSERT_GE(records, 1);
+  ASSERT_TRUE(sys::WriteWholeFile(name, j));
+  EXPECT_EQ(RollBackJournal(Path("v.sf")), TRollBack::Done);
+  EXPECT_TRUE(SetBytes(Path("v.sf")) == before);
+  EXPECT_FALSE(sys::FileExists(name));
+}
+
+// A record's sum tells a record whose bytes or fields differ in any one bit,
+// at every length up to a few blocks: no byte of the record is left out.
+TEST(JournalRecordSumTest, EveryBitOfARecordCounts) {
+  std::vector<uint8_t> b(160);
+  for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * 37 + 11);
+  for (const uint32_t version : {3u, 4u})
+    for (uint32_t n = 0; n <= 150; ++n) {
+      SCOPED_TRACE("version " + std::to_string(version) + ", " + std::to_string(n) + " bytes");
+      TJournalRecord r{};
+      r.Tag = kJournalTag;
+      r.File = 1;
+      r.At = 123456789;
+      r.Count = n;
+      const uint64_t sum = JournalRecordSum(version, 42, r, b.data());
+      int same = 0;
+      for (uint32_t i = 0; i < n; ++i)
+        for (int bit = 0; bit < 8; ++bit) {
+          b[i] ^= uint8_t(1 << bit);
+          same += JournalRecordSum(version, 42, r, b.data()) == sum;
+          b[i] ^= uint8_t(1 << bit);
+        }
+      EXPECT_EQ(same, 0);
+      EXPECT_NE(JournalRecordSum(version, 43, r, b.data()), sum);
+      TJournalRecord o = r;
+      o.File = 2;
+      EXPECT_NE(JournalRecordSum(version, 42, o, b.data()), sum);
+      o = r;
+      o.At += 1;
+      EXPECT_NE(JournalRecordSum(version, 42, o, b.data()), sum);
+      o = r;
+      o.At ^= int64_t(1) << 40;
+      EXPECT_NE(JournalRecordSum(version, 42, o, b.data()), sum);
+      if (n > 0) {
+        o = r;
+        o.Count = n - 1;
+        EXPECT_NE(JournalRecordSum(version, 42, o, b.data()), sum);
+      }
+    }
+}
+
 // Two maps whose names differ only in case, opened on their own files: a
 // journal the one left is neither found for the other, nor written over by
 // the other's commands, and it puts back its own map.
