@@ -103,16 +103,22 @@ void File::Close() {
   path_.clear();
 }
 
+// Asked for the size alone: a look that asks for the file's times (as
+// fstat does) makes the file system give the next write into the file a
+// fine-grained time stamp, the inode written anew in its journal, which
+// costs the write more than the look itself.
 int64_t File::Size() const {
-  struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
-  return int64_t(st.st_size);
+  struct statx st;
+  if (fd_ < 0 || ::statx(fd_, "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0 || (st.stx_mask & STATX_SIZE) == 0) return -1;
+  return int64_t(st.stx_size);
 }
 
 bool File::StillNamed() const {
-  struct stat a, b;
-  return fd_ >= 0 && ::fstat(fd_, &a) == 0 && ::stat(path_.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  struct statx a, b;
+  constexpr unsigned kWhich = STATX_INO;
+  return fd_ >= 0 && ::statx(fd_, "", AT_EMPTY_PATH, kWhich, &a) == 0 &&
+         ::statx(AT_FDCWD, path_.c_str(), 0, kWhich, &b) == 0 && a.stx_dev_major == b.stx_dev_major &&
+         a.stx_dev_minor == b.stx_dev_minor && a.stx_ino == b.stx_ino;
 }
 
 namespace {
