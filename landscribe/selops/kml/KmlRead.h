@@ -14,6 +14,7 @@ inline constexpr const char* kKmlNoCoordinatesText = "нет элементов 
 inline constexpr const char* kKmlNoPointsText = "в элементах coordinates нет точек";
 // What was left unread of a file, followed by the count.
 inline constexpr const char* kKmlTracksLeftText = "не прочитаны треки gx:Track: ";
+inline constexpr const char* kKmlOwnTracksLeftText = "не прочитаны треки Track: ";
 inline constexpr const char* kKmlValuesLeftText = "не прочитаны значения координат вне целых точек: ";
 
 // Builds the map set SfName in WorkMap from Files, in their order. The
@@ -34,9 +35,10 @@ inline constexpr const char* kKmlValuesLeftText = "не прочитаны зн�
 // ("name - reason"): it cannot be opened, its declaration is not one of XML
 // 1.x, its encoding is another (UTF-32 among them), it holds no coordinates
 // element, or no point was read from them, the track elements left unread
-// counted (Track of Google's extension, gx:Track, or of KML 2.3, by the
-// namespace declared for them whatever the prefix; an undeclared "gx" is
-// Google's), and so the values of coordinates that made no whole tuple. A
+// counted, each vocabulary's by its own name (gx:Track of Google's
+// extension, Track of KML 2.3, known by the namespace declared for them
+// whatever the prefix, an undeclared "gx" Google's; names of XML are of
+// one case), and so the values of coordinates that made no whole tuple. A
 // file that was read but held track elements, or such values, is named in
 // PartlyRead with their counts. False, with nothing
 // written, when Files is empty, SfName, PointCode or LineCode is empty,

@@ -312,16 +312,18 @@ TEST_F(KmlReadTest, TuplesWrappedAtTheirCommas) {
 }
 
 // Tracks are elements of Google's extension (gx:Track) or of KML 2.3's own
-// namespace: those are counted as left unread whatever prefix names the
-// namespace and wherever it is declared, and an element of another
-// vocabulary that happens to be called "track" is not.
+// namespace (Track): those are counted as left unread whatever prefix names
+// the namespace and wherever it is declared, each named as its vocabulary
+// names it, and an element of another vocabulary, or of another case, that
+// happens to be called "track" is not.
 TEST_F(KmlReadTest, TracksAreCountedByTheirNamespace) {
   const std::string gx = "http://www.google.com/kml/ext/2.2", kml23 = "http://www.opengis.net/kml/2.3";
   const std::string point = "<Placemark><Point><coordinates>37.6,55.7</coordinates></Point></Placemark>";
   struct Case {
     const char* Name;
     std::string Text;
-    int Tracks;
+    int Gx;
+    int Own = 0;  // KML 2.3's
   } const cases[] = {
       {"gx declared at the root",
        "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"" + gx + "\">" + point +
@@ -329,10 +331,11 @@ TEST_F(KmlReadTest, TracksAreCountedByTheirNamespace) {
        1},
       {"gx used without a declaration", "<kml>" + point + "<Placemark><gx:Track/></Placemark></kml>", 1},
       {"another prefix for Google's namespace, declared on the track itself",
-       "<kml>" + point + "<Placemark><ext:Track xmlns:ext=\n  '" + gx + "'><ext:coord>1 2 3</ext:coord></ext:Track>"
-       "</Placemark></kml>",
+       "<kml>" + point + "<Placemark><ext:Track xmlns:ext=\n  '" + gx +
+           "'><ext:coord>1 2 3</ext:coord></ext:Track>"
+           "</Placemark></kml>",
        1},
-      {"KML 2.3's own track", "<kml xmlns=\"" + kml23 + "\">" + point + "<Placemark><Track/></Placemark></kml>", 1},
+      {"KML 2.3's own track", "<kml xmlns=\"" + kml23 + "\">" + point + "<Placemark><Track/></Placemark></kml>", 0, 1},
       {"a track of another vocabulary",
        "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"" + gx + "\" xmlns:run=\"http://example.com/run\">" +
            point + "<Placemark><ExtendedData><run:track>Lap 1</run:track><run:Track/></ExtendedData></Placemark></kml>",
@@ -353,7 +356,17 @@ TEST_F(KmlReadTest, TracksAreCountedByTheirNamespace) {
       {"the default namespace declared anew inside",
        "<kml xmlns=\"" + kml23 + "\"><Folder xmlns=\"http://example.com/run\"><Track/></Folder>" + point +
            "<Placemark><Track></Track><Track/></Placemark></kml>",
-       2},
+       0, 2},
+      // Names of XML are of one case: these name no element of either.
+      {"gx:track in lower case",
+       "<kml xmlns:gx=\"" + gx + "\">" + point + "<Placemark><gx:track/><gx:TRACK></gx:TRACK></Placemark></kml>", 0},
+      {"track in lower case in KML 2.3",
+       "<kml xmlns=\"" + kml23 + "\">" + point + "<Placemark><track/><tRack></tRack></Placemark></kml>", 0},
+      {"both vocabularies in one file",
+       "<kml xmlns=\"" + kml23 + "\" xmlns:gx=\"" + gx + "\">" + point +
+           "<Placemark><gx:MultiTrack><gx:Track/><gx:Track/></gx:MultiTrack></Placemark><Placemark><Track/>"
+           "</Placemark></kml>",
+       2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -361,10 +374,13 @@ TEST_F(KmlReadTest, TracksAreCountedByTheirNamespace) {
     std::vector<std::string> unread, partly;
     ASSERT_TRUE(ReadKmlFiles({f}, Path("out.sf"), "11", "22", "33", false, &unread, &partly));
     EXPECT_TRUE(unread.empty());
-    if (c.Tracks == 0)
+    std::string left;
+    if (c.Gx != 0) left = kKmlTracksLeftText + std::to_string(c.Gx);
+    if (c.Own != 0) left += (left.empty() ? "" : "; ") + (kKmlOwnTracksLeftText + std::to_string(c.Own));
+    if (left.empty())
       EXPECT_TRUE(partly.empty()) << (partly.empty() ? "" : partly[0]);
     else
-      EXPECT_EQ(partly, std::vector<std::string>{f + " - " + kKmlTracksLeftText + std::to_string(c.Tracks)});
+      EXPECT_EQ(partly, std::vector<std::string>{f + " - " + left});
     EXPECT_EQ(ReadMap(Path("out.sf")).size(), 1u);
   }
 }
