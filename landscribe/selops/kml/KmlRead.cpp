@@ -302,6 +302,12 @@ class TKmlReader {
   bool File(const std::string& Name, std::string& Why, std::string& Left) {
     WorkMetric->Clear();
     Start();
+    // The whole tuples of the file are read ahead only for a run they
+    // decide, by a reader of its own from the kind the file starts with.
+    fTuples.StartFile([&Name, kind = fKind, this] {
+      TKmlReader whole(fPoint, fLine, fArea, fConvert);
+      return whole.WholePairsOnly(Name, kind);
+    });
     Left.clear();
     const int32_t before = fWritten;
     bool read = Lines(Name, Why);
@@ -318,8 +324,9 @@ class TKmlReader {
     add(kKmlTracksLeftText, fGxTracks);
     add(kKmlOwnTracksLeftText, fOwnTracks);
     // Values of coordinates that made no whole tuple: what they belonged to
-    // is shorter than the file.
+    // is shorter than the file; values split by a guess may be misplaced.
     add(kKmlValuesLeftText, fValuesLeft);
+    add(kKmlValuesGuessedText, fValuesGuessed);
     if (read && fWritten == before) {
       if (fElements > 0)
         Why = Left.empty() ? kKmlNoPointsText : std::string(kKmlNoPointsText) + "; " + Left;
@@ -331,6 +338,18 @@ class TKmlReader {
     return read;
   }
   int32_t Written() const { return fWritten; }
+  // Whether the whole tuples of the file Name are pairs (KmlTuples.h), the
+  // file read to its end with the kind Kind and nothing written.
+  bool WholePairsOnly(const std::string& Name, int32_t Kind) {
+    fSurveyOnly = true;
+    fKind = Kind;
+    Start();
+    fTuples.StartFile(nullptr);
+    std::string why;
+    (void)Lines(Name, why);  // a file that fails now is told by the reading that asked; what was read tells
+    fLines.Close();
+    return fTuples.WholePairsOnly();
+  }
   // An object the new map would not take: the map is not made, as it
   // would lack it.
   bool Failed() const { return fFailed; }
@@ -346,9 +365,12 @@ class TKmlReader {
     fGxTracks = fOwnTracks = 0;
     fDepth = 0;
     fBindings.clear();
-    fValuesLeft = 0;
+    fValuesLeft = fValuesGuessed = 0;
     fTuples.Reset();
-    (void)fTuples.TakeLeft();  // a file before that stopped mid-element counted there
+    // What a file before counted in an element it never closed is not
+    // this file's.
+    (void)fTuples.TakeLeft();     // dropped with that element
+    (void)fTuples.TakeGuessed();  // likewise
   }
 
   bool Lines(const std::string& Name, std::string& Why) {
@@ -578,6 +600,7 @@ class TKmlReader {
       fTuples.Piece(text, fPts);
       fTuples.End(fPts);
       fValuesLeft += fTuples.TakeLeft();
+      fValuesGuessed += fTuples.TakeGuessed();
       WriteElement();
     }
     fMode = TMode::Tag;
@@ -609,6 +632,10 @@ class TKmlReader {
   // The points of the element as one object of the kind: a point, a line,
   // or a closed area.
   void WriteElement() {
+    if (fSurveyOnly) {
+      fPts.clear();
+      return;
+    }
     WorkMetric->Clear();
     // An element without any point describes no object: nothing is written.
     if (fPts.empty()) return;
@@ -637,7 +664,9 @@ class TKmlReader {
   int32_t fElements = 0;  // coordinates elements of the file being read
   // Its track elements, whose points are not read: gx:Track, KML 2.3's Track.
   int64_t fGxTracks = 0, fOwnTracks = 0;
-  int64_t fValuesLeft = 0;  // values of its coordinates put into no point
+  int64_t fValuesLeft = 0;     // values of its coordinates put into no point
+  int64_t fValuesGuessed = 0;  // lone values split into tuples by a guess
+  bool fSurveyOnly = false;    // reading a file's whole tuples ahead: nothing is written
   // The elements open around the text being read, and the namespace
   // declarations in force there, each with the depth of the element that
   // made it.

@@ -16,6 +16,10 @@ inline constexpr const char* kKmlNoPointsText = "в элементах coordinat
 inline constexpr const char* kKmlTracksLeftText = "не прочитаны треки gx:Track: ";
 inline constexpr const char* kKmlOwnTracksLeftText = "не прочитаны треки Track: ";
 inline constexpr const char* kKmlValuesLeftText = "не прочитаны значения координат вне целых точек: ";
+// Values each alone between commas whose split into points only a guess
+// could make, followed by their count.
+inline constexpr const char* kKmlValuesGuessedText =
+    "по догадке разделены на точки значения координат по одному между запятыми: ";
 
 // Builds the map set SfName in WorkMap from Files, in their order. The
 // files are read as XML: markup in order, comments and character data
@@ -38,9 +42,10 @@ inline constexpr const char* kKmlValuesLeftText = "не прочитаны зн�
 // counted, each vocabulary's by its own name (gx:Track of Google's
 // extension, Track of KML 2.3, known by the namespace declared for them
 // whatever the prefix, an undeclared "gx" Google's; names of XML are of
-// one case), and so the values of coordinates that made no whole tuple. A
-// file that was read but held track elements, or such values, is named in
-// PartlyRead with their counts. False, with nothing
+// one case), and so the values of coordinates that made no whole tuple and
+// the lone values split into tuples by a guess (KmlTuples.h). A file that
+// was read but held track elements, or such values, is named in PartlyRead
+// with their counts. False, with nothing
 // written, when Files is empty, SfName, PointCode or LineCode is empty,
 // SfName names an open map, no object was read, or the map cannot be made
 // or saved (a half-made map is removed). An empty AreaCode is accepted.

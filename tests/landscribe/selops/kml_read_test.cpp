@@ -35,6 +35,7 @@ TEST(KmlBlockLine, TuplesWithAndWithoutAltitude) {
     const char* Line;
     std::vector<std::pair<double, double>> Want;  // (lat, lon)
     int64_t Left;                                 // values put into no point
+    int64_t Guessed = 0;                          // lone values split by a guess
   } cases[] = {
       {"37.1,55.1,0 37.2,55.2,0 37.3,55.3,0", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
       // two-value tuples must not be read three words at a time
@@ -50,18 +51,45 @@ TEST(KmlBlockLine, TuplesWithAndWithoutAltitude) {
       // a tuple of three values ends at its blank whatever comma follows it
       {"37.1,55.1,0, 37.2,55.2,0, 37.3,55.3,0,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
       {"37.1,55.1,0 ,37.2,55.2,0 ,", {{55.1, 37.1}, {55.2, 37.2}}, 0},
-      {"37.1,55.1,0,\t37.2 , 55.2 ,0 ,37.3,55.3", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
+      {"37.1,55.1,0,\t37.2 , 55.2 ,0 ,37.3,55.3", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0, 3},
       // and so does a pair closed by a comma: whole pairs, however many
       {"37.1,55.1, 37.2,55.2, 37.3,55.3,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
       {"37.1,55.1, 37.2,55.2, 37.3,55.3, 37.4,55.4,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}, {55.4, 37.4}}, 0},
       {"37.1,55.1, 37.2,55.2,0, 37.3,55.3,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
       {"37.1,55.1 ,37.2,55.2 ,", {{55.1, 37.1}, {55.2, 37.2}}, 0},
-      // a value alone beside a pair is its altitude
-      {"37.1,55.1, 0, 37.2,55.2", {{55.1, 37.1}, {55.2, 37.2}}, 0},
-      {"37.1,55.1, 0, 37.2, 55.2,0", {{55.1, 37.1}, {55.2, 37.2}}, 0},
-      // values each alone between commas and blanks: tuples of three
-      {"37.1, 55.1, 0, 37.2, 55.2, 0,", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      // a value alone beside a pair is its altitude, by a guess: it might
+      // begin the next tuple
+      {"37.1,55.1, 0, 37.2,55.2", {{55.1, 37.1}, {55.2, 37.2}}, 0, 1},
+      {"37.1,55.1, 0, 37.2, 55.2,0", {{55.1, 37.1}, {55.2, 37.2}}, 0, 2},
+      // values each alone between commas and blanks: four are two pairs;
+      // more are split by a guess, in pairs or triples as their points lie
+      // closest together, the values short of a tuple at the end left
       {"37.1, 55.1, 37.2, 55.2", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      {"37.1, 55.1, 0, 37.2, 55.2, 0,", {{55.1, 37.1}, {55.2, 37.2}}, 0, 6},
+      {"37.1, 55.1, 37.2, 55.2, 37.3, 55.3", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0, 6},
+      {"37.1, 55.1, 37.2, 55.2, 37.3, 55.3, 37.4, 55.4",
+       {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}, {55.4, 37.4}},
+       0,
+       8},
+      {"37.1, 55.1, 100, 37.2, 55.2, 100, 37.3, 55.3, 100, 37.4, 55.4, 100",
+       {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}, {55.4, 37.4}},
+       0,
+       12},
+      {"37.1, 55.1, 37.2, 55.2, 37.3", {{55.1, 37.1}, {55.2, 37.2}}, 1, 5},
+      {"37.1, 55.1, 0, 37.2, 55.2", {{55.1, 37.1}, {55.2, 37.2}}, 0, 5},
+      {"37.1, 55.1, 0, 37.2, 55.2, 0, 37.3", {{55.1, 37.1}, {55.2, 37.2}}, 1, 7},
+      {"-0.5, 51.5, -0.4, 51.6, -0.3, 51.7", {{51.5, -0.5}, {51.6, -0.4}, {51.7, -0.3}}, 0, 6},
+      // where the whole tuples of the line are pairs, lone values are read
+      // as pairs: a value cut off after a pair is left, not its altitude,
+      // and pairs come before what the values look like
+      {"37.1,55.1, 37.2,55.2, 37.3,", {{55.1, 37.1}, {55.2, 37.2}}, 1},
+      {"37.1,55.1, 37.2,55.2, 37.3", {{55.1, 37.1}, {55.2, 37.2}}, 1},
+      {"37.1,55.1, 37.2,55.2, 0, 37.3,55.3,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 1, 1},
+      {"37.1, 55.1, 37.2 38.1,58.1, 38.2,58.2,", {{55.1, 37.1}, {58.1, 38.1}, {58.2, 38.2}}, 1},
+      {"37.1, 55.1, 0, 37.2, 55.2, 0 38.1,58.1,", {{55.1, 37.1}, {37.2, 0}, {0, 55.2}, {58.1, 38.1}}, 0, 6},
+      // a whole triple beside them: not a line of pairs
+      {"37.1,55.1, 37.2,55.2, 37.3 38.1,58.1,0,", {{55.1, 37.1}, {55.2, 37.2}, {58.1, 38.1}}, 0},
+      {"37.1, 55.1, 37.2 38.1,58.1, 38.2,58.2,0,", {{55.1, 37.1}, {58.1, 38.1}, {58.2, 38.2}}, 0},
       // what makes no whole tuple is counted, the rest read
       {"1,2, 3,4,5, 6", {{2, 1}, {4, 3}}, 1},
       {"37.1,55.1,0,5 37.2,55.2", {{55.2, 37.2}}, 4},
@@ -72,8 +100,10 @@ TEST(KmlBlockLine, TuplesWithAndWithoutAltitude) {
   };
   for (const Case& c : cases) {
     std::vector<std::pair<double, double>> got;
-    EXPECT_EQ(KmlBlockLinePoints(c.Line, got), c.Left) << c.Line;
+    int64_t guessed = -1;
+    EXPECT_EQ(KmlBlockLinePoints(c.Line, got, &guessed), c.Left) << c.Line;
     EXPECT_EQ(got, c.Want) << c.Line;
+    EXPECT_EQ(guessed, c.Guessed) << c.Line;
   }
 }
 
