@@ -33,11 +33,16 @@ std::string Lower(std::string_view s) {
   return r;
 }
 
+// An element's name after its namespace prefix, if any.
+std::string_view LocalName(std::string_view Name) {
+  const size_t colon = Name.rfind(':');
+  return colon == std::string_view::npos ? Name : Name.substr(colon + 1);
+}
+
 // Whether an element's name, after its namespace prefix if any, is Local
 // (lower case); letters compared without regard to case.
 bool LocalNameIs(std::string_view Name, std::string_view Local) {
-  const size_t colon = Name.rfind(':');
-  if (colon != std::string_view::npos) Name.remove_prefix(colon + 1);
+  Name = LocalName(Name);
   if (Name.size() != Local.size()) return false;
   for (size_t i = 0; i < Name.size(); ++i)
     if (LowerAscii(Name[i]) != Local[i]) return false;
@@ -296,29 +301,32 @@ class TKmlReader {
   // says what of a file that was read was left unread, or is empty.
   bool File(const std::string& Name, std::string& Why, std::string& Left) {
     WorkMetric->Clear();
-    fMode = TMode::Text;
-    fElements = 0;
-    fTracks = 0;
-    fDepth = 0;
-    fBindings.clear();
-    fValuesLeft = 0;
-    fTuples.Reset();
-    (void)fTuples.TakeLeft();  // a file before that stopped mid-element counted there
+    Start();
+    // The whole tuples of the file are read ahead only for a run they
+    // decide, by a reader of its own from the kind the file starts with.
+    fTuples.StartFile([&Name, kind = fKind, this] {
+      TKmlReader whole(fPoint, fLine, fArea, fConvert);
+      return whole.WholePairsOnly(Name, kind);
+    });
     Left.clear();
     const int32_t before = fWritten;
     bool read = Lines(Name, Why);
     fLines.Close();
     WorkMetric->Clear();
     fPts.clear();
+    const auto add = [&Left](const char* What, int64_t Count) {
+      if (Count == 0) return;
+      if (!Left.empty()) Left += "; ";
+      Left += What + std::to_string(Count);
+    };
     // Tracks hold their points in elements of their own, which are not
     // read; a file of tracks alone has lost them all, not lacked them.
-    if (fTracks > 0) Left = kKmlTracksLeftText + std::to_string(fTracks);
+    add(kKmlTracksLeftText, fGxTracks);
+    add(kKmlOwnTracksLeftText, fOwnTracks);
     // Values of coordinates that made no whole tuple: what they belonged to
-    // is shorter than the file.
-    if (fValuesLeft > 0) {
-      if (!Left.empty()) Left += "; ";
-      Left += kKmlValuesLeftText + std::to_string(fValuesLeft);
-    }
+    // is shorter than the file; values split by a guess may be misplaced.
+    add(kKmlValuesLeftText, fValuesLeft);
+    add(kKmlValuesGuessedText, fValuesGuessed);
     if (read && fWritten == before) {
       if (fElements > 0)
         Why = Left.empty() ? kKmlNoPointsText : std::string(kKmlNoPointsText) + "; " + Left;
@@ -330,6 +338,18 @@ class TKmlReader {
     return read;
   }
   int32_t Written() const { return fWritten; }
+  // Whether the whole tuples of the file Name are pairs (KmlTuples.h), the
+  // file read to its end with the kind Kind and nothing written.
+  bool WholePairsOnly(const std::string& Name, int32_t Kind) {
+    fSurveyOnly = true;
+    fKind = Kind;
+    Start();
+    fTuples.StartFile(nullptr);
+    std::string why;
+    (void)Lines(Name, why);  // a file that fails now is told by the reading that asked; what was read tells
+    fLines.Close();
+    return fTuples.WholePairsOnly();
+  }
   // An object the new map would not take: the map is not made, as it
   // would lack it.
   bool Failed() const { return fFailed; }
@@ -337,6 +357,21 @@ class TKmlReader {
  private:
   // What the text being read is part of.
   enum class TMode { Text, Tag, Comment, CData, Coords };
+
+  // The state of a file's reading at its start.
+  void Start() {
+    fMode = TMode::Text;
+    fElements = 0;
+    fGxTracks = fOwnTracks = 0;
+    fDepth = 0;
+    fBindings.clear();
+    fValuesLeft = fValuesGuessed = 0;
+    fTuples.Reset();
+    // What a file before counted in an element it never closed is not
+    // this file's.
+    (void)fTuples.TakeLeft();     // dropped with that element
+    (void)fTuples.TakeGuessed();  // likewise
+  }
 
   bool Lines(const std::string& Name, std::string& Why) {
     std::string_view line;
@@ -424,7 +459,7 @@ class TKmlReader {
       fKind = 3;
     else if (LocalNameIs(name, "coordinates"))
       fCoordsTag = true;
-    else if (LocalNameIs(name, "track")) {
+    else if (LocalName(name) == "Track") {
       // Its namespace is known only at the tag's end: the tag may declare it.
       fTrackTag = true;
       const size_t colon = name.rfind(':');
@@ -460,12 +495,13 @@ class TKmlReader {
 
   // The '>' of a start tag: the element opens (and at once closes when the
   // tag ends with '/'), its declarations in force within it; a track of
-  // Google's extension or of KML 2.3 is counted.
+  // Google's extension or of KML 2.3 is counted, each apart.
   void StartTagEnd() {
     ++fDepth;
     if (fTrackTag) {
       const TVocab v = Resolve(fTrackPrefix);
-      if (v == TVocab::Gx || v == TVocab::Kml23) ++fTracks;
+      if (v == TVocab::Gx) ++fGxTracks;
+      if (v == TVocab::Kml23) ++fOwnTracks;
     }
     if (fTagLast == '/') EndElement();
   }
@@ -564,6 +600,7 @@ class TKmlReader {
       fTuples.Piece(text, fPts);
       fTuples.End(fPts);
       fValuesLeft += fTuples.TakeLeft();
+      fValuesGuessed += fTuples.TakeGuessed();
       WriteElement();
     }
     fMode = TMode::Tag;
@@ -595,6 +632,10 @@ class TKmlReader {
   // The points of the element as one object of the kind: a point, a line,
   // or a closed area.
   void WriteElement() {
+    if (fSurveyOnly) {
+      fPts.clear();
+      return;
+    }
     WorkMetric->Clear();
     // An element without any point describes no object: nothing is written.
     if (fPts.empty()) return;
@@ -621,8 +662,11 @@ class TKmlReader {
   int32_t fKind = 0;  // carried from file to file
   int32_t fWritten = 0;
   int32_t fElements = 0;  // coordinates elements of the file being read
-  int32_t fTracks = 0;    // its track elements, whose points are not read
-  int64_t fValuesLeft = 0;  // values of its coordinates put into no point
+  // Its track elements, whose points are not read: gx:Track, KML 2.3's Track.
+  int64_t fGxTracks = 0, fOwnTracks = 0;
+  int64_t fValuesLeft = 0;     // values of its coordinates put into no point
+  int64_t fValuesGuessed = 0;  // lone values split into tuples by a guess
+  bool fSurveyOnly = false;    // reading a file's whole tuples ahead: nothing is written
   // The elements open around the text being read, and the namespace
   // declarations in force there, each with the depth of the element that
   // made it.

@@ -14,7 +14,12 @@ inline constexpr const char* kKmlNoCoordinatesText = "нет элементов 
 inline constexpr const char* kKmlNoPointsText = "в элементах coordinates нет точек";
 // What was left unread of a file, followed by the count.
 inline constexpr const char* kKmlTracksLeftText = "не прочитаны треки gx:Track: ";
+inline constexpr const char* kKmlOwnTracksLeftText = "не прочитаны треки Track: ";
 inline constexpr const char* kKmlValuesLeftText = "не прочитаны значения координат вне целых точек: ";
+// Values each alone between commas whose split into points only a guess
+// could make, followed by their count.
+inline constexpr const char* kKmlValuesGuessedText =
+    "по догадке разделены на точки значения координат по одному между запятыми: ";
 
 // Builds the map set SfName in WorkMap from Files, in their order. The
 // files are read as XML: markup in order, comments and character data
@@ -34,11 +39,13 @@ inline constexpr const char* kKmlValuesLeftText = "не прочитаны зн�
 // ("name - reason"): it cannot be opened, its declaration is not one of XML
 // 1.x, its encoding is another (UTF-32 among them), it holds no coordinates
 // element, or no point was read from them, the track elements left unread
-// counted (Track of Google's extension, gx:Track, or of KML 2.3, by the
-// namespace declared for them whatever the prefix; an undeclared "gx" is
-// Google's), and so the values of coordinates that made no whole tuple. A
-// file that was read but held track elements, or such values, is named in
-// PartlyRead with their counts. False, with nothing
+// counted, each vocabulary's by its own name (gx:Track of Google's
+// extension, Track of KML 2.3, known by the namespace declared for them
+// whatever the prefix, an undeclared "gx" Google's; names of XML are of
+// one case), and so the values of coordinates that made no whole tuple and
+// the lone values split into tuples by a guess (KmlTuples.h). A file that
+// was read but held track elements, or such values, is named in PartlyRead
+// with their counts. False, with nothing
 // written, when Files is empty, SfName, PointCode or LineCode is empty,
 // SfName names an open map, no object was read, or the map cannot be made
 // or saved (a half-made map is removed). An empty AreaCode is accepted.

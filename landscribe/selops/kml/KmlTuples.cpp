@@ -1,5 +1,6 @@
 #include "landscribe/selops/kml/KmlTuples.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -76,7 +77,7 @@ void TTupleReader::Piece(std::string_view s, std::vector<TPointDouble>& Out) {
   fBlank = true;
   if (!fComma && std::memchr(p, ',', size_t(end - p)) == nullptr) {
     // Nothing continues a run across a blank without a comma.
-    CloseRun(Out);
+    CloseRun(false, Out);
     double lon = 0;
     if (p < end && ReadInThrees(NormalizeSeparators(std::string_view(p, size_t(end - p))), Out, lon, fLeft))
       fCur = TSeg{lon, kNotANumber, 1};
@@ -106,7 +107,7 @@ void TTupleReader::Piece(std::string_view s, std::vector<TPointDouble>& Out) {
           fRun.push_back(cur);  // joined across a blank: the run goes on
         } else {
           fCur = cur;  // parted by a blank alone: the run ends
-          CloseRun(Out);
+          CloseRun(false, Out);
         }
       }
       cur = TSeg{0, 0, 1};
@@ -131,16 +132,20 @@ void TTupleReader::Piece(std::string_view s, std::vector<TPointDouble>& Out) {
   fBlank = blank;
 }
 
-void TTupleReader::CloseRun(std::vector<TPointDouble>& Out) {
+void TTupleReader::CloseRun(bool Closed, std::vector<TPointDouble>& Out) {
   if (fRun.empty()) {
-    // A run of one segment, the common case: a tuple or nothing.
-    if (fCur.N != 0) Tuple(fCur, nullptr, fCur.N, Out);
+    // A run of one segment, the common case: a tuple or nothing; whole
+    // when a comma closes it.
+    if (fCur.N != 0) {
+      if (Closed && (fCur.N == 2 || fCur.N == 3)) ++(fCur.N == 2 ? fWholePairs : fWholeTriples);
+      Tuple(fCur, nullptr, fCur.N, Out);
+    }
     fCur.N = 0;
     return;
   }
   if (fCur.N != 0) fRun.push_back(fCur);
   fCur.N = 0;
-  Split(Out);
+  Split(Closed, Out);
   fRun.clear();
 }
 
@@ -152,33 +157,128 @@ void TTupleReader::Tuple(const TSeg& S, const TSeg* Next, uint32_t N, std::vecto
     fLeft += N;
 }
 
-void TTupleReader::Split(std::vector<TPointDouble>& Out) {
+bool TTupleReader::TupleShape(size_t I, size_t T, bool PairsOnly) const {
+  if (I + T > fRun.size()) return false;
+  uint64_t n = 0;
+  for (size_t j = I; j < I + T; ++j) n += fRun[j].N;
+  if (n < 2 || n > 3) return false;
+  // Read as pairs, a lone value pairs with another lone value only: it is
+  // no pair's altitude, and a pair written whole takes no altitude.
+  if (PairsOnly && T > 1 && n != 2) return false;
+  const TSeg& s = fRun[I];
+  return std::isfinite(s.V0) && std::isfinite(s.N >= 2 ? s.V1 : fRun[I + 1].V0);
+}
+
+bool TTupleReader::Plan(bool PairsOnly, std::vector<uint8_t>& Path) {
   const size_t k = fRun.size();
   fCost.assign(k + 1, TCost{});
+  // How many splits of the rest leave its fewest values, 2 meaning more.
+  fSplits.assign(k + 1, 1);
   for (size_t i = k; i-- > 0;) {
-    const TSeg& s = fRun[i];
     TCost best{INT64_MAX, 0, 0, 0};
-    uint64_t n = 0;
-    size_t most = 0;
-    for (size_t t = 1; t <= 3 && i + t <= k && n + fRun[i + t - 1].N <= 3; ++t) {
-      n += fRun[i + t - 1].N;
-      most = t;
-    }
-    for (size_t t = most; t >= 1; --t) {
-      uint64_t m = 0;
-      for (size_t j = i; j < i + t; ++j) m += fRun[j].N;
-      if (m < 2) continue;
-      const TCost& rest = fCost[i + t];
-      const bool ok = std::isfinite(s.V0) && std::isfinite(s.N >= 2 ? s.V1 : fRun[i + 1].V0);
-      const TCost c{rest.Left + (ok ? 0 : int64_t(m)), rest.Tuples + 1, rest.Joins + int64_t(t) - 1, uint8_t(t)};
+    uint8_t splits = 0;
+    const auto consider = [&](const TCost& c, size_t Next) {
+      if (c.Left < best.Left)
+        splits = fSplits[Next];
+      else if (c.Left == best.Left)
+        splits = uint8_t(std::min(2, splits + fSplits[Next]));
       if (c < best) best = c;
+    };
+    for (size_t t = 3; t >= 1; --t) {
+      if (!TupleShape(i, t, PairsOnly)) continue;
+      const TCost& rest = fCost[i + t];
+      consider(TCost{rest.Left, rest.Tuples + 1, rest.Joins + int64_t(t) - 1, uint8_t(t)}, i + t);
     }
-    const TCost drop{fCost[i + 1].Left + s.N, fCost[i + 1].Tuples, fCost[i + 1].Joins, 0};
-    if (drop < best) best = drop;
+    const TCost& rest = fCost[i + 1];
+    consider(TCost{rest.Left + fRun[i].N, rest.Tuples, rest.Joins, 0}, i + 1);
     fCost[i] = best;
+    fSplits[i] = splits;
   }
+  Path.clear();
   for (size_t i = 0; i < k;) {
     const uint8_t t = fCost[i].Take;
+    Path.push_back(t);
+    i += t == 0 ? 1 : t;
+  }
+  return fSplits[0] > 1;
+}
+
+double TTupleReader::MeanStep(const std::vector<uint8_t>& Path) {
+  fScratch.clear();
+  const int64_t left = fLeft;
+  size_t i = 0;
+  for (const uint8_t t : Path) {
+    if (t != 0) {
+      uint32_t n = 0;
+      for (size_t j = i; j < i + t; ++j) n += fRun[j].N;
+      Tuple(fRun[i], i + 1 < fRun.size() ? &fRun[i + 1] : nullptr, n, fScratch);
+    }
+    i += t == 0 ? 1 : t;
+  }
+  fLeft = left;
+  if (fScratch.size() < 2) return HUGE_VAL;
+  double sum = 0;
+  for (size_t j = 1; j < fScratch.size(); ++j)
+    sum += std::hypot(fScratch[j].X - fScratch[j - 1].X, fScratch[j].Y - fScratch[j - 1].Y);
+  return sum / double(fScratch.size() - 1);
+}
+
+void TTupleReader::ByValues(std::vector<uint8_t>& Path) {
+  const size_t k = fRun.size();
+  double best = MeanStep(Path);
+  for (const uint8_t n : {uint8_t(2), uint8_t(3)}) {
+    // Tuples of n from the first value, what is short of one more left.
+    const size_t tuples = k / n;
+    bool whole = tuples >= 2;
+    for (size_t i = 0; i < tuples * n && whole; i += n) whole = TupleShape(i, n, false);
+    if (!whole) continue;
+    fOther.assign(tuples, n);
+    fOther.resize(tuples + k % n, 0);
+    const double step = MeanStep(fOther);
+    if (step < best) {
+      best = step;
+      Path.swap(fOther);
+    }
+  }
+}
+
+bool TTupleReader::PairsFile() {
+  if (fPairsFile == TFileForm::Unknown) {
+    // One whole triple settles it; pairs alone so far may meet one later.
+    const bool pairs = fWholeTriples == 0 && (fSurvey ? fSurvey() : fWholePairs > 0);
+    fPairsFile = pairs ? TFileForm::Pairs : TFileForm::Other;
+  }
+  return fPairsFile == TFileForm::Pairs;
+}
+
+void TTupleReader::Split(bool Closed, std::vector<TPointDouble>& Out) {
+  const size_t k = fRun.size();
+  int64_t lone = 0;
+  for (size_t i = 0; i < k; ++i) {
+    const uint32_t n = fRun[i].N;
+    if (n == 1) {
+      ++lone;
+      continue;
+    }
+    // Every segment but the last is closed by the comma that joins it on.
+    if ((n == 2 || n == 3) && (i + 1 < k || Closed) && (i == 0 || fRun[i - 1].N != 1) &&
+        (i + 1 == k || fRun[i + 1].N != 1))
+      ++(n == 2 ? fWholePairs : fWholeTriples);
+  }
+  // A guess where another split leaves as few values (never without lone
+  // values: a segment of two or three is a tuple by itself).
+  if (Plan(false, fPath)) {
+    fGuessed += lone;
+    if (lone == int64_t(k)) ByValues(fPath);
+  }
+  if (lone > 0) {
+    // The file's whole tuples are asked for only where they change the
+    // reading.
+    Plan(true, fPairsPath);
+    if (fPairsPath != fPath && PairsFile()) fPath.swap(fPairsPath);
+  }
+  size_t i = 0;
+  for (const uint8_t t : fPath) {
     if (t == 0) {
       fLeft += fRun[i++].N;
       continue;
@@ -192,11 +292,21 @@ void TTupleReader::Split(std::vector<TPointDouble>& Out) {
 
 }  // namespace kml
 
-int64_t KmlBlockLinePoints(std::string_view Line, std::vector<std::pair<double, double>>& Points) {
+int64_t KmlBlockLinePoints(std::string_view Line, std::vector<std::pair<double, double>>& Points, int64_t* Guessed) {
   std::vector<TPointDouble> pts;
   kml::TTupleReader r;
+  // The line is the whole file: its whole tuples are read first.
+  r.StartFile([Line] {
+    kml::TTupleReader whole;
+    std::vector<TPointDouble> scratch;
+    whole.StartFile(nullptr);
+    whole.Piece(Line, scratch);
+    whole.End(scratch);
+    return whole.WholePairsOnly();
+  });
   r.Piece(Line, pts);
   r.End(pts);
   for (const TPointDouble& p : pts) Points.push_back({p.X, p.Y});
+  if (Guessed != nullptr) *Guessed = r.TakeGuessed();
   return r.TakeLeft();
 }

@@ -485,6 +485,52 @@ TEST_F(KmlPageTest, CoordinatesThatMakeNoWholeTupleAreNamed) {
   EXPECT_DOUBLE_EQ(objs[0].Points[3].X, 55.4);
 }
 
+// Coordinates written as people write them by hand, a blank after every
+// comma, are split into points by a guess, and the message names each file
+// with the count of the values so split: in a file whose whole tuples are
+// pairs (here only at its end) lone values are read as pairs, so that a
+// third value alone is left, not an altitude; in another as their points
+// lie closest together.
+TEST_F(KmlPageTest, CoordinatesSplitByAGuessAreNamed) {
+  const std::string hand = Path("hand.kml"), paired = Path("paired.kml");
+  const auto line = [](const std::string& Coords) {
+    return "<Placemark><LineString><coordinates>" + Coords + "</coordinates></LineString></Placemark>\n";
+  };
+  ASSERT_TRUE(sys::WriteWholeFile(hand, "<kml>\n" + line("37.1, 55.1, 37.2, 55.2, 37.3, 55.3") +
+                                            line("\n  37.5, 55.5, 0,\n  37.6, 55.6, 0\n") + "</kml>\n"));
+  ASSERT_TRUE(sys::WriteWholeFile(paired, "<kml>\n" + line("37.1, 55.1, 37.2") +
+                                              line("37.1, 55.1, 37.2, 55.2, 37.3, 55.3") +
+                                              line("38.1,58.1, 38.2,58.2, 38.3,") + "</kml>\n"));
+  p_->EditLineCode->SetText("22");
+  p_->CheckConvertLines->SetChecked(false);
+  p_->CheckOpenMap->SetChecked(false);
+  ui::ScriptedInteraction si;
+  si.AnswerOpen({hand, paired});
+  si.AnswerSave(Path("hand.sf"));
+  p_->ButtonRead->Click();
+  ASSERT_EQ(si.Questions().size(), 3u);
+  EXPECT_EQ(si.Questions()[2].what, "message");
+  EXPECT_EQ(si.Questions()[2].text, std::string(kKmlPartlyReadText) + "\n" + hand + " - " + kKmlValuesGuessedText +
+                                        "12\n" + paired + " - " + kKmlValuesLeftText + "2; " + kKmlValuesGuessedText +
+                                        "6");
+  EXPECT_EQ(Status(), " Выполнено ");
+  const std::vector<TReadObj> objs = ReadMap(Path("hand.sf"));
+  ASSERT_EQ(objs.size(), 5u);
+  const std::vector<std::vector<std::pair<double, double>>> want = {{{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}},
+                                                                    {{55.5, 37.5}, {55.6, 37.6}},
+                                                                    {{55.1, 37.1}},
+                                                                    {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}},
+                                                                    {{58.1, 38.1}, {58.2, 38.2}}};
+  for (size_t k = 0; k < objs.size(); ++k) {
+    EXPECT_EQ(objs[k].Code, "22");
+    ASSERT_EQ(objs[k].Points.size(), want[k].size()) << k;
+    for (size_t i = 0; i < want[k].size(); ++i) {
+      EXPECT_DOUBLE_EQ(objs[k].Points[i].X, want[k][i].first) << k << " " << i;
+      EXPECT_DOUBLE_EQ(objs[k].Points[i].Y, want[k][i].second) << k << " " << i;
+    }
+  }
+}
+
 TEST_F(KmlPageTest, PagePicture) {
   w_->PageControl1->SetActivePageIndex(12);
   gdi::Bitmap bmp;

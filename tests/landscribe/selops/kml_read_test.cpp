@@ -35,6 +35,7 @@ TEST(KmlBlockLine, TuplesWithAndWithoutAltitude) {
     const char* Line;
     std::vector<std::pair<double, double>> Want;  // (lat, lon)
     int64_t Left;                                 // values put into no point
+    int64_t Guessed = 0;                          // lone values split by a guess
   } cases[] = {
       {"37.1,55.1,0 37.2,55.2,0 37.3,55.3,0", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
       // two-value tuples must not be read three words at a time
@@ -50,18 +51,45 @@ TEST(KmlBlockLine, TuplesWithAndWithoutAltitude) {
       // a tuple of three values ends at its blank whatever comma follows it
       {"37.1,55.1,0, 37.2,55.2,0, 37.3,55.3,0,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
       {"37.1,55.1,0 ,37.2,55.2,0 ,", {{55.1, 37.1}, {55.2, 37.2}}, 0},
-      {"37.1,55.1,0,\t37.2 , 55.2 ,0 ,37.3,55.3", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
+      {"37.1,55.1,0,\t37.2 , 55.2 ,0 ,37.3,55.3", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0, 3},
       // and so does a pair closed by a comma: whole pairs, however many
       {"37.1,55.1, 37.2,55.2, 37.3,55.3,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
       {"37.1,55.1, 37.2,55.2, 37.3,55.3, 37.4,55.4,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}, {55.4, 37.4}}, 0},
       {"37.1,55.1, 37.2,55.2,0, 37.3,55.3,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0},
       {"37.1,55.1 ,37.2,55.2 ,", {{55.1, 37.1}, {55.2, 37.2}}, 0},
-      // a value alone beside a pair is its altitude
-      {"37.1,55.1, 0, 37.2,55.2", {{55.1, 37.1}, {55.2, 37.2}}, 0},
-      {"37.1,55.1, 0, 37.2, 55.2,0", {{55.1, 37.1}, {55.2, 37.2}}, 0},
-      // values each alone between commas and blanks: tuples of three
-      {"37.1, 55.1, 0, 37.2, 55.2, 0,", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      // a value alone beside a pair is its altitude, by a guess: it might
+      // begin the next tuple
+      {"37.1,55.1, 0, 37.2,55.2", {{55.1, 37.1}, {55.2, 37.2}}, 0, 1},
+      {"37.1,55.1, 0, 37.2, 55.2,0", {{55.1, 37.1}, {55.2, 37.2}}, 0, 2},
+      // values each alone between commas and blanks: four are two pairs;
+      // more are split by a guess, in pairs or triples as their points lie
+      // closest together, the values short of a tuple at the end left
       {"37.1, 55.1, 37.2, 55.2", {{55.1, 37.1}, {55.2, 37.2}}, 0},
+      {"37.1, 55.1, 0, 37.2, 55.2, 0,", {{55.1, 37.1}, {55.2, 37.2}}, 0, 6},
+      {"37.1, 55.1, 37.2, 55.2, 37.3, 55.3", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 0, 6},
+      {"37.1, 55.1, 37.2, 55.2, 37.3, 55.3, 37.4, 55.4",
+       {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}, {55.4, 37.4}},
+       0,
+       8},
+      {"37.1, 55.1, 100, 37.2, 55.2, 100, 37.3, 55.3, 100, 37.4, 55.4, 100",
+       {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}, {55.4, 37.4}},
+       0,
+       12},
+      {"37.1, 55.1, 37.2, 55.2, 37.3", {{55.1, 37.1}, {55.2, 37.2}}, 1, 5},
+      {"37.1, 55.1, 0, 37.2, 55.2", {{55.1, 37.1}, {55.2, 37.2}}, 0, 5},
+      {"37.1, 55.1, 0, 37.2, 55.2, 0, 37.3", {{55.1, 37.1}, {55.2, 37.2}}, 1, 7},
+      {"-0.5, 51.5, -0.4, 51.6, -0.3, 51.7", {{51.5, -0.5}, {51.6, -0.4}, {51.7, -0.3}}, 0, 6},
+      // where the whole tuples of the line are pairs, lone values are read
+      // as pairs: a value cut off after a pair is left, not its altitude,
+      // and pairs come before what the values look like
+      {"37.1,55.1, 37.2,55.2, 37.3,", {{55.1, 37.1}, {55.2, 37.2}}, 1},
+      {"37.1,55.1, 37.2,55.2, 37.3", {{55.1, 37.1}, {55.2, 37.2}}, 1},
+      {"37.1,55.1, 37.2,55.2, 0, 37.3,55.3,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}, 1, 1},
+      {"37.1, 55.1, 37.2 38.1,58.1, 38.2,58.2,", {{55.1, 37.1}, {58.1, 38.1}, {58.2, 38.2}}, 1},
+      {"37.1, 55.1, 0, 37.2, 55.2, 0 38.1,58.1,", {{55.1, 37.1}, {37.2, 0}, {0, 55.2}, {58.1, 38.1}}, 0, 6},
+      // a whole triple beside them: not a line of pairs
+      {"37.1,55.1, 37.2,55.2, 37.3 38.1,58.1,0,", {{55.1, 37.1}, {55.2, 37.2}, {58.1, 38.1}}, 0},
+      {"37.1, 55.1, 37.2 38.1,58.1, 38.2,58.2,0,", {{55.1, 37.1}, {58.1, 38.1}, {58.2, 38.2}}, 0},
       // what makes no whole tuple is counted, the rest read
       {"1,2, 3,4,5, 6", {{2, 1}, {4, 3}}, 1},
       {"37.1,55.1,0,5 37.2,55.2", {{55.2, 37.2}}, 4},
@@ -72,8 +100,10 @@ TEST(KmlBlockLine, TuplesWithAndWithoutAltitude) {
   };
   for (const Case& c : cases) {
     std::vector<std::pair<double, double>> got;
-    EXPECT_EQ(KmlBlockLinePoints(c.Line, got), c.Left) << c.Line;
+    int64_t guessed = -1;
+    EXPECT_EQ(KmlBlockLinePoints(c.Line, got, &guessed), c.Left) << c.Line;
     EXPECT_EQ(got, c.Want) << c.Line;
+    EXPECT_EQ(guessed, c.Guessed) << c.Line;
   }
 }
 
@@ -312,16 +342,18 @@ TEST_F(KmlReadTest, TuplesWrappedAtTheirCommas) {
 }
 
 // Tracks are elements of Google's extension (gx:Track) or of KML 2.3's own
-// namespace: those are counted as left unread whatever prefix names the
-// namespace and wherever it is declared, and an element of another
-// vocabulary that happens to be called "track" is not.
+// namespace (Track): those are counted as left unread whatever prefix names
+// the namespace and wherever it is declared, each named as its vocabulary
+// names it, and an element of another vocabulary, or of another case, that
+// happens to be called "track" is not.
 TEST_F(KmlReadTest, TracksAreCountedByTheirNamespace) {
   const std::string gx = "http://www.google.com/kml/ext/2.2", kml23 = "http://www.opengis.net/kml/2.3";
   const std::string point = "<Placemark><Point><coordinates>37.6,55.7</coordinates></Point></Placemark>";
   struct Case {
     const char* Name;
     std::string Text;
-    int Tracks;
+    int Gx;
+    int Own = 0;  // KML 2.3's
   } const cases[] = {
       {"gx declared at the root",
        "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"" + gx + "\">" + point +
@@ -329,10 +361,11 @@ TEST_F(KmlReadTest, TracksAreCountedByTheirNamespace) {
        1},
       {"gx used without a declaration", "<kml>" + point + "<Placemark><gx:Track/></Placemark></kml>", 1},
       {"another prefix for Google's namespace, declared on the track itself",
-       "<kml>" + point + "<Placemark><ext:Track xmlns:ext=\n  '" + gx + "'><ext:coord>1 2 3</ext:coord></ext:Track>"
-       "</Placemark></kml>",
+       "<kml>" + point + "<Placemark><ext:Track xmlns:ext=\n  '" + gx +
+           "'><ext:coord>1 2 3</ext:coord></ext:Track>"
+           "</Placemark></kml>",
        1},
-      {"KML 2.3's own track", "<kml xmlns=\"" + kml23 + "\">" + point + "<Placemark><Track/></Placemark></kml>", 1},
+      {"KML 2.3's own track", "<kml xmlns=\"" + kml23 + "\">" + point + "<Placemark><Track/></Placemark></kml>", 0, 1},
       {"a track of another vocabulary",
        "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"" + gx + "\" xmlns:run=\"http://example.com/run\">" +
            point + "<Placemark><ExtendedData><run:track>Lap 1</run:track><run:Track/></ExtendedData></Placemark></kml>",
@@ -353,7 +386,17 @@ TEST_F(KmlReadTest, TracksAreCountedByTheirNamespace) {
       {"the default namespace declared anew inside",
        "<kml xmlns=\"" + kml23 + "\"><Folder xmlns=\"http://example.com/run\"><Track/></Folder>" + point +
            "<Placemark><Track></Track><Track/></Placemark></kml>",
-       2},
+       0, 2},
+      // Names of XML are of one case: these name no element of either.
+      {"gx:track in lower case",
+       "<kml xmlns:gx=\"" + gx + "\">" + point + "<Placemark><gx:track/><gx:TRACK></gx:TRACK></Placemark></kml>", 0},
+      {"track in lower case in KML 2.3",
+       "<kml xmlns=\"" + kml23 + "\">" + point + "<Placemark><track/><tRack></tRack></Placemark></kml>", 0},
+      {"both vocabularies in one file",
+       "<kml xmlns=\"" + kml23 + "\" xmlns:gx=\"" + gx + "\">" + point +
+           "<Placemark><gx:MultiTrack><gx:Track/><gx:Track/></gx:MultiTrack></Placemark><Placemark><Track/>"
+           "</Placemark></kml>",
+       2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -361,10 +404,13 @@ TEST_F(KmlReadTest, TracksAreCountedByTheirNamespace) {
     std::vector<std::string> unread, partly;
     ASSERT_TRUE(ReadKmlFiles({f}, Path("out.sf"), "11", "22", "33", false, &unread, &partly));
     EXPECT_TRUE(unread.empty());
-    if (c.Tracks == 0)
+    std::string left;
+    if (c.Gx != 0) left = kKmlTracksLeftText + std::to_string(c.Gx);
+    if (c.Own != 0) left += (left.empty() ? "" : "; ") + (kKmlOwnTracksLeftText + std::to_string(c.Own));
+    if (left.empty())
       EXPECT_TRUE(partly.empty()) << (partly.empty() ? "" : partly[0]);
     else
-      EXPECT_EQ(partly, std::vector<std::string>{f + " - " + kKmlTracksLeftText + std::to_string(c.Tracks)});
+      EXPECT_EQ(partly, std::vector<std::string>{f + " - " + left});
     EXPECT_EQ(ReadMap(Path("out.sf")).size(), 1u);
   }
 }
