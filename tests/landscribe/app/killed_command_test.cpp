@@ -8,6 +8,7 @@
 // not of the files beside it is never applied; one that cannot be applied
 // is told once.
 #include <filesystem>
+#include <map>
 
 #include "file_steps.h"
 #include "kill_fixture.h"
@@ -126,10 +127,16 @@ class KilledCommandTest : public WorkCopyTest {
   // The folder of a child (Child) killed in the command with its journal
   // guarding it: beside File's work copies, or beside its own files.
   static std::string KilledInTheCommand(const char* Child, bool OwnFiles) {
-    const killtest::TChildRun whole = killtest::RunChild(Child, 0);
-    EXPECT_TRUE(whole.Passed);
-    std::filesystem::remove_all(sys::ToSystemPath(whole.Folder));
-    for (const int64_t k : {whole.Steps / 2, whole.Steps / 3, whole.Steps * 2 / 3, int64_t(2)}) {
+    // The steps of a whole run, counted once a child.
+    static std::map<std::string, int64_t> counted;
+    int64_t& steps = counted[Child];
+    if (steps <= 0) {
+      const killtest::TChildRun whole = killtest::RunChild(Child, 0);
+      EXPECT_TRUE(whole.Passed);
+      std::filesystem::remove_all(sys::ToSystemPath(whole.Folder));
+      steps = whole.Steps;
+    }
+    for (const int64_t k : {steps / 2, steps / 3, steps * 2 / 3, int64_t(2)}) {
       const killtest::TChildRun run = killtest::RunChild(Child, k);
       const std::string map = run.Folder + "/k.sf";
       if (run.Killed && JournalHoldsACommand(OwnFiles ? map : WorkCopyNames(map).SF)) return run.Folder;
@@ -465,6 +472,32 @@ TEST_F(KilledCommandTest, ARollBackThatFailsIsToldOnce) {
     CloseMaps();
     std::filesystem::remove_all(sys::ToSystemPath(folder));
   }
+}
+
+// A journal whose lock file was removed by hand (a person tidying the files
+// that end in "~"), beside the map's own files: the open puts the map back
+// by it all the same, and the map's commands work again.
+TEST_F(KilledCommandTest, AJournalWithoutItsLockFileIsSettled) {
+  const std::vector<TReadObj> before = Before();
+  const std::string folder = KilledInTheCommand(kChildOnOwnFiles, true);
+  ASSERT_FALSE(folder.empty());
+  const std::string map = folder + "/k.sf";
+  int removed = 0;
+  for (const auto& e : std::filesystem::directory_iterator(sys::ToSystemPath(folder)))
+    if (e.path().filename().string().find(".lock~") != std::string::npos) removed += std::filesystem::remove(e.path());
+  ASSERT_GE(removed, 1);
+  const size_t asked = answers_.Questions().size();
+  WorkOnCopy = false;
+  Start(map);
+  ASSERT_EQ(Project.Count, 1);
+  ExpectSame(ReadObjects(Project.ElProject[1].SFFile), before);
+  EXPECT_EQ(FilesIn(folder, ".keep"), 0);
+  DeleteDuplicates();
+  EXPECT_EQ(MessagesSince(asked), std::vector<std::string>{});
+  EXPECT_EQ(ReadObjects(Project.ElProject[1].SFFile).front().Points.size(), 12u);  // the command's work
+  CloseMaps();
+  WorkOnCopy = true;
+  std::filesystem::remove_all(sys::ToSystemPath(folder));
 }
 
 }  // namespace
