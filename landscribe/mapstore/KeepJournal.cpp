@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/SF_Types.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/file.h"
+#include "platform/sys/filefacts.h"
 #include "platform/sys/path.h"
 #include "platform/sys/systemfile.h"
 #include "platform/ui/interaction.h"
@@ -113,15 +117,18 @@ uint64_t FoldSum(uint64_t Seed, const void* Data, size_t Count) {
   return Fold(uint64_t(r) ^ kF0 ^ Count, uint64_t(r >> 64) ^ kF1);
 }
 
-// Zero says that no command runs.
-uint64_t HeadSum(const TJournalHead& H) {
-  const size_t tail = H.Version >= 3 ? sizeof H - offsetof(TJournalHead, Serial) : sizeof H.Serial;
-  const uint64_t sum = JournalSum(JournalSum(0, &H, offsetof(TJournalHead, Sum)), &H.Serial, tail);
-  return sum == 0 ? 1 : sum;
+int64_t HeadSize(uint32_t Version) {
+  return Version == 1   ? kJournalHeadV1
+         : Version == 2 ? kJournalHeadV2
+         : Version <= 4 ? kJournalHeadV3
+                        : int64_t(sizeof(TJournalHead));
 }
 
-int64_t HeadSize(uint32_t Version) {
-  return Version == 1 ? kJournalHeadV1 : Version == 2 ? kJournalHeadV2 : int64_t(sizeof(TJournalHead));
+// Zero says that no command runs.
+uint64_t HeadSum(const TJournalHead& H) {
+  const size_t tail = H.Version >= 3 ? size_t(HeadSize(H.Version)) - offsetof(TJournalHead, Serial) : sizeof H.Serial;
+  const uint64_t sum = JournalSum(JournalSum(0, &H, offsetof(TJournalHead, Sum)), &H.Serial, tail);
+  return sum == 0 ? 1 : sum;
 }
 
 enum class THead {
@@ -148,10 +155,10 @@ THead ReadHead(const sys::File& J, TJournalHead& H) {
   return THead::Whole;
 }
 
-// Whether Now is the file the head names as Then. A device's number may
-// change when its file system is mounted anew (a network share after a
-// restart): a file on the journal's own device is known by its inode and
-// the time it was made.
+// Whether Now is the file a head of versions 3 and 4 names as Then, as
+// those builds told it. A device's number may change when its file system
+// is mounted anew (a network share after a restart): a file on the
+// journal's own device is known by its inode and the time it was made.
 bool SameFile(const TJournalFile& Then, const sys::FileId& Now, uint64_t JournalDev) {
   if (Then.Ino != Now.Ino) return false;
   if (Then.Born != 0 && Now.Born != 0 && Then.Born != Now.Born) return false;
@@ -169,16 +176,96 @@ bool IsWorkCopy(const std::string& SF) {
   return true;
 }
 
-// Whether the whole head H of the journal J guards the files Now (those of
-// the ".sf" SF, a system path).
-bool GuardsFiles(const TJournalHead& H, const sys::File& J, const sys::FileId Now[3], const std::string& SF) {
-  if (H.Version < 3) return IsWorkCopy(SF);
-  sys::FileId own;
-  if (!J.Id(own)) return false;
-  for (int f = 0; f < 3; ++f)
-    if (!SameFile(H.File[f], Now[f], own.Dev)) return false;
-  return true;
+constexpr int64_t kSecond = 1000000000;
+
+// Whether birth times that differ by Shift (Now - Then) may be one file's
+// on FAT read in another time zone: whole quarter hours, within a day, by
+// which the journal's own birth moved as well.
+bool ZoneShift(int64_t Shift, const TJournalHead& H, const sys::FileFacts& Journal) {
+  constexpr int64_t kQuarter = 15 * 60 * kSecond, kDay = 24 * 3600 * kSecond;
+  return Shift % kQuarter == 0 && Shift >= -kDay && Shift <= kDay && H.Self.Born != 0 && Journal.Id.Born != 0 &&
+         Journal.Id.Born - H.Self.Born == Shift;
 }
+
+enum class TKin {
+  Own,    // the files the journal was written for, as far as can be told
+  Other,  // files put in their place since, or written after the command
+  Doubt,  // may be others: the person is asked
+};
+
+// Whether the files Now (SF, MF, HF; SF at the system path SFPath) are
+// those the head H of this build names, the journal beside them as Journal
+// has it now (see the head of KeepJournal.h). Moved: for a doubt, whether
+// it is the files' place (else their changes since).
+TKin KinOf(const TJournalHead& H, const sys::FileFacts& Journal, const sys::FileFacts Now[3], const std::string& SFPath,
+           bool& Moved) {
+  // The journal's times were set as the command wrote, at most a stamp's
+  // interval before each write (a journal carried with its files keeps
+  // them, a copy of it takes the copy's).
+  const int64_t stamp = std::max(Journal.Modified, Journal.Changed),
+                latest = stamp + kJournalTimeSlackSeconds * kSecond;
+  bool known = true, changed = false;
+  for (int f = 0; f < 3; ++f) {
+    const TJournalFile& then = H.File[f];
+    const sys::FileFacts& now = Now[f];
+    // Inode numbers tell files apart only where the file system keeps
+    // them, and only on the journal's own file system.
+    const bool inodes = now.InodesKept && (now.Id.Dev == then.Dev || now.Id.Dev == Journal.Id.Dev);
+    if (inodes && now.Id.Ino != then.Ino) return TKin::Other;
+    bool born = false;
+    if (then.Born != 0 && now.Id.Born != 0) {
+      born = now.Id.Born == then.Born;
+      if (!born && !ZoneShift(now.Id.Born - then.Born, H, Journal)) return TKin::Other;
+    }
+    if (!(inodes || born)) known = false;
+    // Bytes written after the command's last write are another's: a copy
+    // over the file in place, a save, a program of another kind.
+    if (now.Modified > latest) return TKin::Other;
+    if (now.Changed > latest) changed = true;
+  }
+  // Files the file system cannot tell apart from others are taken for the
+  // journal's where they still are where they were below the folder their
+  // disk is mounted on.
+  Moved = !known && (H.Place == 0 || JournalPlaceSum(SFPath) != H.Place);
+  return Moved || changed ? TKin::Doubt : TKin::Own;
+}
+
+// How the whole head H of the journal J stands to the files of the ".sf"
+// SF (a system path), whose names are Files (system paths).
+TKin KinOfFiles(const TJournalHead& H, const sys::File& J, const std::string& SF, const std::string Files[3],
+                bool& Moved) {
+  Moved = false;
+  if (H.Version < 3) return IsWorkCopy(SF) ? TKin::Own : TKin::Other;
+  sys::FileFacts journal, now[3];
+  if (!sys::FactsOf(J, journal)) return TKin::Other;
+  for (int f = 0; f < 3; ++f)
+    if (!sys::SystemFileFacts(Files[f], now[f])) return TKin::Other;
+  if (H.Version < 5) {
+    for (int f = 0; f < 3; ++f)
+      if (!SameFile(H.File[f], now[f].Id, journal.Id.Dev)) return TKin::Other;
+    return TKin::Own;
+  }
+  return KinOf(H, journal, now, SF, Moved);
+}
+
+// The journal J's times set to now before files it guards are written, and
+// again after a write when the last setting is a stamp's interval old.
+class TStamp {
+ public:
+  explicit TStamp(const sys::File& J) : fJ(J) { Set(); }
+  void Due() {
+    if (sys::PerformanceCounter() - fAt >= kJournalStampSeconds * sys::PerformanceFrequency()) Set();
+  }
+
+ private:
+  void Set() {
+    // Where the times cannot be set, the file system keeps none to compare.
+    (void)sys::TouchFile(fJ);
+    fAt = sys::PerformanceCounter();
+  }
+  const sys::File& fJ;
+  int64_t fAt = 0;
+};
 
 // Whether a failed open of a file at a system path found nothing there that
 // could be a journal (or anything else this program would write over).
@@ -190,7 +277,8 @@ std::string JournalPath(const std::string& SFName) { return JournalPathBeside(sy
 
 std::string JournalName(const std::string& SFName) { return sys::FromSystemPath(JournalPath(SFName)); }
 
-TJournalHead MakeJournalHead(const int64_t Size[3], uint64_t Serial, const TJournalFile File[3]) {
+TJournalHead MakeJournalHead(const int64_t Size[3], uint64_t Serial, const TJournalFile File[3],
+                             const TJournalWhere& Where) {
   TJournalHead h{};
   std::memcpy(h.Mark, kJournalMark, sizeof h.Mark);
   h.Version = kJournalVersion;
@@ -200,6 +288,9 @@ TJournalHead MakeJournalHead(const int64_t Size[3], uint64_t Serial, const TJour
     h.File[f] = File[f];
   }
   h.Serial = Serial;
+  h.Self = Where.Self;
+  h.Began = Where.Began;
+  h.Place = Where.Place;
   h.Sum = HeadSum(h);
   return h;
 }
@@ -221,6 +312,13 @@ TJournalRecord MakeJournalRecord(int File, int64_t At, const void* Old, uint32_t
   return r;
 }
 
+uint64_t JournalPlaceSum(const std::string& SF) {
+  std::string place;
+  if (!sys::PlaceInFileSystem(SF, place)) return 0;
+  const uint64_t sum = JournalSum(0, place.data(), place.size());
+  return sum == 0 ? 1 : sum;
+}
+
 bool JournalHoldsACommand(const std::string& SFName) {
   sys::File j;
   TJournalHead h{};
@@ -231,7 +329,7 @@ bool JournalHoldsACommand(const std::string& SFName) {
   return head == THead::Whole || head == THead::CutShort;
 }
 
-TRollBack RollBackJournal(const std::string& SFName) {
+TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask) {
   const std::string sf = sys::ToSystemPath(SFName), name = JournalPathBeside(sf);
   sys::File j;
   if (!j.OpenSystemPath(name, sys::File::kRead)) return NothingThere() ? TRollBack::None : TRollBack::Failed;
@@ -262,10 +360,19 @@ TRollBack RollBackJournal(const std::string& SFName) {
   const uint64_t seed = pages ? 0 : h.Serial;
   // Only the files the head names: others in their place (saved over them
   // since, say) would be cut to the old sizes and take old bytes.
-  sys::FileId ids[3];
-  for (int f = 0; f < 3; ++f)
-    if (!sys::SystemFileId(f == 0 ? sf : sys::ToSystemPath(NameOf(set, f)), ids[f])) return TRollBack::Failed;
-  if (!GuardsFiles(h, j, ids, sf)) return TRollBack::Refused;
+  const std::string paths[3] = {sf, sys::ToSystemPath(set.MF), sys::ToSystemPath(set.HF)};
+  for (const std::string& p : paths) {
+    sys::FileId id;
+    if (!sys::SystemFileId(p, id)) return TRollBack::Failed;
+  }
+  bool moved = false;
+  switch (KinOfFiles(h, j, sf, paths, moved)) {
+    case TKin::Own: break;
+    case TKin::Other: return TRollBack::Refused;
+    case TKin::Doubt:
+      if (!Ask || !Ask(TJournalDoubt{sys::FromSystemPath(name), h.Began, moved})) return TRollBack::Refused;
+      break;
+  }
 
   // Every whole record, checked before any file is touched.
   std::vector<TFound> found;
@@ -309,20 +416,26 @@ TRollBack RollBackJournal(const std::string& SFName) {
     }
     if (covered < h.Size[f]) return TRollBack::Refused;
   }
-  for (int f = 0; f < 3; ++f)
+  // Going back writes the files as the command did: a process killed
+  // meanwhile leaves files whose times the journal's still cover.
+  TStamp stamp(j);
+  for (int f = 0; f < 3; ++f) {
     if (files[f].Size() != h.Size[f] && !files[f].SetSize(h.Size[f])) return TRollBack::Failed;
+    stamp.Due();
+  }
   // The earliest record of a byte holds its bytes at the keep: the records
   // go back last to first, so that it is the one that stands.
   for (auto r = found.rbegin(); r != found.rend(); ++r) {
     if (j.ReadAt(r->At, buf.data(), r->Count) != int64_t(r->Count)) return TRollBack::Failed;
     if (!files[r->File].WriteAt(r->Start, buf.data(), r->Count)) return TRollBack::Failed;
+    stamp.Due();
   }
   for (sys::File& f : files) f.Close();
   j.Close();
   return sys::DeleteSystemFile(name) ? TRollBack::Done : TRollBack::Failed;
 }
 
-bool SetJournalAside(const std::string& Journal) {
+bool SetJournalAside(const std::string& Journal, bool Told) {
   std::string aside;
   bool moved = false;
   // An earlier one set aside is kept as well.
@@ -332,6 +445,7 @@ bool SetJournalAside(const std::string& Journal) {
     moved = sys::MoveSystemFile(Journal, aside, false);
     if (!moved && errno != EEXIST) break;
   }
+  if (moved && Told) return true;
   const std::string told =
       kJournalRefusedText + sys::FromSystemPath(Journal) +
       (moved ? kJournalSetAsideText + sys::FromSystemPath(aside) : std::string(kJournalNotSetAsideText));
@@ -339,9 +453,36 @@ bool SetJournalAside(const std::string& Journal) {
   return moved;
 }
 
+std::string JournalDoubtText(const TJournalDoubt& Doubt) {
+  std::string began;
+  if (Doubt.Began != 0) {
+    const time_t at = time_t(Doubt.Began / kSecond);
+    struct tm t {};
+    char b[32];
+    if (localtime_r(&at, &t) != nullptr &&
+        std::snprintf(b, sizeof b, "%02d.%02d.%04d %02d:%02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
+                      t.tm_hour, t.tm_min, t.tm_sec) > 0)
+      began = std::string(", начатой ") + b;
+  }
+  return "Журнал прерванной команды" + began + ": " + Doubt.Journal + "\nФайлы карты рядом с ним " +
+         (Doubt.Moved ? "перенесены или скопированы из другой папки"
+                      : "изменялись после команды (их свойства, или они скопированы поверх с прежним временем)") +
+         ", и нельзя сказать наверняка, что это те самые файлы, в которых команда была прервана.\n"
+         "Вернуть файлы карты к состоянию до этой команды? Если нет, журнал не будет применен и "
+         "сохранится под другим именем, а в файлах может остаться часть работы команды.";
+}
+
 TRollBack SettleJournal(const std::string& SFName) {
-  const TRollBack r = RollBackJournal(SFName);
-  if (r == TRollBack::Refused) return SetJournalAside(JournalPath(SFName)) ? TRollBack::Refused : TRollBack::Failed;
+  bool asked = false, yes = false;
+  const TRollBack r = RollBackJournal(SFName, [&asked, &yes](const TJournalDoubt& Doubt) {
+    asked = true;
+    yes = ui::MessageBox(JournalDoubtText(Doubt), std::string(), ui::MsgKind::Confirmation, ui::MsgButtons::YesNo) ==
+          ui::mrYes;
+    return yes;
+  });
+  // Declined, it is set aside without another word.
+  if (r == TRollBack::Refused)
+    return SetJournalAside(JournalPath(SFName), asked && !yes) ? TRollBack::Refused : TRollBack::Failed;
   if (r == TRollBack::Failed) {
     const TMapFileNames set = MapFileNames(SFName);
     ui::MessageBox(kJournalFailedText + JournalName(SFName) + ":\n" + set.SF + "\n" + set.MF + "\n" + set.HF,
@@ -371,10 +512,11 @@ TOldJournal LookAtOldJournal(const std::string& SFSystemPath) {
   const std::string program = sys::FromSystemPath(SFSystemPath);
   const std::string files[3] = {SFSystemPath, sys::ToSystemPath(ChangeFileExt(program, ".mf")),
                                 sys::ToSystemPath(ChangeFileExt(program, ".hf"))};
-  sys::FileId now[3];
-  bool there = true;
-  for (int f = 0; f < 3; ++f) there = sys::SystemFileId(files[f], now[f]) && there;
-  old.Theirs = !there || GuardsFiles(h, j, now, SFSystemPath);
+  sys::FileId now;
+  bool there = true, moved = false;
+  for (int f = 0; f < 3; ++f) there = sys::SystemFileId(files[f], now) && there;
+  // One that may be of other files is kept for the person.
+  old.Theirs = !there || KinOfFiles(h, j, SFSystemPath, files, moved) == TKin::Own;
   return old;
 }
 

@@ -11,13 +11,15 @@
 //
 // Layout: a head (TJournalHead: mark, version, the most bytes a record
 // holds, the three files' sizes at the keep, a sum, the command's serial,
-// and what tells the three files from any others: device, inode and the
-// time each was made), then records appended in order, one per run of
-// bytes first overwritten: TJournalRecord (file, offset, byte count, a sum
-// seeded with the serial over its fields and the bytes), then the old
-// bytes. Only the bytes a write replaces are kept, so that a command
-// touching a few objects of a big map writes a few hundred bytes, not a
-// page per object; a command that rewrites whole pages keeps whole pages.
+// what tells the three files from any others: device, inode and the time
+// each was made; and the journal's own, when the command began, and a sum
+// of the ".sf"'s place below the folder its file system is mounted on),
+// then records appended in order, one per run of bytes first overwritten:
+// TJournalRecord (file, offset, byte count, a sum seeded with the serial
+// over its fields and the bytes), then the old bytes. Only the bytes a
+// write replaces are kept, so that a command touching a few objects of a
+// big map writes a few hundred bytes, not a page per object; a command
+// that rewrites whole pages keeps whole pages.
 // No two records hold the same byte. The write into the map follows its
 // record, so a record cut short by the kill (the last one, or garbage left
 // after it by a write that failed, or a record of an earlier command, whose
@@ -27,9 +29,53 @@
 // A journal is found by the name of the files it guards, spelled as the
 // file system has the ".sf" ("a$$$.sf.keep~"), never by a name that merely
 // equals it ignoring case: two maps whose names differ only in case each
-// have their own. It goes back only onto the very files it was written
-// for: files put in their place since (a map saved over them, copied back
-// from elsewhere) are other files, however well their sizes fit.
+// have their own.
+//
+// It goes back only onto the very files it was written for, which may
+// have been carried on their disk to another computer and mounted anywhere
+// since; never onto files put in their place (a map saved over them by a
+// rename, a backup copied over them in place, a copy of their folder
+// elsewhere), however well their sizes fit. What it relies on, and what it
+// does where each fails (platform/sys/filefacts.h says where each does):
+//  - inode numbers, compared only where the file system keeps them at every
+//    mount and the files are on the journal's own file system: another
+//    number is another file. FAT, exFAT, file systems run as a user process
+//    and shares give them anew at each mount, so there they tell nothing;
+//  - birth times, where the file system keeps them: another time is another
+//    file (a copy, a file saved over by a rename), unless every file and the
+//    journal moved by the same whole quarter hours (FAT read in another
+//    time zone), which tells nothing. A copy over a file in place keeps it;
+//  - the files' times against the journal's, both stamped by the one clock
+//    that wrote the disk (a share's server, or the computer that had it),
+//    so that a disk carried elsewhere, or read in another zone, keeps them
+//    in step: while a command writes, the journal's times are set to now at
+//    most kJournalStampSeconds apart (TSFFile::StampJournal), and so while
+//    the files go back. A file written more than kJournalTimeSlackSeconds
+//    after the journal's time is another's (a copy over it, a save, another
+//    program): refused. One whose change time alone is later (attributes
+//    changed, or a copy over it that kept the old write time) is a doubt,
+//    asked. A copy over in place, or a save, within those seconds of the
+//    kill, or on a computer whose clock runs behind the one that wrote the
+//    disk, is not told by the times; where the file system keeps no times
+//    at all, they tell nothing. On a share that sets a file's times by this
+//    computer's clock but stamps writes by the server's, a clock behind the
+//    server's by more than the slack makes the command's own files look
+//    written since: the journal is refused and told, never applied wrongly;
+//  - the ".sf"'s place below the folder its file system is mounted on:
+//    where neither inode numbers nor birth times tell the files, a place
+//    other than the command's (a copy of the folder, or the folder moved)
+//    is a doubt, asked; the same place is taken for the same files, so that
+//    a copy of the folder at the same place of another such disk, made
+//    after the kill with the times kept, is taken for the disk itself;
+//  - the clock of the computer that ran the command, only to tell the
+//    person when the command began.
+// A doubt is asked (SettleJournal, "Да" goes back); a journal refused or
+// declined is set aside for the person, and work copies beside it are
+// offered as ones that may hold part of the command. What tells the files
+// costs the open of the map (the place) and the command's first write (the
+// head), and a look at the clock a write; no record carries any of it.
+// Heads of versions 3 and 4 name the files by device, inode and birth
+// alone and are gone back onto as those builds did.
 //
 // The journal file lives as long as the open map and serves one command
 // after another: a head whose sum is zero guards nothing (no command runs,
@@ -40,6 +86,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/sys/file.h"
@@ -59,6 +106,10 @@ struct TJournalHead {
   uint64_t Sum;     // over the other fields; 0: no command runs
   uint64_t Serial;  // the command's (version 2 on)
   TJournalFile File[3];  // ".sf", ".mf", ".hf" (version 3 on)
+  // Version 5 on:
+  TJournalFile Self;  // the journal file itself as it was made
+  int64_t Began;      // the command's start by this computer's clock, nanoseconds since 1970 (0: unknown)
+  uint64_t Place;     // JournalPlaceSum of the ".sf" (0: it could not be told)
 };
 struct TJournalRecord {
   uint32_t Tag;
@@ -70,12 +121,12 @@ struct TJournalRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(TJournalFile) == 24, "journal file layout");
-static_assert(sizeof(TJournalHead) == 128, "journal head layout");
+static_assert(sizeof(TJournalHead) == 168, "journal head layout");
 static_assert(offsetof(TJournalHead, Sum) % 8 == 0, "one aligned store sets the sum");
 static_assert(sizeof(TJournalRecord) == 32, "journal record layout");
 
 inline constexpr char kJournalMark[8] = {'L', 'S', 'K', 'E', 'E', 'P', 'J', '1'};
-inline constexpr uint32_t kJournalVersion = 4;
+inline constexpr uint32_t kJournalVersion = 5;
 inline constexpr uint32_t kJournalTag = 0x45474150;  // "PAGE"
 // The most bytes one record holds: a page of the map object's deferred
 // writes.
@@ -90,6 +141,9 @@ inline constexpr int64_t kJournalChunk = 65536;
 // own files, which a save may have replaced since, they are refused.
 inline constexpr int64_t kJournalHeadV1 = 48;
 inline constexpr int64_t kJournalHeadV2 = 56;
+// Versions 3 and 4 left the first 128 bytes of this head: the files by
+// their device, inode and birth alone, gone back onto as they were.
+inline constexpr int64_t kJournalHeadV3 = 128;
 
 // The journal of the files whose ".sf" is SFName (a program path): a
 // system path, the ".sf" spelled as the file system has it (JournalPath),
@@ -114,10 +168,29 @@ inline constexpr const char* kJournalAsideTail = ".keep-unapplied";
 // objects writes a record for each, and the old sum's chain of steps on
 // short records was a good part of what keeping them cost.
 [[nodiscard]] uint64_t JournalRecordSum(uint32_t Version, uint64_t Serial, const TJournalRecord& R, const void* Old);
+// What a head of this build says of where and when its command ran, besides
+// the files.
+struct TJournalWhere {
+  TJournalFile Self{};  // the journal
+  int64_t Began = 0;
+  uint64_t Place = 0;
+};
 // The head and record with their sums set, as this build writes them.
-TJournalHead MakeJournalHead(const int64_t Size[3], uint64_t Serial, const TJournalFile File[3]);
+TJournalHead MakeJournalHead(const int64_t Size[3], uint64_t Serial, const TJournalFile File[3],
+                             const TJournalWhere& Where = TJournalWhere{});
 TJournalRecord MakeJournalRecord(int File, int64_t At, const void* Old, uint32_t Count, uint64_t Serial);
 inline TJournalFile JournalFileOf(const sys::FileId& Id) { return {Id.Dev, Id.Ino, Id.Born}; }
+// The sum a head keeps of the place of the ".sf" at the system path SF
+// below the folder its file system is mounted on (sys::PlaceInFileSystem);
+// 0 when it cannot be told.
+[[nodiscard]] uint64_t JournalPlaceSum(const std::string& SF);
+// The journal's file times are set to now at most this often while a
+// command writes the files it guards (TSFFile::StampJournal), and the
+// files' times may run this much past the journal's and still be taken for
+// the command's own writes: the interval, FAT's two-second steps and a
+// margin.
+inline constexpr int64_t kJournalStampSeconds = 1;
+inline constexpr int64_t kJournalTimeSlackSeconds = 5;
 
 // Whether the journal of the working ".sf" SFName guards a command (one
 // runs, or was killed, its head whole or cut short): a journal there whose
@@ -143,9 +216,27 @@ enum class TRollBack {
 // size where no record holds the bytes cut refuse it. Going back again is
 // harmless: a process killed while it goes back leaves the journal, and the
 // next open goes back once more.
-[[nodiscard]] TRollBack RollBackJournal(const std::string& SFName);
-// RollBackJournal as a map is opened, each outcome told once: a journal
-// refused is set aside (SetJournalAside) and the files left as they are
+//
+// Whether the files are the ones the journal was written for is told, for
+// a journal of this build, as the head of this file says: files known to
+// be others, or written after the command, refuse it; files that may be
+// others (moved from another folder where nothing but their place tells
+// them, or changed in their attributes since) are a doubt, which Ask
+// settles (true: go back; without Ask the journal is refused).
+struct TJournalDoubt {
+  std::string Journal;  // its name (program text)
+  int64_t Began = 0;    // when its command began (TJournalHead::Began)
+  bool Moved = false;   // the files' place differs (else: changed since)
+};
+using TJournalAsk = std::function<bool(const TJournalDoubt&)>;
+[[nodiscard]] TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask = nullptr);
+// The question put for a doubt: the journal, when its command began, why
+// the files may not be its own, and what each answer does.
+std::string JournalDoubtText(const TJournalDoubt& Doubt);
+// RollBackJournal as a map is opened, each outcome told once: a doubt is
+// asked (JournalDoubtText, "Да" goes back); a journal refused is set aside
+// (SetJournalAside, told unless the person has just declined it) and the
+// files left as they are
 // (Refused; Failed when it could not be set aside, so that the map does not
 // open and no command of it writes a journal of its own over it); one
 // whose files could not be put back is told (kJournalFailedText, with the
@@ -155,7 +246,9 @@ enum class TRollBack {
 // ending in kJournalAsideTail) and tells so, once: kJournalRefusedText,
 // the journal, then kJournalSetAsideText and its new name, or
 // kJournalNotSetAsideText when it could not be renamed (false: it stays).
-[[nodiscard]] bool SetJournalAside(const std::string& Journal);
+// Told: the person has just declined the journal, and only a failure to
+// rename it is said.
+[[nodiscard]] bool SetJournalAside(const std::string& Journal, bool Told = false);
 
 // The journal beside files of a map that this program is about to delete or
 // put others in place of (a save over the map, a new map or fresh work

@@ -157,7 +157,9 @@ bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, in
     }
     DeleteLeftToolCopy(FileName);
   }
-  const char* tail = back == TRollBack::Done ? kRolledBackCopiesTail : kFoundWorkCopiesTail;
+  const char* tail = back == TRollBack::Done      ? kRolledBackCopiesTail
+                     : back == TRollBack::Refused ? kUnappliedCopiesTail
+                                                  : kFoundWorkCopiesTail;
   if (file != nullptr && LeftWorkCopies(FileName) &&
       ui::MessageBox(kFoundWorkCopiesText + FileName + tail, std::string(), ui::MsgKind::Confirmation,
                      ui::MsgButtons::YesNo) == ui::mrYes)

@@ -74,7 +74,8 @@ std::string MapOpenFailureText(const std::string& FileName, TMapOpenFor For, int
 // The question about work copies left by a session that ended abnormally,
 // followed by the map's file name and kFoundWorkCopiesTail, or
 // kRolledBackCopiesTail when a command the session was killed in has been
-// undone in them first (its journal beside them, KeepJournal.h).
+// undone in them first (its journal beside them, KeepJournal.h), or
+// kUnappliedCopiesTail when its journal was not applied.
 inline constexpr const char* kFoundWorkCopiesText = "Найдены рабочие копии карты ";
 inline constexpr const char* kFoundWorkCopiesTail =
     ", оставшиеся от сеанса, завершенного аварийно. В них могут быть несохраненные изменения.\n"
@@ -82,6 +83,12 @@ inline constexpr const char* kFoundWorkCopiesTail =
 inline constexpr const char* kRolledBackCopiesTail =
     ", оставшиеся от сеанса, завершенного аварийно во время команды. Рабочие копии возвращены к состоянию до "
     "прерванной команды; в них могут быть несохраненные изменения.\n"
+    "Открыть карту с ними?";
+// The same when the journal beside the copies was not applied (refused, or
+// declined by the person): they may hold part of the command.
+inline constexpr const char* kUnappliedCopiesTail =
+    ", оставшиеся от сеанса, завершенного аварийно во время команды. Журнал команды не применен: в рабочих "
+    "копиях может остаться часть работы прерванной команды, в них могут быть и несохраненные изменения.\n"
     "Открыть карту с ними?";
 // A journal found beside a map's files that is not theirs (files put in
 // their place since, or not a journal at all): it is not applied (the files

@@ -167,9 +167,9 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
     CodeErr = Code;
     return false;
   };
-  // Where the lock found no lock file, no program has left anything beside
-  // the map (each makes it stand first): nothing is looked for, and an open
-  // that only reads pays for its lock alone.
+  // Where the lock found no lock file, no program has left a replacement
+  // beside the map (each makes it stand first), and none is looked for; a
+  // journal is (below), at the cost of one look at its name.
   const bool left = !fLock.NothingLeft();
   // A replacement of the files that a killed process left half done is
   // finished (or, before its point of no return, undone) first.
@@ -181,15 +181,18 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
   // not open) takes them only as they were before a command a killed
   // process left half done in them, as an open of those files would: their
   // journal is settled first, under the lock taken above.
-  if (left && Copy && SameMapFile(From.SF, FileNameIsx) && SettleJournal(From.SF) == TRollBack::Failed)
+  if (Copy && SameMapFile(From.SF, FileNameIsx) && SettleJournal(From.SF) == TRollBack::Failed)
     return fail(kOpenErrJournal);
   // A journal beside the files is a command a killed process left half
   // done: files taken as they are go back to the state before it; one of
   // files about to be made anew goes with them (left there, it would undo
   // the next command's work after a kill). Either way a journal of other
-  // files is set aside, never applied nor written over.
-  if (left && (Copy ? !ClearOldJournal(LookAtOldJournal(sys::ToSystemPath(names.SF)))
-                    : SettleJournal(names.SF) == TRollBack::Failed))
+  // files is set aside, never applied nor written over. It is looked for
+  // whether or not a lock file was left: a person tidying the folder may
+  // have removed that one alone, and the journal's name would refuse every
+  // command of the map.
+  if (Copy ? !ClearOldJournal(LookAtOldJournal(sys::ToSystemPath(names.SF)))
+           : SettleJournal(names.SF) == TRollBack::Failed)
     return fail(kOpenErrJournal);
   if (FileBuf) {
     NameBufMap = names.SF;

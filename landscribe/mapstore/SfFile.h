@@ -495,6 +495,9 @@ class TSFFile : public ISFFile {
     std::string JournalName;  // the map's journal now (a system path)
     std::string OpenName;     // the journal file open (a system path)
     sys::FileId Files[3];     // what the head names: the map's files as open
+    sys::FileId Self;         // the journal as made
+    uint64_t Place = 0;       // JournalPlaceSum of the map's ".sf"
+    int64_t StampedAt = 0;    // performance counter when the journal's times were last set (StampJournal)
     sys::MappedView Front;    // its first bytes, where records go as stores
     bool Broken = false;      // a store into the front was refused: made anew
     int64_t NamedAt = 0;      // performance counter at the last look at its name
@@ -574,6 +577,11 @@ class TSFFile : public ISFFile {
   // follows is refused).
   [[nodiscard]] bool FlushJournal();
   static constexpr int64_t kJournalPending = int64_t(4) << 20;  // written out at this size
+  // After a write into the files while a command's head guards them: the
+  // journal's times set to now when they were last set kJournalStampSeconds
+  // ago or more, so that a file written after them is known for another's
+  // (KeepJournal.h). A look at the clock a write; a system call a second.
+  void StampJournal();
   // Closes and deletes the journal file (unless another has been put in its
   // place meanwhile, which is no one's to delete).
   void DropJournal();

@@ -17,6 +17,7 @@
 // at all.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/filefacts.h"
 #include "platform/sys/path.h"
 #include "platform/sys/stream.h"
 #include "platform/sys/systemfile.h"
@@ -147,6 +149,11 @@ bool TSFFile::OpenJournal() {
   // map's (its own has just been deleted, and the open settled any other),
   // and whatever it is, it is not this map object's to cut short.
   if (!j.OpenSystemPath(fKeep.JournalName, sys::File::kCreateNew)) return false;
+  // What tells the files after a new mount, named once for the commands of
+  // the open map.
+  if (!j.Id(fKeep.Self)) fKeep.Self = sys::FileId{};
+  fKeep.Place = JournalPlaceSum(PlainFile(0)->SystemPath());
+  fKeep.StampedAt = 0;
   fKeep.HeadMade = false;
   fKeep.OpenName = fKeep.JournalName;
   fKeep.NamedAt = sys::PerformanceCounter();
@@ -169,7 +176,10 @@ bool TSFFile::JournalHead() {
   // the command has been made.
   const TJournalFile files[3] = {JournalFileOf(fKeep.Files[0]), JournalFileOf(fKeep.Files[1]),
                                  JournalFileOf(fKeep.Files[2])};
-  TJournalHead head = MakeJournalHead(fKeep.Size, fKeep.Serial, files);
+  const int64_t began =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  TJournalHead head =
+      MakeJournalHead(fKeep.Size, fKeep.Serial, files, TJournalWhere{JournalFileOf(fKeep.Self), began, fKeep.Place});
   const uint64_t sum = head.Sum;
   head.Sum = 0;
   const sys::File::Piece body{&head, sizeof head}, set{const_cast<uint64_t*>(&sum), sizeof sum};
@@ -242,6 +252,16 @@ bool TSFFile::FlushJournal() {
   const int64_t keep = std::max<int64_t>(fKeep.PendingAt, fKeep.Front.IsMapped() ? int64_t(fKeep.Front.Size()) : 0);
   if (j.Size() > keep) (void)j.SetSize(keep);  // best effort: the write's failure is what is reported
   return false;
+}
+
+void TSFFile::StampJournal() {
+  if (!fKeep.HeadOn) return;
+  static const int64_t interval = kJournalStampSeconds * sys::PerformanceFrequency();
+  const int64_t now = sys::PerformanceCounter();
+  if (fKeep.StampedAt != 0 && now - fKeep.StampedAt < interval) return;
+  // Where the times cannot be set, the file system keeps none to compare.
+  (void)sys::TouchFile(fKeep.Journal);
+  fKeep.StampedAt = now;
 }
 
 void TSFFile::DropJournal() {

@@ -623,6 +623,7 @@ bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count,
   }
   if (ok) {
     PatchReadAhead(File, Pos, Buf, Count);
+    StampJournal();
   } else {
     DropReadAhead();
     // The stream stands after the bytes, written or not, as after a write:
@@ -657,6 +658,7 @@ void TSFFile::CutBack(int File, int64_t Size) {
     S.SetSize(Size);
   } catch (const sys::EStreamError&) {
   }
+  StampJournal();
 }
 
 void TSFFile::BeginDeferredWrites(int64_t MaxBytes) {

@@ -8,7 +8,9 @@
 // not of the files beside it is never applied; one that cannot be applied
 // is told once.
 #include <filesystem>
+#include <map>
 
+#include "file_facts.h"
 #include "file_steps.h"
 #include "kill_fixture.h"
 #include "landscribe/mapstore/KeepJournal.h"
@@ -52,9 +54,9 @@ class KilledCommandTest : public WorkCopyTest {
  protected:
   // Lines whose every third point stands twice, enough of them for the
   // metric file to span many pages.
-  std::string MakeMap() {
+  std::string MakeMap(const std::string& Name = "k.sf", int Lines = 600) {
     std::vector<TSfRawObject> objs;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < Lines; ++i) {
       std::vector<TXYZ> pts;
       for (int j = 0; j < 12; ++j) {
         pts.push_back({10.0 + i * 0.3, 10.0 + j * 30, 0});
@@ -62,7 +64,7 @@ class KilledCommandTest : public WorkCopyTest {
       }
       objs.push_back(Obj("21110000", '2', pts, {}, "9:n" + std::to_string(i) + "/"));
     }
-    return HeaderMap("k.sf", objs, TFrame{0, 0, 500, 500}, 1, 1);
+    return HeaderMap(Name, objs, TFrame{0, 0, 500, 500}, 1, 1);
   }
   // The map as the program starts with it, with a line drawn and not saved.
   void OpenEdited(const std::string& File) {
@@ -126,10 +128,16 @@ class KilledCommandTest : public WorkCopyTest {
   // The folder of a child (Child) killed in the command with its journal
   // guarding it: beside File's work copies, or beside its own files.
   static std::string KilledInTheCommand(const char* Child, bool OwnFiles) {
-    const killtest::TChildRun whole = killtest::RunChild(Child, 0);
-    EXPECT_TRUE(whole.Passed);
-    std::filesystem::remove_all(sys::ToSystemPath(whole.Folder));
-    for (const int64_t k : {whole.Steps / 2, whole.Steps / 3, whole.Steps * 2 / 3, int64_t(2)}) {
+    // The steps of a whole run, counted once a child.
+    static std::map<std::string, int64_t> counted;
+    int64_t& steps = counted[Child];
+    if (steps <= 0) {
+      const killtest::TChildRun whole = killtest::RunChild(Child, 0);
+      EXPECT_TRUE(whole.Passed);
+      std::filesystem::remove_all(sys::ToSystemPath(whole.Folder));
+      steps = whole.Steps;
+    }
+    for (const int64_t k : {steps / 2, steps / 3, steps * 2 / 3, int64_t(2)}) {
       const killtest::TChildRun run = killtest::RunChild(Child, k);
       const std::string map = run.Folder + "/k.sf";
       if (run.Killed && JournalHoldsACommand(OwnFiles ? map : WorkCopyNames(map).SF)) return run.Folder;
@@ -290,10 +298,10 @@ TEST_F(KilledCommandTest, AToolTakesTheMapAsBeforeAKilledCommand) {
 
 // A journal beside left work copies that is not theirs (here: not a journal
 // at all) is told, not applied and set aside, kept under a name no open
-// takes for a journal; the copies are offered as they are, and taken they
-// hold the person's edits. Where it cannot be set aside, the map does not
-// open (its commands would make their journal in its place), and that
-// alone is told.
+// takes for a journal; the copies are offered as they are, saying that they
+// may hold part of a command, and taken they hold the person's edits. Where
+// it cannot be set aside, the map does not open (its commands would make
+// their journal in its place), and that alone is told.
 TEST_F(KilledCommandTest, AJournalNotOfTheCopiesIsToldAndNotApplied) {
   const std::string file = MakeMap();
   OpenEdited(file);
@@ -321,7 +329,8 @@ TEST_F(KilledCommandTest, AJournalNotOfTheCopiesIsToldAndNotApplied) {
   ASSERT_EQ(answers_.Questions().size(), asked + 2);
   EXPECT_EQ(answers_.Questions()[asked].text,
             kJournalRefusedText + journal + kJournalSetAsideText + work.SF + kJournalAsideTail);
-  EXPECT_EQ(answers_.Questions()[asked + 1].text, kFoundWorkCopiesText + file + kFoundWorkCopiesTail);
+  // The copies are offered as ones that may hold part of a command.
+  EXPECT_EQ(answers_.Questions()[asked + 1].text, kFoundWorkCopiesText + file + kUnappliedCopiesTail);
   ExpectSame(ReadObjects(Project.ElProject[1].SFFile), edited);
   EXPECT_EQ(FilesIn(dir_, ".keep~"), 0);
   EXPECT_TRUE(FileBytes(work.SF + kJournalAsideTail) == notAJournal);
@@ -465,6 +474,159 @@ TEST_F(KilledCommandTest, ARollBackThatFailsIsToldOnce) {
     CloseMaps();
     std::filesystem::remove_all(sys::ToSystemPath(folder));
   }
+}
+
+// A command killed on a carried disk: the program started on the map
+// again after the disk was mounted anew an hour later (other device and
+// inode numbers, no birth times) puts the map back by the journal without a
+// word, on its own files and on its work copies (which are offered as put
+// back); a backup copied over the map's own files in place an hour after
+// the kill is left as it is, and the journal is told and set aside.
+TEST_F(KilledCommandTest, AJournalGoesBackOnItsOwnFilesAfterANewMountOnly) {
+  using filefacts::TChangedWorld;
+  constexpr int64_t kHour = TChangedWorld::kHour;
+  const std::vector<TReadObj> before = Before();
+  // A backup of the map, taken at another time (more lines than now).
+  const std::string backupMap = MakeMap("b.sf", 700), backup = OwnBytes(backupMap);
+  {
+    SCOPED_TRACE("own files, a backup copied over in place");
+    const std::string folder = KilledInTheCommand(kChildOnOwnFiles, true);
+    ASSERT_FALSE(folder.empty());
+    const std::string map = folder + "/k.sf", journal = JournalName(map);
+    const TMapFileNames own = MapFileNames(map), from = MapFileNames(backupMap);
+    const std::string* to[3] = {&own.SF, &own.MF, &own.HF};
+    const std::string* source[3] = {&from.SF, &from.MF, &from.HF};
+    for (int f = 0; f < 3; ++f) {
+      const std::string bytes = FileBytes(*source[f]);
+      sys::File file;
+      ASSERT_TRUE(file.Open(*to[f], sys::File::kReadWrite));
+      ASSERT_TRUE(file.SetSize(0) && file.WriteAt(0, bytes.data(), bytes.size()));
+    }
+    const std::string kept = FileBytes(journal);
+    answers_.AnswerMessage(ui::mrOk);
+    const size_t asked = answers_.Questions().size();
+    WorkOnCopy = false;
+    {
+      TChangedWorld world(sys::ToSystemPath(folder), {false, true, 0, kHour, 0, 0});
+      Start(map);
+    }
+    ASSERT_EQ(Project.Count, 1);
+    EXPECT_EQ(MessagesSince(asked),
+              std::vector<std::string>{kJournalRefusedText + journal + kJournalSetAsideText + map + kJournalAsideTail});
+    EXPECT_EQ(OwnBytes(map), backup);
+    CloseMaps();
+    WorkOnCopy = true;
+    EXPECT_TRUE(FileBytes(map + kJournalAsideTail) == kept);
+    std::filesystem::remove_all(sys::ToSystemPath(folder));
+  }
+  {
+    SCOPED_TRACE("own files, mounted anew");
+    const std::string folder = KilledInTheCommand(kChildOnOwnFiles, true);
+    ASSERT_FALSE(folder.empty());
+    const std::string map = folder + "/k.sf";
+    const size_t asked = answers_.Questions().size();
+    WorkOnCopy = false;
+    {
+      TChangedWorld world(sys::ToSystemPath(folder), {true, false, 0, kHour, kHour, 0});
+      Start(map);
+    }
+    ASSERT_EQ(Project.Count, 1);
+    EXPECT_EQ(MessagesSince(asked), std::vector<std::string>{});
+    ExpectSame(ReadObjects(Project.ElProject[1].SFFile), before);
+    CloseMaps();
+    WorkOnCopy = true;
+    EXPECT_EQ(FilesIn(folder, ".keep"), 0);
+    std::filesystem::remove_all(sys::ToSystemPath(folder));
+  }
+  {
+    SCOPED_TRACE("work copies, mounted anew");
+    const std::string folder = KilledInTheCommand(kChild, false);
+    ASSERT_FALSE(folder.empty());
+    const std::string map = folder + "/k.sf";
+    answers_.AnswerMessage(ui::mrYes);
+    const size_t asked = answers_.Questions().size();
+    {
+      TChangedWorld world(sys::ToSystemPath(folder), {true, false, 0, kHour, kHour, 0});
+      StartWith(map);
+    }
+    ASSERT_EQ(answers_.Questions().size(), asked + 1);
+    EXPECT_EQ(answers_.Questions()[asked].text, kFoundWorkCopiesText + map + kRolledBackCopiesTail);
+    ExpectSame(ReadObjects(Project.ElProject[1].SFFile), before);
+    CloseMaps();
+    EXPECT_EQ(FilesIn(folder, ".keep"), 0);
+    std::filesystem::remove_all(sys::ToSystemPath(folder));
+  }
+}
+
+// Where the files cannot be told from others (a disk that keeps no inode
+// numbers nor birth times) and they are not where the command left them
+// (the folder copied elsewhere), the open asks, naming the journal and
+// when its command began. "Нет" leaves the files as they are, sets the
+// journal aside without another word, and the work copies are offered as
+// holding part of the command; "Да" puts them back.
+TEST_F(KilledCommandTest, AJournalOfFilesThatMayBeOthersIsAsked) {
+  using filefacts::TChangedWorld;
+  constexpr int64_t kHour = TChangedWorld::kHour;
+  const std::vector<TReadObj> before = Before();
+  const std::string folder = KilledInTheCommand(kChild, false);
+  ASSERT_FALSE(folder.empty());
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Да" : "Нет");
+    const std::string copy = folder + (yes ? "-yes" : "-no");
+    std::filesystem::copy(sys::ToSystemPath(folder), sys::ToSystemPath(copy));
+    const std::string map = copy + "/k.sf";
+    const TMapFileNames work = WorkCopyNames(map);
+    const std::string left = OwnBytes(work.SF), journal = JournalName(work.SF);
+    answers_.AnswerMessage(yes ? ui::mrYes : ui::mrNo);
+    answers_.AnswerMessage(ui::mrYes);
+    const size_t asked = answers_.Questions().size();
+    {
+      TChangedWorld world(sys::ToSystemPath(copy), {true, false, 0, kHour, kHour, 0});
+      StartWith(map);
+    }
+    ASSERT_EQ(answers_.Questions().size(), asked + 2);
+    const std::string question = answers_.Questions()[asked].text;
+    EXPECT_EQ(question.rfind("Журнал прерванной команды, начатой ", 0), 0u) << question;
+    EXPECT_NE(question.find(journal), std::string::npos) << question;
+    EXPECT_EQ(answers_.Questions()[asked + 1].text,
+              kFoundWorkCopiesText + map + (yes ? kRolledBackCopiesTail : kUnappliedCopiesTail));
+    if (yes) {
+      ExpectSame(ReadObjects(Project.ElProject[1].SFFile), before);
+      CloseMaps();
+      EXPECT_EQ(FilesIn(copy, ".keep"), 0);
+    } else {
+      CloseMaps();
+      EXPECT_TRUE(FileBytes(work.SF + kJournalAsideTail) == FileBytes(folder + "/" + "k$$$.sf.keep~"));
+    }
+    std::filesystem::remove_all(sys::ToSystemPath(copy));
+  }
+  std::filesystem::remove_all(sys::ToSystemPath(folder));
+}
+
+// A journal whose lock file was removed by hand (a person tidying the files
+// that end in "~"), beside the map's own files: the open puts the map back
+// by it all the same, and the map's commands work again.
+TEST_F(KilledCommandTest, AJournalWithoutItsLockFileIsSettled) {
+  const std::vector<TReadObj> before = Before();
+  const std::string folder = KilledInTheCommand(kChildOnOwnFiles, true);
+  ASSERT_FALSE(folder.empty());
+  const std::string map = folder + "/k.sf";
+  int removed = 0;
+  for (const auto& e : std::filesystem::directory_iterator(sys::ToSystemPath(folder)))
+    if (e.path().filename().string().find(".lock~") != std::string::npos) removed += std::filesystem::remove(e.path());
+  ASSERT_GE(removed, 1);
+  const size_t asked = answers_.Questions().size();
+  WorkOnCopy = false;
+  Start(map);
+  ASSERT_EQ(Project.Count, 1);
+  ExpectSame(ReadObjects(Project.ElProject[1].SFFile), before);
+  EXPECT_EQ(FilesIn(folder, ".keep"), 0);
+  DeleteDuplicates();
+  EXPECT_EQ(MessagesSince(asked), std::vector<std::string>{});
+  EXPECT_EQ(ReadObjects(Project.ElProject[1].SFFile).front().Points.size(), 12u);  // the command's work
+  CloseMaps();
+  WorkOnCopy = true;
+  std::filesystem::remove_all(sys::ToSystemPath(folder));
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 // A process killed at step K is stood in for by refusing every step from K
 // on: nothing after it reaches the disk, as nothing after a kill does.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <tuple>
 
+#include "file_facts.h"
 #include "killed_lock.h"
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapOpen.h"
@@ -120,10 +123,18 @@ class JournalTest : public MapDirTest {
     EXPECT_TRUE(Map().BeginKeep());
     EXPECT_TRUE(sf_->GetNumbObject(1) && sf_->SetCharCode("777"));
     EXPECT_TRUE(sf_->AddNewObject(0) && sf_->SetCharCode("778") && sf_->SetLoc(1));
-    const std::string journal = FileBytes(Map().KeepFileName());
+    const std::string name = Map().KeepFileName(), journal = FileBytes(name);
     EXPECT_TRUE(JournalHoldsACommand(Path(File)));
+    // The journal stays the very file it was (linked aside while the close
+    // idles and deletes it), its bytes as the command left them.
+    const std::string held = sys::ToSystemPath(name) + ".held";
+    std::filesystem::create_hard_link(sys::ToSystemPath(name), held);
     sf_->Close();
-    EXPECT_TRUE(sys::WriteWholeFile(JournalName(Path(File)), journal));
+    sys::File j;
+    EXPECT_TRUE(j.OpenSystemPath(held, sys::File::kReadWrite) && j.SetSize(int64_t(journal.size())) &&
+                j.WriteAt(0, journal.data(), journal.size()));
+    j.Close();
+    std::filesystem::rename(held, sys::ToSystemPath(name));
     EXPECT_FALSE(SetBytes(Path(File)) == before);
     return before;
   }
@@ -522,35 +533,216 @@ TEST_F(JournalTest, JournalsOfTheBuildsBeforeGoBackOnWorkCopiesOnly) {
   }
 }
 
-// A journal the build before this one left (version 3: the head names the
-// files, the records summed by the head's sum) goes back as it did, beside
-// the map's own files too.
+// Journals the builds before this one left (versions 3 and 4: a head of
+// 128 bytes that names the files by device, inode and birth alone; version
+// 3's records summed by the head's sum) go back as they did, beside the
+// map's own files too.
 TEST_F(JournalTest, AJournalOfTheBuildBeforeStillGoesBack) {
-  MakeMap("v.sf", 200);
-  const std::string before = KilledOnOwnFiles("v.sf");
-  const std::string name = JournalName(Path("v.sf"));
-  std::string j = FileBytes(name);
-  TJournalHead h = Head(j);
-  ASSERT_EQ(h.Version, 4u);
-  h.Version = 3;
-  h.Sum = JournalSum(JournalSum(0, &h, offsetof(TJournalHead, Sum)), &h.Serial,
-                     sizeof h - offsetof(TJournalHead, Serial));
-  if (h.Sum == 0) h.Sum = 1;
-  j.replace(0, sizeof h, Bytes(&h, sizeof h));
-  int records = 0;
-  for (size_t at = sizeof h; at + sizeof(TJournalRecord) <= j.size(); ++records) {
-    TJournalRecord r{};
-    std::memcpy(&r, j.data() + at, sizeof r);
-    if (r.Tag != kJournalTag) break;
-    r.Sum = JournalSum(JournalSum(h.Serial, &r, offsetof(TJournalRecord, Sum)), j.data() + at + sizeof r, r.Count);
-    j.replace(at, sizeof r, Bytes(&r, sizeof r));
-    at += sizeof r + r.Count;
+  for (const uint32_t version : {4u, 3u}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    MakeMap("v.sf", 200);
+    const std::string before = KilledOnOwnFiles("v.sf");
+    const std::string name = JournalName(Path("v.sf"));
+    std::string j = FileBytes(name);
+    TJournalHead h = Head(j);
+    ASSERT_EQ(h.Version, 5u);
+    j.erase(size_t(kJournalHeadV3), sizeof h - size_t(kJournalHeadV3));
+    h.Version = version;
+    h.Sum = JournalSum(JournalSum(0, &h, offsetof(TJournalHead, Sum)), &h.Serial,
+                       size_t(kJournalHeadV3) - offsetof(TJournalHead, Serial));
+    if (h.Sum == 0) h.Sum = 1;
+    j.replace(0, size_t(kJournalHeadV3), Bytes(&h, size_t(kJournalHeadV3)));
+    int records = 0;
+    for (size_t at = size_t(kJournalHeadV3); at + sizeof(TJournalRecord) <= j.size(); ++records) {
+      TJournalRecord r{};
+      std::memcpy(&r, j.data() + at, sizeof r);
+      if (r.Tag != kJournalTag) break;
+      r.Sum = JournalRecordSum(version, h.Serial, r, j.data() + at + sizeof r);
+      j.replace(at, sizeof r, Bytes(&r, sizeof r));
+      at += sizeof r + r.Count;
+    }
+    ASSERT_GE(records, 1);
+    ASSERT_TRUE(sys::WriteWholeFile(name, j));
+    EXPECT_EQ(RollBackJournal(Path("v.sf")), TRollBack::Done);
+    EXPECT_TRUE(SetBytes(Path("v.sf")) == before);
+    EXPECT_FALSE(sys::FileExists(name));
   }
-  ASSERT_GE(records, 1);
-  ASSERT_TRUE(sys::WriteWholeFile(name, j));
-  EXPECT_EQ(RollBackJournal(Path("v.sf")), TRollBack::Done);
-  EXPECT_TRUE(SetBytes(Path("v.sf")) == before);
-  EXPECT_FALSE(sys::FileExists(name));
+}
+
+// A journal beside its own files goes back after the disk was mounted anew
+// anywhere (another device number, other inode numbers, with or without
+// birth times, in another time zone, an hour later), and never onto files
+// put in their place since: copied over in place, saved over by a rename,
+// a copy of the folder elsewhere. Where the file system cannot tell the
+// files from others (no inode numbers kept, no birth times) and they are
+// not where they were, or where they were changed since without being
+// written, the person is asked, and the answer goes.
+TEST_F(JournalTest, AJournalKnowsItsFilesWhereverTheDiskIsMounted) {
+  using filefacts::TChangedWorld;
+  using filefacts::TWorld;
+  constexpr int64_t kHour = TChangedWorld::kHour;
+  enum TAsked { kNotAsked, kAskedMoved, kAskedChanged };
+  struct TCase {
+    const char* Name;
+    TWorld World;
+    // Changes the files left in the folder; the ".sf" whose journal goes
+    // back (empty: "k.sf").
+    std::function<std::string()> Change;
+    TAsked Asked;
+    bool Answer;  // "Да" to the question
+    TRollBack Expect;
+  };
+  const auto none = [] { return std::string(); };
+  // A backup of the map ("b.sf", longer than the map) copied over its
+  // files, each in place.
+  const auto copyOver = [this] {
+    MakeMap("b.sf", 260);
+    const TMapFileNames from = MapFileNames(Path("b.sf")), to = MapFileNames(Path("k.sf"));
+    for (int f = 0; f < 3; ++f) {
+      const std::string bytes = FileBytes(f == 0 ? from.SF : f == 1 ? from.MF : from.HF);
+      sys::File file;
+      EXPECT_TRUE(file.Open(f == 0 ? to.SF : f == 1 ? to.MF : to.HF, sys::File::kReadWrite));
+      EXPECT_TRUE(file.SetSize(0) && file.WriteAt(0, bytes.data(), bytes.size()));
+    }
+    return std::string();
+  };
+  // The folder's map and journal copied (Move: moved) into a folder below.
+  const auto elsewhere = [this](bool Move) {
+    const std::string folder = sys::ToSystemPath(dir_), sub = folder + "/copy";
+    std::filesystem::create_directory(sub);
+    for (const char* name : {"k.sf", "k.mf", "k.hf", "k.sf.keep~"}) {
+      if (Move)
+        std::filesystem::rename(folder + "/" + name, sub + "/" + name);
+      else
+        std::filesystem::copy_file(folder + "/" + name, sub + "/" + name);
+    }
+    return Path("copy/k.sf");
+  };
+  const TCase cases[] = {
+      {"as left", {}, none, kNotAsked, false, TRollBack::Done},
+      {"mounted anew an hour later, no birth times (exFAT by a user process)",
+       {true, false, 0, kHour, kHour, 0},
+       none,
+       kNotAsked,
+       false,
+       TRollBack::Done},
+      {"mounted anew an hour later, birth times kept (FAT, exFAT by the kernel)",
+       {true, true, 0, kHour, kHour, 0},
+       none,
+       kNotAsked,
+       false,
+       TRollBack::Done},
+      {"mounted anew in a time zone three hours on (FAT)",
+       {true, true, 3 * kHour, kHour, kHour, 0},
+       none,
+       kNotAsked,
+       false,
+       TRollBack::Done},
+      {"moved to another folder of a disk that keeps inode numbers",
+       {},
+       [&] { return elsewhere(true); },
+       kNotAsked,
+       false,
+       TRollBack::Done},
+      {"a backup copied over in place an hour after the kill",
+       {false, true, 0, kHour, 0, 0},
+       copyOver,
+       kNotAsked,
+       false,
+       TRollBack::Refused},
+      {"a backup copied over in place, mounted anew without birth times",
+       {true, false, 0, kHour, 0, 0},
+       copyOver,
+       kNotAsked,
+       false,
+       TRollBack::Refused},
+      {"a backup copied over in place with its old times, no birth times: declined",
+       {true, false, 0, kHour, 0, 2 * kHour},
+       copyOver,
+       kAskedChanged,
+       false,
+       TRollBack::Refused},
+      {"saved over by a rename",
+       {},
+       [this] {
+         ReplaceFiles(Path("k.sf"));
+         return std::string();
+       },
+       kNotAsked,
+       false,
+       TRollBack::Refused},
+      {"saved over by a rename, mounted anew without birth times",
+       {true, false, 0, kHour, 0, 0},
+       [this] {
+         ReplaceFiles(Path("k.sf"));
+         return std::string();
+       },
+       kNotAsked,
+       false,
+       TRollBack::Refused},
+      {"the folder copied elsewhere", {}, [&] { return elsewhere(false); }, kNotAsked, false, TRollBack::Refused},
+      {"the folder copied elsewhere, no inode numbers kept nor birth times: declined",
+       {true, false, 0, kHour, kHour, 0},
+       [&] { return elsewhere(false); },
+       kAskedMoved,
+       false,
+       TRollBack::Refused},
+      {"the folder moved elsewhere, no inode numbers kept nor birth times: taken",
+       {true, false, 0, kHour, kHour, 0},
+       [&] { return elsewhere(true); },
+       kAskedMoved,
+       true,
+       TRollBack::Done},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(sys::ToSystemPath(dir_));
+    ASSERT_TRUE(sys::CreateDir(dir_));
+    MakeMap("k.sf", 200);
+    const std::string before = KilledOnOwnFiles("k.sf");
+    std::string sf = c.Change();
+    if (sf.empty()) sf = Path("k.sf");
+    const std::string left = SetBytes(sf), journal = FileBytes(JournalName(sf));
+    TAsked asked = kNotAsked;
+    TRollBack r = TRollBack::None;
+    {
+      TChangedWorld world(sys::ToSystemPath(dir_), c.World);
+      r = RollBackJournal(sf, [&](const TJournalDoubt& D) {
+        EXPECT_EQ(D.Journal, JournalName(sf));
+        EXPECT_NE(D.Began, 0);
+        asked = D.Moved ? kAskedMoved : kAskedChanged;
+        return c.Answer;
+      });
+    }
+    EXPECT_EQ(asked, c.Asked);
+    EXPECT_EQ(r, c.Expect);
+    if (r == TRollBack::Done) {
+      EXPECT_TRUE(SetBytes(sf) == before);
+      EXPECT_FALSE(sys::FileExists(JournalName(sf)));
+    } else {
+      EXPECT_TRUE(SetBytes(sf) == left);
+      EXPECT_TRUE(FileBytes(JournalName(sf)) == journal);
+    }
+  }
+}
+
+// While a command writes, the journal's times follow its writes (set at
+// most a second apart), so that the files a killed command left are never
+// newer than their journal by more than that: a command that rewrites an
+// object it recorded already, well after its records, writes no record,
+// and its journal is stamped all the same.
+TEST_F(JournalTest, TheJournalsTimesFollowTheCommandsWrites) {
+  MakeMap("t.sf", 50);
+  ASSERT_TRUE(OpenMap("t.sf"));
+  ASSERT_TRUE(Map().BeginKeep());
+  ASSERT_TRUE(sf_->GetNumbObject(1) && sf_->SetCharCode("777"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100 * kJournalStampSeconds));
+  ASSERT_TRUE(sf_->GetNumbObject(1) && sf_->SetCharCode("778"));
+  sys::FileFacts file, journal;
+  ASSERT_TRUE(sys::SystemFileFacts(sys::ToSystemPath(Path("t.sf")), file));
+  ASSERT_TRUE(sys::SystemFileFacts(sys::ToSystemPath(Map().KeepFileName()), journal));
+  EXPECT_GE(std::max(journal.Modified, journal.Changed), file.Modified);
+  Map().EndKeep();
 }
 
 // A record's sum tells a record whose bytes or fields differ in any one bit,

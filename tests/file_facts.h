@@ -1,0 +1,56 @@
+// What the file system tells of the files under one folder, changed while it
+// stands as the world changes it: the disk mounted anew (another device
+// number, inode numbers given anew, birth times kept or not), carried to a
+// computer in another time zone (FAT's local times), or time passed since
+// some of them were last written.
+#pragma once
+#include <string>
+
+#include "platform/sys/filefacts.h"
+
+namespace filefacts {
+
+struct TWorld {
+  bool NewMount = false;   // device and inode numbers given anew, inode numbers not kept by the file system
+  bool BornKept = true;    // with NewMount: birth times still told (else none)
+  int64_t Shift = 0;       // added to every time (birth, write, change), in nanoseconds
+  int64_t JournalAge = 0;  // taken from a journal's write and change times
+  int64_t FilesAge = 0;    // taken from other files' write and change times
+  int64_t WrittenAge = 0;  // taken from other files' write times alone (a copy that kept them)
+};
+
+// Changes the facts of every file whose system path begins with Folder
+// (a system path) as World says, while it stands.
+class TChangedWorld {
+ public:
+  TChangedWorld(const std::string& Folder, const TWorld& World) {
+    folder = Folder;
+    world = World;
+    sys::FileFactsHook = &Hook;
+  }
+  ~TChangedWorld() { sys::FileFactsHook = nullptr; }
+  TChangedWorld(const TChangedWorld&) = delete;
+  TChangedWorld& operator=(const TChangedWorld&) = delete;
+
+  static constexpr int64_t kHour = int64_t(3600) * 1000000000;
+
+ private:
+  static void Hook(const std::string& Path, sys::FileFacts& F) {
+    if (Path.rfind(folder, 0) != 0) return;
+    if (world.NewMount) {
+      F.Id.Dev += 7;
+      F.Id.Ino += 1000003;
+      F.InodesKept = false;
+      if (!world.BornKept) F.Id.Born = 0;
+    }
+    if (F.Id.Born != 0) F.Id.Born += world.Shift;
+    const bool journal = Path.size() > 6 && Path.compare(Path.size() - 6, 6, ".keep~") == 0;
+    const int64_t age = journal ? world.JournalAge : world.FilesAge;
+    F.Modified += world.Shift - age - (journal ? 0 : world.WrittenAge);
+    F.Changed += world.Shift - age;
+  }
+  static inline std::string folder;
+  static inline TWorld world;
+};
+
+}  // namespace filefacts
