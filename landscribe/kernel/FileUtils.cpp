@@ -212,7 +212,7 @@ void DeleteFilesInDir(const std::string& Mask, const std::string& Dir) {
   for (int32_t i = 1; i <= list.Count(); ++i) (void)sys::DeleteFile(list.GetVal(i));
 }
 
-bool DeleteFilesInTree(const std::string& Mask, const std::string& Dir, int32_t& Count) {
+bool DeleteFilesInTree(const std::string& Mask, const std::string& Dir, int32_t& Count, TBulkFileGuard& Guard) {
   Count = 0;
   TStringCont list;
   if (!FindFilesInTree(Mask, Dir, list)) return false;
@@ -221,7 +221,8 @@ bool DeleteFilesInTree(const std::string& Mask, const std::string& Dir, int32_t&
   SetProgressCaption("Удаление файлов");
   for (int32_t i = 1; i <= n; ++i) {
     StepProgress(i, n);
-    if (sys::DeleteFile(list.GetVal(i))) ++Count;
+    const std::string file = list.GetVal(i);
+    if (Guard.MayTouch(file, TBulkFileOp::Delete) && sys::DeleteFile(file)) ++Count;
   }
   ResetProgress();
   HideProgress();
@@ -229,7 +230,7 @@ bool DeleteFilesInTree(const std::string& Mask, const std::string& Dir, int32_t&
 }
 
 bool CopyOrMoveFiles(bool Copy, const std::string& Mask, const std::string& SrcDir, int32_t& Count,
-                     const std::string& DestDir) {
+                     const std::string& DestDir, TBulkFileGuard& Guard) {
   Count = 0;
   if (!DirUsable(SrcDir) || DestDir.empty()) return false;
   if (!sys::DirectoryExists(DestDir)) {
@@ -250,6 +251,7 @@ bool CopyOrMoveFiles(bool Copy, const std::string& Mask, const std::string& SrcD
   for (int32_t i = 1; i <= n; ++i) {
     StepProgress(i, n);
     std::string from = list.GetVal(i);
+    if (!Guard.MayTouch(from, Copy ? TBulkFileOp::Copy : TBulkFileOp::Move)) continue;
     std::string to = FreeTarget(DestDir, FileNameOf(from));
     bool ok = Copy ? sys::CopyFile(from, to, true) : MoveOne(from, to);
     if (ok) ++Count;

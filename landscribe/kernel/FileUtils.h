@@ -49,15 +49,34 @@ void CutLastPathElement(const std::string& Path, std::string& Result);
 
 // Deletes the files FindFilesInDir finds.
 void DeleteFilesInDir(const std::string& Mask, const std::string& Dir);
-// Deletes the files FindFilesInTree finds, with the progress window. Count
-// is the number of files actually deleted.
-[[nodiscard]] bool DeleteFilesInTree(const std::string& Mask, const std::string& Dir, int32_t& Count);
+
+// What the bulk operations below do to a file they found.
+enum class TBulkFileOp { Delete, Copy, Move };
+// Asked by a bulk operation before each file it found: files that belong
+// to someone's work (a map another program has open: its files, its work
+// copies, its journal, its lock file) are left where they are. The kernel
+// knows no maps; the map store's guard (TMapFilesGuard) knows them, holds
+// what it takes while the operation goes on, so that nobody takes a map in
+// the middle of it, and keeps the list of what it left for the operation's
+// report.
+class TBulkFileGuard {
+ public:
+  virtual ~TBulkFileGuard() = default;
+  // Whether File may be deleted, copied or moved now.
+  [[nodiscard, gnu::warn_unused_result]] virtual bool MayTouch(const std::string& File, TBulkFileOp Op) = 0;
+};
+
+// Deletes the files FindFilesInTree finds that Guard lets it touch, with
+// the progress window. Count is the number of files actually deleted.
+[[nodiscard]] bool DeleteFilesInTree(const std::string& Mask, const std::string& Dir, int32_t& Count,
+                                     TBulkFileGuard& Guard);
 // Copies (Copy true) or moves the files FindFilesInSubDirs finds in SrcDir
-// to DestDir, asking to create DestDir when it is missing. A name taken in
-// DestDir gets _1, _2, ... before its extension; nothing is overwritten.
-// Count is the number of files actually copied or moved.
+// that Guard lets it touch to DestDir, asking to create DestDir when it is
+// missing. A name taken in DestDir gets _1, _2, ... before its extension;
+// nothing is overwritten. Count is the number of files actually copied or
+// moved.
 [[nodiscard]] bool CopyOrMoveFiles(bool Copy, const std::string& Mask, const std::string& SrcDir, int32_t& Count,
-                                   const std::string& DestDir);
+                                   const std::string& DestDir, TBulkFileGuard& Guard);
 
 // Upper case, Cyrillic letters included.
 std::string UpperCaseAnsiStr(std::string_view S);

@@ -10,6 +10,8 @@
 #include "landscribe/kernel/Smoothing.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapFilesGuard.h"
+#include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -508,11 +510,20 @@ void CloseAllMapFiles() {
   }
 }
 
-void DeleteSmallMaps(int32_t MinCount, const TStringCont& Files, int32_t& Count) {
+void DeleteSmallMaps(int32_t MinCount, const TStringCont& Files, int32_t& Count, std::vector<std::string>* InUse) {
   Count = 0;
   if (WorkMap2 == nullptr) return;
   for (int32_t i = 1; i <= Files.Count(); ++i) {
     const std::string name = Files.GetVal(i);
+    // The map's lock from its count to its deletion: one another program
+    // has open is left (and named), and none opens it in between.
+    sys::FileLock lock;
+    if (!TakeMapLock(lock, name)) {
+      // Named once, by the map's own name: its work copies are listed too.
+      const std::string map = ReportedMapName(MapOwningName(name));
+      if (InUse != nullptr && std::find(InUse->begin(), InUse->end(), map) == InUse->end()) InUse->push_back(map);
+      continue;
+    }
     WorkMap2->Close();
     int32_t err = 0;
     if (!WorkMap2->Open(name.c_str(), false, err)) continue;

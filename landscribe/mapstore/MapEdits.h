@@ -105,8 +105,9 @@ void TellWrittenFiles(const std::vector<std::string>& Files);
 // Closes every open map; the project's map count stays.
 void CloseAllMapFiles();
 // Deletes every listed map with fewer than MinCount objects; Count := maps
-// deleted.
-void DeleteSmallMaps(int32_t MinCount, const TStringCont& Files, int32_t& Count);
+// deleted. A map another program has open is left, and named in InUse.
+void DeleteSmallMaps(int32_t MinCount, const TStringCont& Files, int32_t& Count,
+                     std::vector<std::string>* InUse = nullptr);
 // Removes every occurrence of Substr from the name part of FileName;
 // returns how many were removed (0 for an empty Substr).
 int32_t RemoveSubstrFromFileName(const std::string& Substr, std::string& FileName);

@@ -22,12 +22,13 @@
 #include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/file.h"
+#include "platform/sys/filesteps.h"
 #include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
 #include "platform/sys/stream.h"
-#include "platform/sys/clock.h"
 #include "platform/sys/systemfile.h"
 #include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
@@ -1412,6 +1413,16 @@ bool TSFFile::SaveToFile(const char* FileName) {
 
 bool TSFFile::SaveFiles(const char* FileName) {
   if (!FlagLoadFromFile || !HaveMap()) return false;
+  // The files the map is saved from (its work copies, or its own files
+  // where it has none) removed from under it, by another program: their
+  // names find nothing to save from, and on its own files the map would be
+  // told saved into files that are no more. The first one missing is named.
+  const TMapFileNames from = MapFileNames(FlagFileBuf ? NameBufMap : FileNameIsx);
+  for (const std::string* f : {&from.SF, &from.MF, &from.HF}) {
+    if (sys::FileExists(*f)) continue;
+    sys::NoteRefusal(sys::ToSystemPath(*f), ENOENT);
+    return false;
+  }
   // Files cut short by another program would be saved with zeros where the
   // map was cut, over the map the person saved before.
   // A map made anew by this command was looked at when it was made, and

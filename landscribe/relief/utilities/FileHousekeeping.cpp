@@ -4,6 +4,7 @@
 
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapFilesGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapview/view/Navigation.h"
@@ -56,23 +57,30 @@ std::vector<std::string> MaskLines(const std::string& MemoText) {
 }
 
 int32_t MoveOrCopyByMasks(bool Copy, const std::vector<std::string>& Masks, const std::string& ReadDir,
-                          const std::string& WriteDir) {
+                          const std::string& WriteDir, std::vector<std::string>& InUse) {
   int32_t total = 0;
+  // One guard over every mask: a map's files found by several masks are
+  // held as one map to the end.
+  TMapFilesGuard guard;
   for (const std::string& mask : Masks) {
     int32_t n = 0;
-    (void)CopyOrMoveFiles(Copy, mask, ReadDir, n, WriteDir);  // n counts the files done; the total tells
+    (void)CopyOrMoveFiles(Copy, mask, ReadDir, n, WriteDir, guard);  // n counts the files done; the total tells
     total += n;
   }
+  InUse = guard.InUse();
   return total;
 }
 
-int32_t DeleteByMasks(const std::vector<std::string>& Masks, const std::string& ReadDir) {
+int32_t DeleteByMasks(const std::vector<std::string>& Masks, const std::string& ReadDir,
+                      std::vector<std::string>& InUse) {
   int32_t total = 0;
+  TMapFilesGuard guard;
   for (const std::string& mask : Masks) {
     int32_t n = 0;
-    (void)DeleteFilesInTree(mask, ReadDir, n);  // n counts the files deleted; the total tells
+    (void)DeleteFilesInTree(mask, ReadDir, n, guard);  // n counts the files deleted; the total tells
     total += n;
   }
+  InUse = guard.InUse();
   return total;
 }
 
@@ -84,14 +92,15 @@ int32_t CountByMasks(const std::vector<std::string>& Masks, const std::string& R
   return total;
 }
 
-int32_t DeleteSmallMapsInTree(int32_t MinCount, const std::string& Dir) {
+int32_t DeleteSmallMapsInTree(int32_t MinCount, const std::string& Dir, std::vector<std::string>& InUse) {
+  InUse.clear();
   TStringCont list;
   if (!FindFilesInTree("*.sf", Dir, list) || list.Count() == 0) return -1;
   // The listed maps may be open: they are closed (changed ones offered for
   // saving) before any is deleted.
   if (!MapListSeams().CloseAllMaps()) return -1;
   int32_t count = 0;
-  DeleteSmallMaps(MinCount, list, count);
+  DeleteSmallMaps(MinCount, list, count, &InUse);
   return count;
 }
 
@@ -112,8 +121,10 @@ void SplitName(const std::string& Path, std::string& Base, std::string& Ext) {
 
 }  // namespace
 
-bool CleanMapNamesInTree(const std::string& Text, const std::string& Dir, int32_t& Renamed) {
+bool CleanMapNamesInTree(const std::string& Text, const std::string& Dir, int32_t& Renamed,
+                         std::vector<std::string>& InUse) {
   Renamed = 0;
+  InUse.clear();
   std::vector<std::string> files;
   TStringCont list;
   for (const char* mask : {"*.sf", "*.mf", "*.hf"}) {
@@ -128,7 +139,10 @@ bool CleanMapNamesInTree(const std::string& Text, const std::string& Dir, int32_
     SplitName(f, base, ext);
     sets[base].push_back(f);
   }
+  // A map another program has open keeps its names.
+  TMapFilesGuard guard;
   for (auto& [base, set] : sets) {
+    if (!guard.MayTouch(set.front(), TBulkFileOp::Move)) continue;
     std::vector<std::pair<std::string, std::string>> moves;
     bool clear = true;
     for (const std::string& f : set) {
@@ -154,5 +168,6 @@ bool CleanMapNamesInTree(const std::string& Text, const std::string& Dir, int32_
     }
     Renamed += int32_t(moves.size());
   }
+  InUse = guard.InUse();
   return true;
 }

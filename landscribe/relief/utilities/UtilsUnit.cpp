@@ -5,22 +5,23 @@
 #include <string>
 #include <vector>
 
-#include "landscribe/mapstore/ProjectTables.h"
-#include "landscribe/mapstore/SfFile.h"
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/kernel/MessagePump.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
-#include "landscribe/mapview/view/Navigation.h"
+#include "landscribe/mapstore/MapFilesGuard.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapview/render/Redraw.h"
+#include "landscribe/mapview/view/Navigation.h"
 #include "landscribe/relief/utilities/CoordRecalc.h"
 #include "landscribe/relief/utilities/DemSpotHeights.h"
 #include "landscribe/relief/utilities/FileHousekeeping.h"
 #include "landscribe/relief/utilities/LineJoining.h"
-#include "landscribe/relief/utilities/Pickets.h"
 #include "landscribe/relief/utilities/MapCutting.h"
 #include "landscribe/relief/utilities/MetricControl.h"
 #include "landscribe/relief/utilities/ParamProjUnit.h"
+#include "landscribe/relief/utilities/Pickets.h"
 #include "landscribe/relief/utilities/SpecialObjects.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 
@@ -583,8 +584,9 @@ void TUtilsForm::SpeedButton24Click() {
     CutLastPathElement(LastFolder, start);
     SelectFolderDialog("Выберите каталог с картами", start, nullptr, LastFolder);
     if (LastFolder.empty()) return;
-    const int32_t n = DeleteSmallMapsInTree(limit, LastFolder);
-    if (n >= 0) ui::ShowMessage("Удалено " + std::to_string(n) + " карт");
+    std::vector<std::string> inUse;
+    const int32_t n = DeleteSmallMapsInTree(limit, LastFolder, inUse);
+    if (n >= 0) ui::ShowMessage("Удалено " + std::to_string(n) + " карт" + MapsInUseText(inUse));
   });
 }
 
@@ -596,9 +598,10 @@ void TUtilsForm::SpeedButton25Click() {
     SelectFolderDialog("Выберите каталог с картами", start, nullptr, LastFolder);
     if (LastFolder.empty()) return;
     int32_t renamed = 0;
-    if (!CleanMapNamesInTree(text, LastFolder, renamed)) return;
-    ui::ShowMessage("Почищены имена " + std::to_string(renamed) + " файлов (" + std::to_string(renamed / 3) +
-                    " карт)");
+    std::vector<std::string> inUse;
+    if (!CleanMapNamesInTree(text, LastFolder, renamed, inUse)) return;
+    ui::ShowMessage("Почищены имена " + std::to_string(renamed) + " файлов (" + std::to_string(renamed / 3) + " карт)" +
+                    MapsInUseText(inUse));
   });
 }
 
@@ -707,8 +710,10 @@ void TUtilsForm::MoveOrCopyFiles(bool Copy) {
   Guarded([this, Copy] {
     const std::vector<std::string> masks = MaskLines(MemoMasks->Text());
     if (masks.empty() || LabeledEditReadDir->Text().empty() || LabeledEditWriteDir->Text().empty()) return;
-    const int32_t n = MoveOrCopyByMasks(Copy, masks, LabeledEditReadDir->Text(), LabeledEditWriteDir->Text());
-    ui::ShowMessage(std::string(Copy ? "Откопировано " : "Перемещено ") + std::to_string(n) + " файлов");
+    std::vector<std::string> inUse;
+    const int32_t n = MoveOrCopyByMasks(Copy, masks, LabeledEditReadDir->Text(), LabeledEditWriteDir->Text(), inUse);
+    ui::ShowMessage(std::string(Copy ? "Откопировано " : "Перемещено ") + std::to_string(n) + " файлов" +
+                    MapsInUseText(inUse));
   });
 }
 
@@ -720,8 +725,9 @@ void TUtilsForm::SpeedButton18Click() {
   Guarded([this] {
     const std::vector<std::string> masks = MaskLines(MemoMasks->Text());
     if (masks.empty() || LabeledEditReadDir->Text().empty()) return;
-    const int32_t n = DeleteByMasks(masks, LabeledEditReadDir->Text());
-    ui::ShowMessage("Удалено " + std::to_string(n) + " файлов");
+    std::vector<std::string> inUse;
+    const int32_t n = DeleteByMasks(masks, LabeledEditReadDir->Text(), inUse);
+    ui::ShowMessage("Удалено " + std::to_string(n) + " файлов" + MapsInUseText(inUse));
   });
 }
 

@@ -90,6 +90,29 @@ class KilledCommandTest : public WorkCopyTest {
       }
     }
   }
+  static bool SameObjects(const std::vector<TReadObj>& A, const std::vector<TReadObj>& B) {
+    if (A.size() != B.size()) return false;
+    for (size_t i = 0; i < A.size(); ++i) {
+      if (A[i].Code != B[i].Code || A[i].Attr != B[i].Attr || A[i].Points.size() != B[i].Points.size()) return false;
+      for (size_t j = 0; j < A[i].Points.size(); ++j)
+        if (A[i].Points[j].X != B[i].Points[j].X || A[i].Points[j].Y != B[i].Points[j].Y) return false;
+    }
+    return true;
+  }
+  // The objects of the map File's own files as they are, read from a copy
+  // with nothing beside it.
+  std::vector<TReadObj> AsLeft(const std::string& File) {
+    const TMapFileNames from = MapFileNames(File), to = MapFileNames(Path("asleft.sf"));
+    EXPECT_TRUE(sys::CopyFile(from.SF, to.SF, false) && sys::CopyFile(from.MF, to.MF, false) &&
+                sys::CopyFile(from.HF, to.HF, false));
+    ISFFile* sf = nullptr;
+    CreateSFFile(sf);
+    int32_t err = 0;
+    std::vector<TReadObj> objs;
+    if (sf->Open(to.SF.c_str(), false, err)) objs = ReadObjects(sf);
+    FreeSFFile(sf);
+    return objs;
+  }
   // Files of Folder whose names hold Part.
   static int FilesIn(const std::string& Folder, const std::string& Part) {
     int n = 0;
@@ -294,6 +317,54 @@ TEST_F(KilledCommandTest, AToolTakesTheMapAsBeforeAKilledCommand) {
   EXPECT_EQ(FilesIn(folder, ".keep~"), 0);
   EXPECT_EQ(FilesIn(folder, "$$tool"), 0);
   std::filesystem::remove_all(sys::ToSystemPath(folder));
+}
+
+// The file utilities take a map a killed program left a command half done
+// in as an open would: moved by the masks as they stand, it is put back
+// first, and the map in its new place holds what it held before that
+// command, with no journal left behind.
+TEST_F(KilledCommandTest, MovedByMaskTheMapIsAsBeforeAKilledCommand) {
+  const std::vector<TReadObj> before = Before();
+  // A kill after the command had changed the map's files: as it left them,
+  // read where no lock file tells of a killed program, they differ.
+  const killtest::TChildRun whole = killtest::RunChild(kChildOnOwnFiles, 0);
+  ASSERT_TRUE(whole.Passed);
+  std::filesystem::remove_all(sys::ToSystemPath(whole.Folder));
+  std::string folder;
+  for (const int64_t k : {whole.Steps, whole.Steps - 1, whole.Steps * 2 / 3, whole.Steps / 2}) {
+    const killtest::TChildRun run = killtest::RunChild(kChildOnOwnFiles, k);
+    const std::string map = run.Folder + "/k.sf";
+    if (run.Killed && JournalHoldsACommand(map) && !SameObjects(AsLeft(map), before)) {
+      folder = run.Folder;
+      break;
+    }
+    std::filesystem::remove_all(sys::ToSystemPath(run.Folder));
+  }
+  ASSERT_FALSE(folder.empty()) << "no kill left the map's files changed";
+  // The folder of the killed program under the utilities' read folder (the
+  // same file system: its files stay the files the journal names).
+  ASSERT_TRUE(std::filesystem::create_directories(sys::ToSystemPath(Path("src"))));
+  std::filesystem::rename(sys::ToSystemPath(folder), sys::ToSystemPath(Path("src/k")));
+  MakeWindow(UtilsForm);
+  form_->SpeedButtonUtil->Click();
+  UtilsForm->LabeledEditReadDir->SetText(Path("src"));
+  UtilsForm->LabeledEditWriteDir->SetText(Path("moved"));
+  answers_.AnswerMessage(ui::mrYes);  // the write folder is made
+  const size_t asked = answers_.Questions().size();
+  UtilsForm->SpeedButton15->Click();
+  EXPECT_EQ(MessagesSince(asked), (std::vector<std::string>{"Каталога" + Path("moved") + " не существует.  Создать?",
+                                                            "Перемещено 3 файлов"}));
+
+  ISFFile* moved = nullptr;
+  CreateSFFile(moved);
+  int32_t err = 0;
+  std::vector<TReadObj> objs;
+  EXPECT_TRUE(moved->Open(Path("moved/k.sf").c_str(), false, err)) << err;
+  objs = ReadObjects(moved);
+  FreeSFFile(moved);
+  ExpectSame(objs, before);
+  EXPECT_EQ(FilesIn(Path("src/k"), ".keep~"), 0);
+  EXPECT_EQ(FilesIn(Path("moved"), ".keep~"), 0);
 }
 
 // A journal beside left work copies that is not theirs (here: not a journal

@@ -12,9 +12,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "landscribe/mapstore/KeepJournal.h"
+#include "landscribe/mapstore/MapFilesGuard.h"
 #include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/NewMapBuild.h"
@@ -35,11 +37,13 @@ namespace {
 constexpr const char* kMapVar = "LS_SECOND_PROGRAM_MAP";
 constexpr const char* kReportVar = "LS_SECOND_PROGRAM_REPORT";
 constexpr const char* kHoldVar = "LS_SECOND_PROGRAM_HOLD";
+constexpr const char* kDrawVar = "LS_SECOND_PROGRAM_DRAW";
 
 // The second program: this test program started again with the map on the
 // "command line", as the person starts it. Its report: the number of maps
 // it opened on the first line, then every message it showed, one a line
-// (Windows-1251 as shown). Run only by the tests below, which start it.
+// (Windows-1251 as shown). Told to, it draws a line on the map and leaves
+// it unsaved. Run only by the tests below, which start it.
 TEST_F(WorkCopyTest, DISABLED_SecondProgram) {
   const char* map = std::getenv(kMapVar);
   const char* report = std::getenv(kReportVar);
@@ -47,6 +51,10 @@ TEST_F(WorkCopyTest, DISABLED_SecondProgram) {
   CommandLineParams = {map};
   StartTicks();
   CommandLineParams.clear();
+  if (std::getenv(kDrawVar) != nullptr && Project.Count == 1) {
+    SetView(1.0, 20, 540);
+    DrawLine();
+  }
   std::string text = std::to_string(Project.Count) + "\n";
   for (const auto& q : answers_.Questions())
     if (q.what == "message") text += q.text + "\n";
@@ -71,8 +79,8 @@ class OtherProgramTest : public WorkCopyTest {
     WorkCopyTest::TearDown();
   }
   // Starts the second program on File; Hold: it keeps the map open until
-  // it is killed.
-  void StartSecond(const std::string& File, bool Hold) {
+  // it is killed; Draw: it draws a line there first.
+  void StartSecond(const std::string& File, bool Hold, bool Draw = false) {
     report_ = Path("second.txt");
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -84,6 +92,7 @@ class OtherProgramTest : public WorkCopyTest {
     env.push_back(std::string(kMapVar) + "=" + sys::ToSystemPath(File));
     env.push_back(std::string(kReportVar) + "=" + sys::ToSystemPath(report_));
     if (Hold) env.push_back(std::string(kHoldVar) + "=1");
+    if (Draw) env.push_back(std::string(kDrawVar) + "=1");
     std::vector<std::string> args = {"/proc/self/exe", "--gtest_also_run_disabled_tests",
                                      "--gtest_filter=WorkCopyTest.DISABLED_SecondProgram"};
     std::vector<char*> argv, envp;
@@ -142,6 +151,16 @@ class OtherProgramTest : public WorkCopyTest {
     for (const std::string& f : MapLeftoverNames(File)) ASSERT_TRUE(sys::WriteWholeFile(f, "left by a killed program"));
     for (const char* ext : {".sf", ".mf", ".hf"})
       ASSERT_TRUE(sys::CopyFile(ChangeFileExt(File, ext), ChangeFileExt(ToolCopyName(File), ext), false));
+  }
+  // The files of Folder by name, with their bytes.
+  static std::map<std::string, std::string> FolderBytes(const std::string& Folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(sys::ToSystemPath(Folder))) {
+      std::string bytes;
+      EXPECT_TRUE(sys::ReadWholeFile(sys::FromSystemPath(e.path().string()), bytes)) << e.path();
+      out[e.path().filename().string()] = bytes;
+    }
+    return out;
   }
   static int LeftoversThere(const std::string& File) {
     int n = 0;
@@ -371,6 +390,85 @@ TEST_F(OtherProgramTest, AMapAnotherProgramHasOpenIsNotDeleted) {
   for (const char* ext : {".sf", ".mf", ".hf"}) EXPECT_FALSE(sys::FileExists(ChangeFileExt(file, ext))) << ext;
   EXPECT_FALSE(sys::FileExists(MapLockFileName(file)));
   EXPECT_EQ(Asked("message", kMapInUseText + file), 2u);
+}
+
+// The file utilities ("Ut", "Файлы и каталоги") over a folder that holds a
+// map a second program has open, a line drawn there and not saved: copying,
+// moving and deleting by the masks as they stand, and the deletion of maps
+// with few objects, and the cleaning of map names, leave its files, its
+// work copies, its journal and its lock file as they are, and the report
+// names it; a map nobody has open beside it goes as before. Once the second program is gone, its map goes
+// too.
+TEST_F(OtherProgramTest, TheFileUtilitiesLeaveAMapAnotherProgramHasOpen) {
+  for (const char* sub : {"src/held", "src/free", "dst"})
+    ASSERT_TRUE(std::filesystem::create_directories(sys::ToSystemPath(Path(sub))));
+  const std::string file =
+      WriteMap("src/held/held.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  StartSecond(file, true, true);
+  ASSERT_EQ(Report(false), std::vector<std::string>{"1"});
+  const std::map<std::string, std::string> held = FolderBytes(Path("src/held"));
+  // Its three files, its three work copies, its journal and its lock file.
+  ASSERT_EQ(held.size(), 8u);
+  const std::string named = "\n" + std::string(kMapInUseText) + ReportedMapName(file);
+
+  MakeWindow(UtilsForm);
+  form_->SpeedButtonUtil->Click();
+  ASSERT_TRUE(UtilsForm->Visible());
+  UtilsForm->LabeledEditReadDir->SetText(Path("src"));
+  UtilsForm->LabeledEditWriteDir->SetText(Path("dst"));
+  struct Row {
+    ui::SpeedButton* button;
+    const char* told;
+    bool freeStays;  // the free map is still at its place after it
+  };
+  const Row rows[] = {
+      {UtilsForm->SpeedButton21, "Откопировано 3 файлов", true},
+      {UtilsForm->SpeedButton15, "Перемещено 3 файлов", false},
+      {UtilsForm->SpeedButton18, "Удалено 3 файлов", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.told);
+    const std::string free = Path("src/free/free.sf");
+    if (!sys::FileExists(free))
+      WriteMap("src/free/free.sf", {Obj("30000000", '3', Box(60, 60, 440, 440))}, TFrame{0, 0, 500, 500});
+    const size_t asked = answers_.Questions().size();
+    row.button->Click();
+    ASSERT_EQ(answers_.Questions().size(), asked + 1);
+    EXPECT_EQ(answers_.Questions().back().text, row.told + named);
+    EXPECT_EQ(FolderBytes(Path("src/held")), held);
+    EXPECT_EQ(sys::FileExists(free), row.freeStays);
+    for (const auto& [name, bytes] : FolderBytes(Path("dst"))) EXPECT_EQ(name.find("held"), std::string::npos) << name;
+  }
+
+  // Maps of fewer than five objects: the free one goes, the held one is
+  // named.
+  WriteMap("src/free/free.sf", {Obj("30000000", '3', Box(60, 60, 440, 440))}, TFrame{0, 0, 500, 500});
+  UtilsForm->LabeledEditMinObjects->SetText("5");
+  answers_.AnswerFolder(Path("src"));
+  const size_t asked = answers_.Questions().size();
+  UtilsForm->SpeedButton24->Click();
+  ASSERT_EQ(answers_.Questions().size(), asked + 2);  // the folder, the report
+  EXPECT_EQ(answers_.Questions().back().text, "Удалено 1 карт" + named);
+  EXPECT_FALSE(sys::FileExists(Path("src/free/free.sf")));
+  EXPECT_EQ(FolderBytes(Path("src/held")), held);
+
+  // Names cleaned of "e": the free map's, not the held one's.
+  WriteMap("src/free/free.sf", {Obj("30000000", '3', Box(60, 60, 440, 440))}, TFrame{0, 0, 500, 500});
+  UtilsForm->LabeledEditNameChars->SetText("e");
+  answers_.AnswerFolder(Path("src"));
+  UtilsForm->SpeedButton25->Click();
+  EXPECT_EQ(answers_.Questions().back().text, "Почищены имена 3 файлов (1 карт)" + named);
+  EXPECT_TRUE(sys::FileExists(Path("src/free/fr.sf")));
+  EXPECT_EQ(FolderBytes(Path("src/held")), held);
+
+  // Gone, the program leaves its map to the deletion: the three files and
+  // the three work copies the masks find.
+  std::filesystem::remove_all(sys::ToSystemPath(Path("src/free")));
+  KillSecond();
+  UtilsForm->SpeedButton18->Click();
+  EXPECT_EQ(answers_.Questions().back().text, "Удалено 6 файлов");
+  for (const auto& [name, bytes] : FolderBytes(Path("src/held")))
+    EXPECT_NE(name.find(".keep~"), std::string::npos) << name;
 }
 
 // A tool that works on a copy of a map the window has not open (the

@@ -54,6 +54,58 @@ TEST_F(WorkCopiesTest, DecliningTheSaveLeavesTheFilesAsOpened) {
   }
 }
 
+// A map whose files were removed from under it while it was open (by
+// another program, or by hand): where its work copies are still there, the
+// save writes the map anew from them; where the files it is saved from are
+// gone too (its work copies, or its own files when it is open on them), the
+// save names the file missing and why, and the map stays changed, so that
+// closing it still asks.
+TEST_F(WorkCopiesTest, ASaveOfAMapWhoseFilesWereRemoved) {
+  struct Case {
+    const char* Name;
+    bool OnCopies;       // "Работа с файлом-копией"
+    bool CopiesRemoved;  // the work copies went with the map's files
+  } cases[] = {{"copies", true, false}, {"all", true, true}, {"own", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file =
+        WriteMap(std::string(c.Name) + ".sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+    WorkOnCopy = c.OnCopies;
+    CommandLineParams = {file};
+    StartTicks();
+    CommandLineParams.clear();
+    ASSERT_EQ(Project.Count, 1);
+    SetView(1.0, 20, 540);
+    DrawLine();
+    ISFFile* shown = Project.ElProject[1].SFFile;
+    const std::vector<std::string> codes = Codes(shown);
+    ASSERT_EQ(codes.size(), 2u);
+    const TMapFileNames own = MapFileNames(file), work = WorkCopyNames(file);
+    for (const std::string* f : {&own.SF, &own.MF, &own.HF}) ASSERT_TRUE(sys::DeleteFile(*f));
+    if (c.CopiesRemoved) {
+      for (const std::string* f : {&work.SF, &work.MF, &work.HF}) ASSERT_TRUE(sys::DeleteFile(*f));
+    }
+
+    const size_t asked = answers_.Questions().size();
+    form_->sbSave->SetEnabled(true);
+    form_->sbSave->Click();
+    const std::string missing = !c.OnCopies ? own.SF : c.CopiesRemoved ? work.SF : std::string();
+    if (missing.empty()) {
+      EXPECT_EQ(answers_.Questions().size(), asked);
+      EXPECT_FALSE(shown->GetChanged());
+      EXPECT_EQ(CodesOf(file), codes);
+    } else {
+      ASSERT_EQ(answers_.Questions().size(), asked + 1);
+      EXPECT_EQ(answers_.Questions().back().text, "Не удалось сохранить:\n" + file + ": " +
+                                                      sys::FromSystemPath(sys::ToSystemPath(missing)) +
+                                                      " — нет такой папки или файла");
+      EXPECT_TRUE(shown->GetChanged());
+    }
+    CloseAllMapFiles();
+    Project.Count = 0;
+  }
+}
+
 // The recalculation of the utilities, saved with "_tr": the recalculated
 // map is the new file, named to the person; the opened one is untouched on
 // disk and, open in the window, stays as it was with its unsaved edit, so

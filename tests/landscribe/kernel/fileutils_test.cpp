@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <sstream>
-#include <unistd.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "landscribe/kernel/PolyMetric.h"
@@ -126,8 +127,24 @@ TEST(FileUtils, SearchesOneOrTwoLevelsDeep) {
   }
 }
 
+// A guard that lets every file be touched, or none whose name holds Kept;
+// it notes what it was asked.
+class TestGuard final : public TBulkFileGuard {
+ public:
+  explicit TestGuard(std::string Kept = std::string()) : kept_(std::move(Kept)) {}
+  bool MayTouch(const std::string& File, TBulkFileOp Op) override {
+    asked.emplace_back(File, Op);
+    return kept_.empty() || File.find(kept_) == std::string::npos;
+  }
+  std::vector<std::pair<std::string, TBulkFileOp>> asked;
+
+ private:
+  std::string kept_;
+};
+
 TEST(FileUtils, CopyMoveAndDeleteCountWhatSucceeded) {
   TempTree t;
+  TestGuard all;
   t.Dir("src");
   t.Dir("src\\S");
   t.File("src\\S\\x.sf", "new");
@@ -138,7 +155,7 @@ TEST(FileUtils, CopyMoveAndDeleteCountWhatSucceeded) {
   t.File("dst\\x_1.sf", "old1");
 
   int32_t count = -1;
-  ASSERT_TRUE(CopyOrMoveFiles(true, "*.sf", t.Path("src"), count, t.Path("dst")));
+  ASSERT_TRUE(CopyOrMoveFiles(true, "*.sf", t.Path("src"), count, t.Path("dst"), all));
   EXPECT_EQ(count, 2);
   std::string text;
   ASSERT_TRUE(sys::ReadWholeFile(t.Path("dst\\x_2.sf"), text));
@@ -149,7 +166,7 @@ TEST(FileUtils, CopyMoveAndDeleteCountWhatSucceeded) {
   EXPECT_TRUE(sys::FileExists(t.Path("src\\S\\x.sf")));
 
   // Moving: the sources go, names are made free again.
-  ASSERT_TRUE(CopyOrMoveFiles(false, "*.sf", t.Path("src"), count, t.Path("dst")));
+  ASSERT_TRUE(CopyOrMoveFiles(false, "*.sf", t.Path("src"), count, t.Path("dst"), all));
   EXPECT_EQ(count, 2);
   EXPECT_FALSE(sys::FileExists(t.Path("src\\S\\x.sf")));
   EXPECT_TRUE(sys::FileExists(t.Path("dst\\x_3.sf")));
@@ -160,7 +177,7 @@ TEST(FileUtils, CopyMoveAndDeleteCountWhatSucceeded) {
   {
     ui::ScriptedInteraction script;
     script.AnswerMessage(ui::mrNo);
-    EXPECT_FALSE(CopyOrMoveFiles(true, "*.sf", t.Path("src"), count, t.Path("new")));
+    EXPECT_FALSE(CopyOrMoveFiles(true, "*.sf", t.Path("src"), count, t.Path("new"), all));
     EXPECT_EQ(count, 0);
     ASSERT_EQ(script.Questions().size(), 1u);
     EXPECT_EQ(script.Questions()[0].text, "Каталога" + t.Path("new") + " не существует.  Создать?");
@@ -169,7 +186,7 @@ TEST(FileUtils, CopyMoveAndDeleteCountWhatSucceeded) {
   {
     ui::ScriptedInteraction script;
     script.AnswerMessage(ui::mrYes);
-    EXPECT_TRUE(CopyOrMoveFiles(true, "*.sf", t.Path("src"), count, t.Path("new")));
+    EXPECT_TRUE(CopyOrMoveFiles(true, "*.sf", t.Path("src"), count, t.Path("new"), all));
     EXPECT_EQ(count, 1);
     EXPECT_TRUE(sys::FileExists(t.Path("new\\z.sf")));
   }
@@ -179,21 +196,21 @@ TEST(FileUtils, CopyMoveAndDeleteCountWhatSucceeded) {
     ui::ScriptedInteraction script;
     script.AnswerMessage(ui::mrYes);
     script.AnswerMessage(ui::mrOk);
-    EXPECT_FALSE(CopyOrMoveFiles(true, "*.sf", t.Path("src"), count, t.Path("src\\top.sf\\sub")));
+    EXPECT_FALSE(CopyOrMoveFiles(true, "*.sf", t.Path("src"), count, t.Path("src\\top.sf\\sub"), all));
     EXPECT_EQ(count, 0);
     ASSERT_EQ(script.Questions().size(), 2u);
     EXPECT_EQ(script.Questions()[1].text, "Не могу создать каталог " + t.Path("src\\top.sf\\sub"));
   }
-  EXPECT_FALSE(CopyOrMoveFiles(true, "*.sf", t.Path("nothing"), count, t.Path("dst")));
-  EXPECT_FALSE(CopyOrMoveFiles(true, "*.sf", t.Path("src"), count, ""));
+  EXPECT_FALSE(CopyOrMoveFiles(true, "*.sf", t.Path("nothing"), count, t.Path("dst"), all));
+  EXPECT_FALSE(CopyOrMoveFiles(true, "*.sf", t.Path("src"), count, "", all));
 
   // Deleting in the tree: the destination holds its files directly.
-  ASSERT_TRUE(DeleteFilesInTree("*.SF", t.Path("dst"), count));
+  ASSERT_TRUE(DeleteFilesInTree("*.SF", t.Path("dst"), count, all));
   EXPECT_EQ(count, 6);
   TStringCont left;
   ASSERT_TRUE(FindFilesInDir("*.*", t.Path("dst"), left));
   EXPECT_EQ(left.Count(), 0);
-  EXPECT_FALSE(DeleteFilesInTree("*.sf", t.Path("gone"), count));
+  EXPECT_FALSE(DeleteFilesInTree("*.sf", t.Path("gone"), count, all));
   EXPECT_EQ(count, 0);
   DeleteFilesInDir("*.sf", t.Path("new"));
   EXPECT_FALSE(sys::FileExists(t.Path("new\\z.sf")));
@@ -283,6 +300,36 @@ TEST(FileUtils, FolderPickerAnswersThroughTheSeam) {
     script.CancelNext("folder");
     SelectFolderDialog("Каталог", "/tmp", nullptr, dir);
     EXPECT_EQ(dir, "");
+  }
+}
+
+// What the guard keeps stays where it is, uncounted, whatever the
+// operation; the rest goes, and the guard is asked once a file found, with
+// the operation.
+TEST(FileUtils, FilesTheGuardKeepsAreLeftWhereTheyAre) {
+  for (const TBulkFileOp op : {TBulkFileOp::Delete, TBulkFileOp::Copy, TBulkFileOp::Move}) {
+    SCOPED_TRACE(int(op));
+    TempTree t;
+    t.Dir("src");
+    t.Dir("src\\S");
+    t.File("src\\S\\held.sf", "held");
+    t.File("src\\S\\free.sf", "free");
+    t.Dir("dst");
+    TestGuard guard("held");
+    int32_t count = -1;
+    if (op == TBulkFileOp::Delete)
+      ASSERT_TRUE(DeleteFilesInTree("*.sf", t.Path("src"), count, guard));
+    else
+      ASSERT_TRUE(CopyOrMoveFiles(op == TBulkFileOp::Copy, "*.sf", t.Path("src"), count, t.Path("dst"), guard));
+    EXPECT_EQ(count, 1);
+    std::string text;
+    ASSERT_TRUE(sys::ReadWholeFile(t.Path("src\\S\\held.sf"), text));
+    EXPECT_EQ(text, "held");
+    EXPECT_FALSE(sys::FileExists(t.Path("dst\\held.sf")));
+    EXPECT_EQ(sys::FileExists(t.Path("src\\S\\free.sf")), op == TBulkFileOp::Copy);
+    EXPECT_EQ(sys::FileExists(t.Path("dst\\free.sf")), op != TBulkFileOp::Delete);
+    ASSERT_EQ(guard.asked.size(), 2u);
+    for (const auto& [file, asked] : guard.asked) EXPECT_EQ(asked, op) << file;
   }
 }
 

@@ -26,14 +26,16 @@ TEST_F(FilesTest, NameCleaningRenamesWholeSets) {
   MapIn("t", "a-b-c", 1);
   MapIn("t", "plain", 1);
   int32_t renamed = 0;
-  ASSERT_TRUE(CleanMapNamesInTree("-", Path("t"), renamed));
+  std::vector<std::string> inUse{"stale"};
+  ASSERT_TRUE(CleanMapNamesInTree("-", Path("t"), renamed, inUse));
   EXPECT_EQ(renamed, 3);
+  EXPECT_TRUE(inUse.empty());
   for (const char* e : {".sf", ".mf", ".hf"}) {
     EXPECT_TRUE(Exists(Path(std::string("t/abc") + e)));
     EXPECT_FALSE(Exists(Path(std::string("t/a-b-c") + e)));
   }
   // An empty text renames nothing.
-  ASSERT_TRUE(CleanMapNamesInTree("", Path("t"), renamed));
+  ASSERT_TRUE(CleanMapNamesInTree("", Path("t"), renamed, inUse));
   EXPECT_EQ(renamed, 0);
 }
 
@@ -42,7 +44,8 @@ TEST_F(FilesTest, NameCleaningNeverSplitsAMapSet) {
   // Only the ".mf" target exists: none of the three is renamed.
   ASSERT_TRUE(sys::WriteWholeFile(Path("t/xy.mf"), "other"));
   int32_t renamed = 0;
-  ASSERT_TRUE(CleanMapNamesInTree("-", Path("t"), renamed));
+  std::vector<std::string> inUse;
+  ASSERT_TRUE(CleanMapNamesInTree("-", Path("t"), renamed, inUse));
   EXPECT_EQ(renamed, 0);
   for (const char* e : {".sf", ".mf", ".hf"}) EXPECT_TRUE(Exists(Path(std::string("t/x-y") + e)));
   EXPECT_FALSE(Exists(Path("t/xy.sf")));
@@ -53,7 +56,9 @@ TEST_F(FilesTest, CountDeleteSmallMapsAndMasks) {
   for (int i = 0; i < 5; ++i) MapIn("s" + std::to_string(i), "m" + std::to_string(i), i);
   EXPECT_EQ(CountByMasks(MaskLines("*.sf\r\n*.MF\r\n\r\n *.Hf "), Path("")), 15);
   EXPECT_EQ(CountByMasks({"*.SF"}, Path("")), 5);
-  EXPECT_EQ(DeleteSmallMapsInTree(2, Path("")), 2);
+  std::vector<std::string> inUse{"stale"};
+  EXPECT_EQ(DeleteSmallMapsInTree(2, Path(""), inUse), 2);
+  EXPECT_TRUE(inUse.empty());
   EXPECT_EQ(CountByMasks({"*.sf"}, Path("")), 3);
   EXPECT_FALSE(Exists(Path("s0/m0.sf")));
   EXPECT_FALSE(Exists(Path("s1/m1.hf")));
@@ -64,11 +69,13 @@ TEST_F(FilesTest, CopyMoveAndDeleteByMasks) {
   MapIn("src/a", "m1", 1);
   MapIn("src/b", "m2", 1);
   ASSERT_TRUE(sys::CreateDir(Path("dst")));
-  EXPECT_EQ(MoveOrCopyByMasks(true, {"*.sf"}, Path("src"), Path("dst")), 2);
+  std::vector<std::string> inUse;
+  EXPECT_EQ(MoveOrCopyByMasks(true, {"*.sf"}, Path("src"), Path("dst"), inUse), 2);
   EXPECT_TRUE(Exists(Path("dst/m1.sf")));
-  EXPECT_EQ(MoveOrCopyByMasks(false, {"*.mf", "*.hf"}, Path("src"), Path("dst")), 4);
+  EXPECT_EQ(MoveOrCopyByMasks(false, {"*.mf", "*.hf"}, Path("src"), Path("dst"), inUse), 4);
   EXPECT_FALSE(Exists(Path("src/a/m1.mf")));
-  EXPECT_EQ(DeleteByMasks({"*.SF"}, Path("src")), 2);
+  EXPECT_EQ(DeleteByMasks({"*.SF"}, Path("src"), inUse), 2);
+  EXPECT_TRUE(inUse.empty());
   EXPECT_EQ(CountByMasks({"*.*"}, Path("src")), 0);
 }
 
