@@ -101,9 +101,10 @@ bool TMapFilesGuard::MayTouch(const std::string& File, TBulkFileOp Op) {
     // own running one and never a killed command's.
     const bool here = sys::FileLock::HeldHere(MapLockSystemPath(own));
     map.Busy = !Take(map, own);
-    // Without a lock file no program has made anything beside the map, a
-    // journal included (each makes its lock file stand first).
-    map.Left = !map.Busy && !here && map.Lock.Held() && !map.Lock.NothingLeft();
+    // A journal is looked for whether or not a lock file was left, as an
+    // open of the map looks for it: a person tidying the folder may have
+    // removed the lock file alone.
+    map.Left = !map.Busy && !here && map.Lock.Held();
   } else if (!map.Busy && !map.Lock.Held() && !map.Unsettled) {
     // Let go for others: another program may have opened it since.
     map.Busy = !Take(map, own);

@@ -322,7 +322,9 @@ TEST_F(KilledCommandTest, AToolTakesTheMapAsBeforeAKilledCommand) {
 // The file utilities take a map a killed program left a command half done
 // in as an open would: moved by the masks as they stand, it is put back
 // first, and the map in its new place holds what it held before that
-// command, with no journal left behind.
+// command, with no journal left behind; so too where a person tidying the
+// folder removed the lock file the killed program left, and the journal
+// alone tells of the command.
 TEST_F(KilledCommandTest, MovedByMaskTheMapIsAsBeforeAKilledCommand) {
   const std::vector<TReadObj> before = Before();
   // A kill after the command had changed the map's files: as it left them,
@@ -330,41 +332,48 @@ TEST_F(KilledCommandTest, MovedByMaskTheMapIsAsBeforeAKilledCommand) {
   const killtest::TChildRun whole = killtest::RunChild(kChildOnOwnFiles, 0);
   ASSERT_TRUE(whole.Passed);
   std::filesystem::remove_all(sys::ToSystemPath(whole.Folder));
-  std::string folder;
-  for (const int64_t k : {whole.Steps, whole.Steps - 1, whole.Steps * 2 / 3, whole.Steps / 2}) {
-    const killtest::TChildRun run = killtest::RunChild(kChildOnOwnFiles, k);
-    const std::string map = run.Folder + "/k.sf";
-    if (run.Killed && JournalHoldsACommand(map) && !SameObjects(AsLeft(map), before)) {
-      folder = run.Folder;
-      break;
-    }
-    std::filesystem::remove_all(sys::ToSystemPath(run.Folder));
-  }
-  ASSERT_FALSE(folder.empty()) << "no kill left the map's files changed";
-  // The folder of the killed program under the utilities' read folder (the
-  // same file system: its files stay the files the journal names).
-  ASSERT_TRUE(std::filesystem::create_directories(sys::ToSystemPath(Path("src"))));
-  std::filesystem::rename(sys::ToSystemPath(folder), sys::ToSystemPath(Path("src/k")));
   MakeWindow(UtilsForm);
   form_->SpeedButtonUtil->Click();
-  UtilsForm->LabeledEditReadDir->SetText(Path("src"));
-  UtilsForm->LabeledEditWriteDir->SetText(Path("moved"));
-  answers_.AnswerMessage(ui::mrYes);  // the write folder is made
-  const size_t asked = answers_.Questions().size();
-  UtilsForm->SpeedButton15->Click();
-  EXPECT_EQ(MessagesSince(asked), (std::vector<std::string>{"Каталога" + Path("moved") + " не существует.  Создать?",
-                                                            "Перемещено 3 файлов"}));
+  for (const bool lockFileRemoved : {false, true}) {
+    SCOPED_TRACE(lockFileRemoved ? "its lock file removed" : "its lock file left");
+    std::string folder;
+    for (const int64_t k : {whole.Steps, whole.Steps - 1, whole.Steps * 2 / 3, whole.Steps / 2}) {
+      const killtest::TChildRun run = killtest::RunChild(kChildOnOwnFiles, k);
+      const std::string map = run.Folder + "/k.sf";
+      if (run.Killed && JournalHoldsACommand(map) && !SameObjects(AsLeft(map), before)) {
+        folder = run.Folder;
+        break;
+      }
+      std::filesystem::remove_all(sys::ToSystemPath(run.Folder));
+    }
+    ASSERT_FALSE(folder.empty()) << "no kill left the map's files changed";
+    const std::string src = Path(lockFileRemoved ? "src2" : "src"), moved = Path(lockFileRemoved ? "moved2" : "moved");
+    // The folder of the killed program under the utilities' read folder
+    // (the same file system: its files stay the files the journal names).
+    ASSERT_TRUE(std::filesystem::create_directories(sys::ToSystemPath(src)));
+    std::filesystem::rename(sys::ToSystemPath(folder), sys::ToSystemPath(src + "/k"));
+    if (lockFileRemoved) {
+      ASSERT_TRUE(std::filesystem::remove(sys::ToSystemPath(src + "/k/k.sf.lock~")));
+    }
+    UtilsForm->LabeledEditReadDir->SetText(src);
+    UtilsForm->LabeledEditWriteDir->SetText(moved);
+    answers_.AnswerMessage(ui::mrYes);  // the write folder is made
+    const size_t asked = answers_.Questions().size();
+    UtilsForm->SpeedButton15->Click();
+    EXPECT_EQ(MessagesSince(asked),
+              (std::vector<std::string>{"Каталога" + moved + " не существует.  Создать?", "Перемещено 3 файлов"}));
 
-  ISFFile* moved = nullptr;
-  CreateSFFile(moved);
-  int32_t err = 0;
-  std::vector<TReadObj> objs;
-  EXPECT_TRUE(moved->Open(Path("moved/k.sf").c_str(), false, err)) << err;
-  objs = ReadObjects(moved);
-  FreeSFFile(moved);
-  ExpectSame(objs, before);
-  EXPECT_EQ(FilesIn(Path("src/k"), ".keep~"), 0);
-  EXPECT_EQ(FilesIn(Path("moved"), ".keep~"), 0);
+    ISFFile* sf = nullptr;
+    CreateSFFile(sf);
+    int32_t err = 0;
+    std::vector<TReadObj> objs;
+    EXPECT_TRUE(sf->Open((moved + "/k.sf").c_str(), false, err)) << err;
+    objs = ReadObjects(sf);
+    FreeSFFile(sf);
+    ExpectSame(objs, before);
+    EXPECT_EQ(FilesIn(src + "/k", ".keep~"), 0);
+    EXPECT_EQ(FilesIn(moved, ".keep~"), 0);
+  }
 }
 
 // A journal beside left work copies that is not theirs (here: not a journal
