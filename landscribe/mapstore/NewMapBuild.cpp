@@ -55,8 +55,11 @@ bool TNewMapBuild::Start() {
     TellMapInUse(fLock, fName);
     return false;
   }
-  // The lock file stands before the build's files are made beside the name.
-  if (!MarkMapLock(fLock, fName, true)) {
+  // The lock file stands before the build's files are made beside the name;
+  // one that cannot be made fails the build as its files would (the
+  // caller tells it).
+  if (!MarkMapLock(fLock, fName, false)) {
+    if (fLock.Last() != sys::FileLock::Result::Unavailable) TellMapInUse(fLock, fName);
     fLock.Release();
     return false;
   }

@@ -1328,8 +1328,10 @@ bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings) {
     return false;
   }
   // The lock file stands while the map's files are made anew: until the
-  // lock goes with the new ".sf" it guards the name.
-  if (!name.empty() && !MarkMapLock(fLock, name, true)) {
+  // lock goes with the new ".sf" it guards the name. One that cannot be
+  // made fails the new map as its files would (the caller tells it).
+  if (!name.empty() && !MarkMapLock(fLock, name, false)) {
+    if (fLock.Last() != sys::FileLock::Result::Unavailable) TellMapInUse(fLock, name);
     fLock.Release();
     return false;
   }
