@@ -156,16 +156,24 @@ namespace {
 bool TakeLock(sys::FileLock& Lock, const std::string& FileName, bool Spellings) {
   const std::string own = MapOwningName(FileName);
   std::string sf = sys::SpelledSystemPath(own), lock = MapLockSpelledPath(FileName);
+  // The file the last take locked (none: the name by its lock file alone).
+  std::string took = sf;
   sys::FileLock::Result got = Lock.Take(sf, lock);
-  if (got == sys::FileLock::Result::Missing && !Spellings) got = Lock.Take(std::string(), lock);
+  if (got == sys::FileLock::Result::Missing && !Spellings) {
+    took.clear();
+    got = Lock.Take(took, lock);
+  }
   if (got == sys::FileLock::Result::Missing || got == sys::FileLock::Result::Unavailable) {
     // A map or a folder spelled otherwise than it is: found ignoring case.
     const std::string foundSf = sys::ToSystemPath(own), foundLock = MapLockSystemPath(FileName);
-    if (foundSf != sf || foundLock != lock) got = Lock.Take(foundSf, foundLock);
+    if (foundSf != sf || foundLock != lock) got = Lock.Take(took = foundSf, foundLock);
     sf = foundSf;
     lock = foundLock;
     // A name with no map yet: its lock file alone locks it.
-    if (got == sys::FileLock::Result::Missing) got = Lock.Take(std::string(), lock);
+    if (got == sys::FileLock::Result::Missing) {
+      took.clear();
+      got = Lock.Take(took, lock);
+    }
   }
   // A holder that cannot be judged from here: the person says whether its
   // program is closed. Asked again, a few times, only for a lock file
@@ -175,7 +183,7 @@ bool TakeLock(sys::FileLock& Lock, const std::string& FileName, bool Spellings) 
                        ui::MsgButtons::YesNoDefaultNo) != ui::mrYes)
       return false;
     const sys::LockFound gone = Lock.Found();
-    got = Lock.TakeOver(sf, lock, gone);
+    got = Lock.TakeOver(took, lock, gone);
   }
   switch (got) {
     case sys::FileLock::Result::Busy:

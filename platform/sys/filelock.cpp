@@ -530,7 +530,7 @@ TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out, TCtx& Ctx)
     const TGot g2 = MakeLockFile(Path, Ctx, fd, made, tried);
     unclaim();
     if (g2 == TGot::Got) {
-      Out = {fd, found, true};
+      Out = {fd, found, made == TTry::Refused};
       return TGot::Got;
     }
     // Made by another in the moment the name was free: judged again.
