@@ -3,7 +3,9 @@
 // refuses every flock and fcntl lock with ENOLCK, as a share mounted without
 // lock support refuses them. Processes the child starts run under it too
 // (a second program started by the test). The child's case is a DISABLED_
-// one, run only by its parent:
+// one, run only by its parent. With kOwnLocks the object grants every lock
+// call without locking and says every file system is a network one, as a
+// share whose locks are each computer's own (OwnLocks in the child):
 //
 //   TEST_F(F, DISABLED_WithoutLocks) {
 //     ASSERT_TRUE(nolocks::Refused());  // the object is there
@@ -13,8 +15,10 @@
 #pragma once
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,9 +51,30 @@ inline bool Refused() {
   return flockRefused && recordRefused;
 }
 
+// In the child: whether it runs where every lock is granted and locks
+// nothing, on a network file system.
+inline bool OwnLocks() {
+  if (std::getenv(kVar) == nullptr) return false;
+  char name[] = "/tmp/ls_ownlocks_XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) return false;
+  // A second description of the file would be refused by a real lock.
+  const int other = open(name, O_RDONLY | O_CLOEXEC);
+  unlink(name);
+  const bool granted = other >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && flock(other, LOCK_EX | LOCK_NB) == 0;
+  struct statfs fs;
+  const bool network = fstatfs(fd, &fs) == 0 && fs.f_type == NFS_SUPER_MAGIC;
+  if (other >= 0) close(other);
+  close(fd);
+  return granted && network;
+}
+
+inline constexpr const char* kNoLocks = LS_NO_SYSTEM_LOCKS_LIB;
+inline constexpr const char* kOwnLocks = LS_OWN_SYSTEM_LOCKS_LIB;
+
 // Runs the case Case (a filter) of this program in a child process under
-// the shared object; expects it to pass, and shows its output when not.
-inline void ExpectPasses(const std::string& Case) {
+// the shared object Lib; expects it to pass, and shows its output when not.
+inline void ExpectPasses(const std::string& Case, const char* Lib = kNoLocks) {
   std::vector<std::string> env;
   std::string asan = "verify_asan_link_order=0";
   for (char** e = environ; *e != nullptr; ++e) {
@@ -63,7 +88,7 @@ inline void ExpectPasses(const std::string& Case) {
     env.push_back(v);
   }
   env.push_back("ASAN_OPTIONS=" + asan);
-  env.push_back(std::string("LD_PRELOAD=") + LS_NO_SYSTEM_LOCKS_LIB);
+  env.push_back(std::string("LD_PRELOAD=") + Lib);
   env.push_back(std::string(kVar) + "=1");
   std::vector<char*> envp;
   for (std::string& v : env) envp.push_back(v.data());

@@ -264,7 +264,8 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
   const size_t n0 = std::min<size_t>(Files.size(), size_t(kMaxProjectMaps));
   bool spatial = false, any = false;
   std::vector<std::string> bad;
-  // Maps whose journal could not be settled: told once, not tried again.
+  // Maps whose journal could not be settled, or whose lock the person was
+  // asked about and declined: told once, not tried again.
   std::set<std::string> told;
   for (size_t i = 0; i < n0; ++i) {
     if (IsSpatialSetName(Files[i])) {
@@ -283,8 +284,9 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
       any = true;
       break;
     }
-    if (err == kOpenErrJournal) told.insert(Files[i]);
-    bad.push_back(OpenFailureLine(Files[i], err == kOpenErrInUse || err == kOpenErrJournal ? err : 0));
+    if (err == kOpenErrJournal || err == kOpenErrTold) told.insert(Files[i]);
+    bad.push_back(
+        OpenFailureLine(Files[i], err == kOpenErrInUse || err == kOpenErrJournal || err == kOpenErrTold ? err : 0));
   }
   if (!spatial && !any) {
     ReportBadMapFiles(bad);

@@ -20,6 +20,9 @@ std::string RefusalReason(int Errno) {
     case ENFILE: return "открыто слишком много файлов";
     case ETXTBSY:
     case EBUSY: return "файл занят";
+    // A lock file that names another program: the map is that program's.
+    case EWOULDBLOCK: return "карта открыта в другой программе";
+    case ENOLCK: return "файлы в папке не блокируются";
     default: return "ошибка системы " + std::to_string(Errno);
   }
 }

@@ -1,13 +1,19 @@
 #include "landscribe/mapstore/MapLock.h"
 
+#include <time.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <set>
 
 #include "landscribe/kernel/FileUtils.h"
+#include "landscribe/kernel/RefusalText.h"
 #include "landscribe/mapstore/SF_Types.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/file.h"
+#include "platform/sys/filesteps.h"
 #include "platform/sys/path.h"
 #include "platform/ui/interaction.h"
 
@@ -150,20 +156,38 @@ namespace {
 bool TakeLock(sys::FileLock& Lock, const std::string& FileName, bool Spellings) {
   const std::string own = MapOwningName(FileName);
   std::string sf = sys::SpelledSystemPath(own), lock = MapLockSpelledPath(FileName);
+  // The file the last take locked (none: the name by its lock file alone).
+  std::string took = sf;
   sys::FileLock::Result got = Lock.Take(sf, lock);
-  if (got == sys::FileLock::Result::Missing && !Spellings) got = Lock.Take(std::string(), lock);
+  if (got == sys::FileLock::Result::Missing && !Spellings) {
+    took.clear();
+    got = Lock.Take(took, lock);
+  }
   if (got == sys::FileLock::Result::Missing || got == sys::FileLock::Result::Unavailable) {
     // A map or a folder spelled otherwise than it is: found ignoring case.
     const std::string foundSf = sys::ToSystemPath(own), foundLock = MapLockSystemPath(FileName);
-    if (foundSf != sf || foundLock != lock) got = Lock.Take(foundSf, foundLock);
+    if (foundSf != sf || foundLock != lock) got = Lock.Take(took = foundSf, foundLock);
     sf = foundSf;
     lock = foundLock;
     // A name with no map yet: its lock file alone locks it.
-    if (got == sys::FileLock::Result::Missing) got = Lock.Take(std::string(), lock);
+    if (got == sys::FileLock::Result::Missing) {
+      took.clear();
+      got = Lock.Take(took, lock);
+    }
+  }
+  // A holder that cannot be judged from here: the person says whether its
+  // program is closed. Asked again, a few times, only for a lock file
+  // that has changed since the answer.
+  for (int asked = 0; got == sys::FileLock::Result::Unsure && asked < 3; ++asked) {
+    if (ui::MessageBox(TakeOverQuestion(own, Lock.Found()), std::string(), ui::MsgKind::Confirmation,
+                       ui::MsgButtons::YesNoDefaultNo) != ui::mrYes)
+      return false;
+    const sys::LockFound gone = Lock.Found();
+    got = Lock.TakeOver(took, lock, gone);
   }
   switch (got) {
     case sys::FileLock::Result::Busy:
-      return false;
+    case sys::FileLock::Result::Unsure: return false;
     case sys::FileLock::Result::Taken:
       if (Lock.SystemRefused()) TellNoSystemLock(lock);
       // The lock file of a program killed while it held the map: what it
@@ -182,6 +206,38 @@ bool TakeLock(sys::FileLock& Lock, const std::string& FileName, bool Spellings) 
 bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName) { return TakeLock(Lock, FileName, true); }
 
 bool TakeMapNameLock(sys::FileLock& Lock, const std::string& FileName) { return TakeLock(Lock, FileName, false); }
+
+std::string TakeOverQuestion(const std::string& Map, const sys::LockFound& Found) {
+  const time_t at = time_t(Found.Since);
+  struct tm t = {};
+  char since[32] = "?";
+  if (localtime_r(&at, &t) != nullptr)
+    std::snprintf(since, sizeof since, "%02d.%02d.%04d %02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
+                  t.tm_min);
+  return "Карта " + Map + " открыта на компьютере " + Found.Holder.Host + " с " + since + " (файл блокировки " +
+         sys::FromSystemPath(Found.LockPath) + "). Если там программа уже закрыта, карту можно открыть здесь. Открыть?";
+}
+
+bool MapLockDeclined(const sys::FileLock& Lock) { return !Lock.Held() && Lock.Last() == sys::FileLock::Result::Unsure; }
+
+void TellMapInUse(const sys::FileLock& Lock, const std::string& FileName) {
+  if (MapLockDeclined(Lock)) return;
+  ui::MessageBox(kMapInUseText + MapOwningName(FileName), std::string(), ui::MsgKind::Error);
+}
+
+bool MarkMapLock(sys::FileLock& Lock, const std::string& FileName, bool Tell) {
+  const sys::FileLock::Result got = Lock.Mark();
+  if (got == sys::FileLock::Result::Taken) return true;
+  const bool busy = got == sys::FileLock::Result::Busy || got == sys::FileLock::Result::Unsure;
+  const std::string lock = got == sys::FileLock::Result::Unsure ? Lock.Found().LockPath : MapLockSystemPath(FileName);
+  const int why = busy ? EWOULDBLOCK : Lock.Error() != 0 ? Lock.Error() : ENOLCK;
+  sys::NoteRefusal(lock, why);
+  if (Tell)
+    ui::MessageBox(busy ? kMapInUseText + MapOwningName(FileName)
+                        : kLockFileNotMadeText + sys::FromSystemPath(lock) + " — " + RefusalReason(why),
+                   std::string(), ui::MsgKind::Error);
+  return false;
+}
 
 void MapLockFollows(sys::FileLock& Lock, const std::string& SfName, const std::string& SystemPath) {
   if (UpperCaseAnsiStr(MapOwningName(SfName)) != UpperCaseAnsiStr(SfName)) return;

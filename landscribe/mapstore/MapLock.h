@@ -14,9 +14,20 @@
 // before the program first makes anything beside the map (work copies, a
 // tool's copy, a journal, a save's temporaries, a result's build), and it
 // goes with the last map object that closes the map. An open that only
-// reads a map makes no file. One left beside a map names a program that
-// was killed: the next program to take the map's lock takes it over and
-// removes what the killed one left beside the map.
+// reads a map makes no file. Nothing is made beside the map unless the
+// lock file stands naming this program (MarkMapLock): on a share whose
+// locks are each computer's own, two programs may both be granted the
+// system's lock, and the lock file is what keeps the second away.
+//
+// One left beside a map names a program that was killed, where the
+// system's lock of the map is granted on a local disk (sys::FileLock says
+// why that settles it): the next program to take the map's lock takes it
+// over and removes what the killed one left beside the map. Where no
+// system lock settles it (a share, a folder without locks) and it names a
+// program of another computer, or one this program cannot judge, the
+// person is asked, with the computer, the time and the lock file named,
+// whether that program is closed ("Нет" the default); "Да" takes it over
+// as a killed program's.
 #pragma once
 #include <string>
 #include <vector>
@@ -39,7 +50,8 @@ std::string MapLockSystemPath(const std::string& FileName);
 std::vector<std::string> MapLeftoverNames(const std::string& FileName);
 
 // Takes the lock of the map of FileName into Lock; false when another
-// running program holds it (Lock then holds nothing). When the lock file of
+// running program holds it, or the person, asked about a lock file of a
+// program that cannot be judged, said "Нет" (Lock then holds nothing). When the lock file of
 // a program that was killed holding it was there, what that program left
 // is removed first, under any spelling (the folder listed): a replacement
 // of the map's files it left half done is finished or undone
@@ -62,8 +74,28 @@ std::vector<std::string> MapLeftoverNames(const std::string& FileName);
 // goes with it.
 void MapLockFollows(sys::FileLock& Lock, const std::string& SfName, const std::string& SystemPath = std::string());
 
+// Makes the map's lock file stand before anything is made beside the map
+// of FileName (sys::FileLock::Mark); false when it names another program,
+// or cannot be made where it is needed: nothing may be made then. The
+// refusal is noted against the lock file (a busy one with EWOULDBLOCK), so
+// that a command's or a save's failure names it; Tell: the person is told
+// here (kMapInUseText, or kLockFileNotMadeText).
+[[nodiscard]] bool MarkMapLock(sys::FileLock& Lock, const std::string& FileName, bool Tell);
+// After TakeMapLock refused: whether the person was asked about the holder
+// and said "Нет", so that nothing more is to be told.
+[[nodiscard]] bool MapLockDeclined(const sys::FileLock& Lock);
+// Tells kMapInUseText and the map after TakeMapLock refused, unless the
+// person has just said "Нет" to the question about it.
+void TellMapInUse(const sys::FileLock& Lock, const std::string& FileName);
+
 // An open refused because another program has the map, followed by its name.
 inline constexpr const char* kMapInUseText = "Карта открыта в другой программе: ";
+// The question about a lock file of a program that cannot be judged from
+// here: the map, the computer, since when (the lock file's time, local
+// date and time), the lock file.
+std::string TakeOverQuestion(const std::string& Map, const sys::LockFound& Found);
+// Nothing made beside the map: followed by the lock file, " — " and why.
+inline constexpr const char* kLockFileNotMadeText = "Не удалось создать файл блокировки карты: ";
 // Told once a run when a map is opened in a folder where the system locks
 // no file.
 std::string NoSystemLockText(const std::string& Folder);

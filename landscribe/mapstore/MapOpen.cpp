@@ -141,7 +141,7 @@ bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, in
   // map object takes the lock too; this hold ends with the open.)
   sys::FileLock lock;
   if (!TakeMapLock(lock, FileName)) {
-    CodeErr = kOpenErrInUse;
+    CodeErr = MapLockDeclined(lock) ? kOpenErrTold : kOpenErrInUse;
     return false;
   }
   TRollBack back = TRollBack::None;
@@ -170,7 +170,7 @@ bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, in
 std::string MapOpenFailureText(const std::string& FileName, TMapOpenFor For, int32_t CodeErr,
                                const std::string& BadFormatText) {
   if (CodeErr == kOpenErrInUse) return kMapInUseText + FileName;
-  if (CodeErr == kOpenErrJournal) return std::string();
+  if (CodeErr == kOpenErrJournal || CodeErr == kOpenErrTold) return std::string();
   if (CodeErr < 2 || CodeErr > 4) return BadFormatText + FileName;
   const TMapFileNames work =
       For == TMapOpenFor::Window ? WorkCopyNames(FileName) : MapFileNames(ToolCopyName(FileName));

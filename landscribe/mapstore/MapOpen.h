@@ -66,8 +66,8 @@ std::string ToolCopyName(const std::string& FileName);
 
 // The line that names why FileName did not open with CodeErr: the map in
 // use by another program, the work copy that could not be made, or
-// BadFormatText followed by the file; empty for kOpenErrJournal, whose
-// reason has been told.
+// BadFormatText followed by the file; empty for kOpenErrJournal and
+// kOpenErrTold, whose reason has been told.
 std::string MapOpenFailureText(const std::string& FileName, TMapOpenFor For, int32_t CodeErr,
                                const std::string& BadFormatText);
 

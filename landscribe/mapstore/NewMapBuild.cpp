@@ -52,11 +52,17 @@ bool TNewMapBuild::Start() {
   // of the name opened by another program between the build's close and
   // the move would have its files replaced under it.
   if (!TakeMapNameLock(fLock, fName)) {
-    ui::MessageBox(kMapInUseText + MapOwningName(fName), std::string(), ui::MsgKind::Error);
+    TellMapInUse(fLock, fName);
     return false;
   }
-  // The lock file stands before the build's files are made beside the name.
-  (void)fLock.Mark();  // best effort: a folder where it cannot be made takes no build either
+  // The lock file stands before the build's files are made beside the name;
+  // one that cannot be made fails the build as its files would (the
+  // caller tells it).
+  if (!MarkMapLock(fLock, fName, false)) {
+    if (fLock.Last() != sys::FileLock::Result::Unavailable) TellMapInUse(fLock, fName);
+    fLock.Release();
+    return false;
+  }
   fStarted = true;
   // NewMap deletes a leftover of an earlier build under the work name; the
   // work name is ours, spelled one way only, and looked for only so.
@@ -130,7 +136,7 @@ bool TNewMapBatch::Remove(const std::string& Name) {
   // command's decision and the placement that deletes it.
   sys::FileLock lock;
   if (!TakeMapLock(lock, Name)) {
-    ui::MessageBox(kMapInUseText + MapOwningName(Name), std::string(), ui::MsgKind::Error);
+    TellMapInUse(lock, Name);
     return false;
   }
   fItems.push_back({std::string(), Name, std::move(lock)});

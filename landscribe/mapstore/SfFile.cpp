@@ -157,7 +157,7 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
   // A map another program works on is left alone: its files, its work
   // copies and whatever of it is being replaced.
   if (!FileNameIsx.empty() && !TakeMapLock(fLock, FileNameIsx)) {
-    CodeErr = kOpenErrInUse;
+    CodeErr = MapLockDeclined(fLock) ? kOpenErrTold : kOpenErrInUse;
     return false;
   }
   // A failure before the streams stand lets the lock go; one after it is
@@ -198,7 +198,9 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
     NameBufMap = names.SF;
     // The lock file stands before the copies are made: a program killed
     // while they are there leaves it, and the next open finds what it left.
-    (void)fLock.Mark();  // best effort: a folder where it cannot be made takes no copy either
+    // One that names another program, or cannot be made where it is the
+    // lock, leaves the map alone (told).
+    if (!FileNameIsx.empty() && !MarkMapLock(fLock, FileNameIsx, true)) return fail(kOpenErrTold);
     if (Copy) {
       const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
       const std::string* dst[3] = {&names.SF, &names.MF, &names.HF};

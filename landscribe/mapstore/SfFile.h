@@ -29,6 +29,10 @@ constexpr int32_t kOpenErrInUse = 6;
 // could not be settled (KeepJournal.h: not put back, or refused and not
 // set aside); the person has been told why, once.
 constexpr int32_t kOpenErrJournal = 7;
+// Open's CodeErr when the map's lock has been told of already: the person,
+// asked about a lock file of a program that cannot be judged, said "Нет",
+// or was told why the lock file could not be made (MapLock.h).
+constexpr int32_t kOpenErrTold = 8;
 // Work copies that closing could not delete: followed by the map's name, a
 // colon and the copies, one a line.
 inline constexpr const char* kWorkCopiesLeftText = "Не удалось удалить рабочие копии карты ";

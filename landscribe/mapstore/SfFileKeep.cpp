@@ -29,6 +29,7 @@
 #endif
 
 #include "landscribe/mapstore/KeepJournal.h"
+#include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/clock.h"
@@ -143,8 +144,10 @@ bool TSFFile::OpenJournal() {
     const sys::File* file = PlainFile(f);
     if (file == nullptr || !file->Id(fKeep.Files[f])) return false;
   }
-  // The lock file stands before the journal is made (see MapLock.h).
-  (void)fLock.Mark();  // best effort: a folder where it cannot be made takes no journal either
+  // The lock file stands before the journal is made (see MapLock.h); one
+  // that names another program keeps the command from starting, and the
+  // command's failure names it.
+  if (!FileNameIsx.empty() && !MarkMapLock(fLock, FileNameIsx, false)) return false;
   // Made anew, never over a file that is there: that is no journal of this
   // map's (its own has just been deleted, and the open settled any other),
   // and whatever it is, it is not this map object's to cut short.

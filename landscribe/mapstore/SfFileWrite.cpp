@@ -325,8 +325,7 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
   // after a kill finds what the kill left; and the lock goes with each new
   // ".sf" before it takes the name.
   sys::FileLock lock;
-  if (!TakeMapLock(lock, To.SF)) return false;
-  (void)lock.Mark();  // best effort: a folder where it cannot be made takes no temporary either
+  if (!TakeMapLock(lock, To.SF) || !MarkMapLock(lock, To.SF, false)) return false;
   TReplacePaths p;
   if (!SettledReplacePaths(To, p)) return false;
   if (OtherSpelling != nullptr) {
@@ -1328,12 +1327,17 @@ bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings) {
   Close();
   // Nor one that another program has open.
   if (!name.empty() && !TakeMapLock(fLock, name)) {
-    ui::MessageBox(kMapInUseText + MapOwningName(name), std::string(), ui::MsgKind::Error);
+    TellMapInUse(fLock, name);
     return false;
   }
   // The lock file stands while the map's files are made anew: until the
-  // lock goes with the new ".sf" it guards the name.
-  (void)fLock.Mark();  // best effort: a folder where it cannot be made takes no map either
+  // lock goes with the new ".sf" it guards the name. One that cannot be
+  // made fails the new map as its files would (the caller tells it).
+  if (!name.empty() && !MarkMapLock(fLock, name, false)) {
+    if (fLock.Last() != sys::FileLock::Result::Unavailable) TellMapInUse(fLock, name);
+    fLock.Release();
+    return false;
+  }
   FileNameIsx = name;
   TMapFileNames names = MapFileNames(FileNameIsx);
   // A journal of the old set goes with it; one of other files, where the new
@@ -1845,7 +1849,7 @@ bool TMapFrameSum::Write(ISFFile* SF) const {
   // process holds its lock already) is the caller's to delete.
   sys::FileLock lock;
   if (!TakeMapLock(lock, FileName)) {
-    ui::MessageBox(kMapInUseText + MapOwningName(FileName), std::string(), ui::MsgKind::Error);
+    TellMapInUse(lock, FileName);
     return false;
   }
   TMapFileNames n = MapFileNames(FileName);

@@ -1,10 +1,13 @@
 #include "platform/sys/filelock.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,6 +33,7 @@ struct LockHold {
   pid_t Owner = 0;  // the process that took it (a forked child shares its locks)
   int Kind = 0;     // how the file is locked (kNone: by the lock file alone)
   bool Refused = false;  // the system refused to lock the file
+  int Truth = -1;        // whether its system locks are the truth (-1: not asked yet)
   std::string FilePath, LockPath;
   std::string LockKey;  // KeyOf(LockPath), once asked for
   // The file locked, and files that had its name before it (let go once
@@ -141,17 +145,32 @@ uint64_t OwnStart() {
   return start;
 }
 
+// The node of this process's PID namespace; 0 where it cannot be read.
+uint64_t OwnPidSpace() {
+  static const uint64_t space = [] {
+    struct stat st;
+    return ::stat("/proc/self/ns/pid", &st) == 0 ? uint64_t(st.st_ino) : uint64_t(0);
+  }();
+  return space;
+}
+
 bool IsThisProcess(const LockHolder& H) {
-  return H.Pid == OwnPid() && H.Host == HostName() && H.Boot == BootId() && H.Start == OwnStart();
+  return H.Pid == OwnPid() && H.Host == HostName() && H.Boot == BootId() && H.Start == OwnStart() &&
+         (H.PidSpace == 0 || OwnPidSpace() == 0 || H.PidSpace == OwnPidSpace());
+}
+
+// The folder of a system path.
+std::string FolderOf(const std::string& SystemPath) {
+  const size_t cut = SystemPath.find_last_of('/');
+  return cut == std::string::npos ? "." : cut == 0 ? "/" : SystemPath.substr(0, cut);
 }
 
 // One key for every path of a lock file, however its folder is reached
 // (relative, through a link): the folder's device and node, and the name.
 std::string KeyOf(const std::string& SystemPath) {
   const size_t cut = SystemPath.find_last_of('/');
-  const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : SystemPath.substr(0, cut);
   struct stat st;
-  if (::stat(folder.c_str(), &st) != 0) return SystemPath;
+  if (::stat(FolderOf(SystemPath).c_str(), &st) != 0) return SystemPath;
   return std::to_string(uint64_t(st.st_dev)) + ":" + std::to_string(uint64_t(st.st_ino)) + "/" +
          SystemPath.substr(cut == std::string::npos ? 0 : cut + 1);
 }
@@ -191,7 +210,8 @@ constexpr int kLockTries = 8;
 // Claims of claims (see TakeLockFile) a takeover goes through at most.
 constexpr int kMaxClaimDepth = 3;
 // A lock file with no holder in it yet, where no lock shows that its maker
-// is still at it: taken as being made for this long after it was written.
+// is still at it: taken as being made for this long after it was written,
+// by the file server's clock.
 constexpr int64_t kMakingSeconds = 10;
 // A second program looking at a name in the moment it came to a new file
 // holds that file's lock for as long as it takes to see the lock file and
@@ -266,27 +286,90 @@ bool WriteHolder(int Fd) {
   return ::ftruncate(Fd, off_t(text.size())) == 0;
 }
 
-enum class TJudge { Gone, Running, Self };
+// The holder's text of a lock file of the stat St, and of its time, as
+// found.
+LockFound FoundOf(const std::string& Path, const LockHolder& H, const std::string& Text, const struct stat& St) {
+  LockFound f;
+  f.LockPath = Path;
+  f.Holder = H;
+  f.Since = int64_t(St.st_mtim.tv_sec);
+  f.Text = Text;
+  f.Dev = uint64_t(St.st_dev);
+  f.Ino = uint64_t(St.st_ino);
+  f.Stamp = int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+  return f;
+}
 
-// Who holds the lock file open as Fd. Flocked: this process holds its
-// flock, which its maker takes before it writes its holder, so a file that
-// names none was left half made; without that lock a file that names no
-// holder may be in the making, and is given a moment.
-TJudge Judge(int Fd, bool Flocked, std::string& Text) {
+// Whether the system's locks are the truth in the folder of the system
+// path Path.
+bool LocalFolder(const std::string& Path) { return FileSystemKindOf(FolderOf(Path)) == FileSystemKind::Local; }
+
+// The file server's clock in the folder of Path, in nanoseconds: the time
+// of a file made there just now (named as a claim of the lock file, so
+// that one a killed process left goes with the claims). False where none
+// can be made.
+bool ServerNow(const std::string& Path, int64_t& Ns) {
+  const std::string probe = Path + ".t" + std::to_string(OwnPid());
+  const int fd = ::open(probe.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return false;
+  if (LockFileHook != nullptr) LockFileHook(LockFileStep::Probe, probe);
+  struct stat st;
+  const bool looked = ::fstat(fd, &st) == 0;
+  (void)::unlink(probe.c_str());  // best effort: one that stays goes with the claims
+  ::close(fd);
+  if (!looked) return false;
+  Ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+enum class TJudge { Gone, Running, Self, Unknown };
+
+// What a judgement of lock files goes by.
+struct TCtx {
+  // A system lock this process holds is the truth: no running program
+  // holds the file, and a lock file beside it is a dead holder's.
+  bool Truth = false;
+  // A lock file the person has said is a dead holder's.
+  const LockFound* Gone = nullptr;
+  // Out: the lock file and holder that could not be judged (Unknown).
+  LockFound* Found = nullptr;
+  // Out: why a lock file could not be made (errno).
+  int Errno = 0;
+};
+
+// Who holds the lock file at Path, open as Fd (its text into Text).
+// Truth: a system lock this process holds settles it. Without it, a holder
+// named is judged by what it names, and a file that names none may be in
+// the making, and is given a moment by the file server's clock.
+TJudge Judge(int Fd, const std::string& Path, bool Truth, TCtx& Ctx, std::string& Text) {
   Text = ReadSmall(Fd);
+  struct stat st;
+  const bool looked = ::fstat(Fd, &st) == 0;
+  if (looked && Ctx.Gone != nullptr && Ctx.Gone->Text == Text && Ctx.Gone->Dev == uint64_t(st.st_dev) &&
+      Ctx.Gone->Ino == uint64_t(st.st_ino) &&
+      Ctx.Gone->Stamp == int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec)
+    return TJudge::Gone;
   LockHolder h;
   if (ParseHolder(Text, h)) {
     if (IsThisProcess(h)) return TJudge::Self;
-    return StateOf(h) == HolderState::Gone ? TJudge::Gone : TJudge::Running;
+    if (Truth) return TJudge::Gone;
+    switch (StateOf(h)) {
+      case HolderState::Gone: return TJudge::Gone;
+      case HolderState::Running: return TJudge::Running;
+      case HolderState::Elsewhere: break;
+    }
+    if (!looked) return TJudge::Running;
+    if (Ctx.Found != nullptr) *Ctx.Found = FoundOf(Path, h, Text, st);
+    return TJudge::Unknown;
   }
-  if (Flocked) return TJudge::Gone;
-  struct stat st;
-  struct timespec now;
-  if (::fstat(Fd, &st) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0) return TJudge::Running;
-  return now.tv_sec - st.st_mtim.tv_sec < kMakingSeconds ? TJudge::Running : TJudge::Gone;
+  if (Truth) return TJudge::Gone;
+  int64_t now = 0;
+  if (!looked || !ServerNow(Path, now)) return TJudge::Running;
+  const int64_t made = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return now - made < kMakingSeconds * 1000000000 ? TJudge::Running : TJudge::Gone;
 }
 
-enum class TGot { Got, Busy, Fail };
+enum class TGot { Got, Busy, Fail, Unsure };
 struct TLockFile {
   int Fd = -1;
   bool Found = false;    // one of a holder that is gone was there
@@ -300,38 +383,77 @@ int OpenExisting(const std::string& Path) {
   return fd;
 }
 
+bool SameNode(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+
+// Whether the name Path still leads to the file open as Fd, and it names
+// this process: a maker reads its holder back before the lock is its own.
+bool ReadBack(int Fd, const std::string& Path) {
+  struct stat mine, named;
+  if (::fstat(Fd, &mine) != 0 || ::stat(Path.c_str(), &named) != 0 || !SameNode(mine, named)) return false;
+  LockHolder h;
+  return ParseHolder(ReadSmall(Path), h) && IsThisProcess(h);
+}
+
+// Makes the lock file at Path anew with an exclusive create: this
+// process's once its holder, written, reads back. Made: the file was made
+// (false: the name was taken, errno EEXIST, or it could not be made).
+TGot MakeLockFile(const std::string& Path, TCtx& Ctx, int& Fd, TTry& Locked, bool& Made) {
+  Made = false;
+  Fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (Fd < 0) {
+    Ctx.Errno = errno;
+    return TGot::Fail;
+  }
+  Made = true;
+  Locked = TryFlock(Fd);
+  // Taken over between its making and its lock: the taker's.
+  if (Locked == TTry::Held) {
+    ::close(Fd);
+    return TGot::Busy;
+  }
+  if (LockFileHook != nullptr) LockFileHook(LockFileStep::Made, Path);
+  if (!WriteHolder(Fd)) {
+    Ctx.Errno = errno;
+    struct stat mine, named;
+    if (::fstat(Fd, &mine) == 0 && ::stat(Path.c_str(), &named) == 0 && SameNode(mine, named))
+      (void)::unlink(Path.c_str());  // half made: nobody's
+    ::close(Fd);
+    return TGot::Fail;
+  }
+  // Taken over while this process was held up before its write: the taker's.
+  if (!ReadBack(Fd, Path)) {
+    ::close(Fd);
+    return TGot::Busy;
+  }
+  return TGot::Got;
+}
+
 // Makes the lock file at Path this process's: made with an exclusive
 // create, or, when one is there whose holder is gone, taken over. Where
-// the system locks files the taker holds the lock file's flock, which
-// makes the takeover its alone. Where it locks none, a takeover is made
-// under a claim: a lock file of its own, named after the node of the lock
-// file judged gone ("a.sf.lock~.<node>"), which one taker alone can make;
-// the claimant removes that very file (still there with the text judged)
-// and makes the lock file anew with an exclusive create. A claim whose
-// claimant is gone is taken over the same way.
-TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out) {
+// the system's locks are the truth the taker holds the lock file's flock,
+// which makes the takeover its alone. Elsewhere a takeover is made under a
+// claim: a lock file of its own, named after the node of the lock file
+// judged gone ("a.sf.lock~.<node>"), which one taker alone can make; the
+// claimant renames that very file away, looks at it again (its maker may
+// have written a holder into it meanwhile: then it is put back, and judged
+// anew), and makes the lock file anew with an exclusive create. A claim
+// whose claimant is gone is taken over the same way.
+TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out, TCtx& Ctx) {
   bool found = false;
   for (int i = 0; i < kLockTries; ++i) {
-    int fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) {
-      const TTry t = TryFlock(fd);
-      // Taken over between its making and its lock: the taker's.
-      if (t == TTry::Held) {
-        ::close(fd);
-        return TGot::Busy;
-      }
-      if (!WriteHolder(fd)) {
-        (void)::unlink(Path.c_str());  // half made: nobody's
-        ::close(fd);
-        return TGot::Fail;
-      }
-      Out = {fd, found, t == TTry::Refused, i == 0};
+    int fd = -1;
+    TTry made = TTry::Refused;
+    bool tried = false;
+    const TGot g = MakeLockFile(Path, Ctx, fd, made, tried);
+    if (g == TGot::Got) {
+      Out = {fd, found, made == TTry::Refused, i == 0};
       return TGot::Got;
     }
-    if (errno != EEXIST) return TGot::Fail;
+    if (tried || Ctx.Errno != EEXIST) return g;
     fd = OpenExisting(Path);
     if (fd < 0) {
       if (errno == ENOENT) continue;  // let go meanwhile: made anew
+      Ctx.Errno = errno;
       return TGot::Fail;
     }
     const TTry t = TryFlock(fd);
@@ -343,11 +465,13 @@ TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out) {
       ::close(fd);
       continue;
     }
+    // Its flock is the truth where the system's locks are.
+    const bool truth = Ctx.Truth || (t == TTry::Locked && LocalFolder(Path));
     std::string text;
-    const TJudge j = Judge(fd, t == TTry::Locked, text);
-    if (j == TJudge::Running) {
+    const TJudge j = Judge(fd, Path, truth, Ctx, text);
+    if (j == TJudge::Running || j == TJudge::Unknown) {
       ::close(fd);
-      return TGot::Busy;
+      return j == TJudge::Running ? TGot::Busy : TGot::Unsure;
     }
     found = found || j == TJudge::Gone;
     // Left by this process (a hold let go where its removal was refused):
@@ -356,7 +480,7 @@ TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out) {
       Out = {fd, found, true};
       return TGot::Got;
     }
-    if (t == TTry::Locked) {
+    if (t == TTry::Locked && truth) {
       if (Writable(fd) && WriteHolder(fd)) {
         Out = {fd, found, false};
         return TGot::Got;
@@ -373,28 +497,45 @@ TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out) {
     if (!looked || Depth >= kMaxClaimDepth) return TGot::Busy;
     const std::string claim = Path + "." + std::to_string(uint64_t(judged.st_ino));
     TLockFile c;
-    const TGot g = TakeLockFile(claim, Depth + 1, c);
-    if (g != TGot::Got) return g;
-    struct stat now;
-    if (::stat(Path.c_str(), &now) == 0 && now.st_dev == judged.st_dev && now.st_ino == judged.st_ino &&
-        ReadSmall(Path) == text)
-      (void)::unlink(Path.c_str());  // the create below tells whether the name is free
-    fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    const int made = errno;
-    const bool ok = fd >= 0 && WriteHolder(fd);
-    if (fd >= 0 && !ok) {
-      (void)::unlink(Path.c_str());  // half made: nobody's
-      ::close(fd);
+    TCtx claimCtx;
+    claimCtx.Gone = Ctx.Gone;
+    claimCtx.Found = Ctx.Found;
+    const TGot cg = TakeLockFile(claim, Depth + 1, c, claimCtx);
+    if (cg != TGot::Got) {
+      Ctx.Errno = claimCtx.Errno;
+      return cg;
     }
-    (void)::unlink(claim.c_str());  // the claim has served; one that stays names a holder soon gone
-    ::close(c.Fd);
-    if (ok) {
-      Out = {fd, found, true};
+    const auto unclaim = [&] {
+      (void)::unlink(claim.c_str());  // the claim has served; one that stays names a holder soon gone
+      ::close(c.Fd);
+    };
+    // The judged file is taken away under a name of the claim's, and
+    // looked at there: a holder written into it meanwhile (its maker was
+    // held up) gets it back.
+    const std::string away = claim + "~";
+    struct stat now;
+    if (::stat(Path.c_str(), &now) == 0 && SameNode(now, judged) && ::rename(Path.c_str(), away.c_str()) == 0) {
+      struct stat there;
+      if (::stat(away.c_str(), &there) != 0 || !SameNode(there, judged) || ReadSmall(away) != text) {
+        // Put back where no file has taken the name since; one that has is
+        // the lock now, and the maker, reading its holder back, is refused.
+        if (::link(away.c_str(), Path.c_str()) != 0 && errno != EEXIST)
+          (void)::rename(away.c_str(), Path.c_str());  // no hard links here: put back by name
+        (void)::unlink(away.c_str());                  // put back, or given up to the one there
+        unclaim();
+        continue;
+      }
+      (void)::unlink(away.c_str());  // a dead holder's: one that stays goes with the claims
+    }
+    const TGot g2 = MakeLockFile(Path, Ctx, fd, made, tried);
+    unclaim();
+    if (g2 == TGot::Got) {
+      Out = {fd, found, made == TTry::Refused};
       return TGot::Got;
     }
     // Made by another in the moment the name was free: judged again.
-    if (fd < 0 && made == EEXIST) continue;
-    return TGot::Fail;
+    if (!tried && Ctx.Errno == EEXIST) continue;
+    return g2;
   }
   return TGot::Busy;
 }
@@ -408,6 +549,13 @@ void SetLockFile(LockHold* H, int Fd) {
   H->LockFd = Fd;
 }
 
+// Whether the system's locks of the hold H are the truth: they are
+// granted, on a local file system.
+bool HoldTruth(LockHold* H) {
+  if (H->Truth < 0) H->Truth = !H->Refused && LocalFolder(H->LockPath) ? 1 : 0;
+  return H->Truth == 1;
+}
+
 struct TTaken {
   FileLock::Result R;
   LockHold* H = nullptr;
@@ -415,27 +563,32 @@ struct TTaken {
   bool Nothing = false;  // no lock file was there
 };
 
+FileLock::Result Refusal(TGot G) {
+  return G == TGot::Busy     ? FileLock::Result::Busy
+         : G == TGot::Unsure ? FileLock::Result::Unsure
+                             : FileLock::Result::Unavailable;
+}
+
 // The lock of a name by its lock file alone.
-TTaken ByLockFile(const std::string& File, const std::string& Lock, bool Refused) {
+TTaken ByLockFile(const std::string& File, const std::string& Lock, bool Refused, TCtx& Ctx) {
   if (LockHold* h = FindByLock(Lock)) {
     ++h->Count;
     return {FileLock::Result::Again, h};
   }
   TLockFile lf;
-  switch (TakeLockFile(Lock, 0, lf)) {
-    case TGot::Busy: return {FileLock::Result::Busy};
-    case TGot::Fail: return {FileLock::Result::Unavailable};
-    case TGot::Got: break;
-  }
+  const TGot g = TakeLockFile(Lock, 0, lf, Ctx);
+  if (g != TGot::Got) return {Refusal(g)};
   LockHold* h = NewHold(File, Lock, kNone);
   h->Refused = Refused || lf.Refused;
   SetLockFile(h, lf.Fd);
   return {FileLock::Result::Taken, h, lf.Found, lf.Made};
 }
 
-// The file locked as Fd (Kind, St) by this process, and no program held it:
-// its lock file, nearly always not there, is judged.
-TTaken WithLockFile(const std::string& File, const std::string& Lock, int Fd, int Kind, const struct stat& St) {
+// The file locked as Fd (Kind, St) by this process, and no program held it
+// that holds it by the same system: its lock file, nearly always not
+// there, is judged.
+TTaken WithLockFile(const std::string& File, const std::string& Lock, int Fd, int Kind, const struct stat& St,
+                    TCtx& Ctx) {
   const int lfd = OpenExisting(Lock);
   const auto taken = [&](bool Found, bool Nothing = false) {
     LockHold* h = NewHold(File, Lock, Kind);
@@ -451,40 +604,57 @@ TTaken WithLockFile(const std::string& File, const std::string& Lock, int Fd, in
     ++H->Count;
     return TTaken{FileLock::Result::Again, H};
   };
+  const auto refused = [&](FileLock::Result R) {
+    if (lfd >= 0) ::close(lfd);
+    ::close(Fd);
+    return TTaken{R};
+  };
   if (lfd < 0) return taken(false, errno == ENOENT);
   const TTry t = TryFlock(lfd);
   if (t == TTry::Held) {
     if (LockHold* h = FindByLock(Lock)) return again(h);
-    ::close(lfd);
-    ::close(Fd);
-    return {FileLock::Result::Busy};
+    return refused(FileLock::Result::Busy);
   }
   // Removed by a holder letting go (it removes it before it unlocks).
   if (!StillLinked(lfd)) {
     ::close(lfd);
     return taken(false, true);
   }
+  // The file's lock, held here, is the truth on a local file system.
+  const bool truth = LocalFolder(Lock);
   std::string text;
-  const TJudge j = Judge(lfd, t == TTry::Locked, text);
-  if (j == TJudge::Running) {
-    ::close(lfd);
-    ::close(Fd);
-    return {FileLock::Result::Busy};
-  }
+  const TJudge j = Judge(lfd, Lock, truth, Ctx, text);
+  if (j == TJudge::Running) return refused(FileLock::Result::Busy);
+  if (j == TJudge::Unknown) return refused(FileLock::Result::Unsure);
   if (j == TJudge::Self)
     if (LockHold* h = FindByLock(Lock)) return again(h);
-  // Its holder is gone; holding the file's lock, this process alone takes
-  // it over.
-  TTaken r = taken(j == TJudge::Gone);
-  if (Writable(lfd) && WriteHolder(lfd)) {
+  // Its holder is gone. Holding the file's lock where it is the truth,
+  // this process alone takes it over; elsewhere it is taken over as any
+  // taker takes one over.
+  if (truth && Writable(lfd) && WriteHolder(lfd)) {
+    TTaken r = taken(j == TJudge::Gone);
+    r.H->Truth = 1;
     SetLockFile(r.H, lfd);
-  } else {
-    ::close(lfd);
-    (void)::unlink(Lock.c_str());  // made anew below; one that stays is found again
-    TLockFile lf;
-    if (TakeLockFile(Lock, 0, lf) == TGot::Got) SetLockFile(r.H, lf.Fd);
+    return r;
   }
-  return r;
+  ::close(lfd);
+  if (truth) (void)::unlink(Lock.c_str());  // made anew below; one that stays is found again
+  TLockFile lf;
+  TCtx ctx = Ctx;
+  ctx.Truth = truth;
+  const TGot g = TakeLockFile(Lock, 0, lf, ctx);
+  Ctx.Errno = ctx.Errno;
+  if (g == TGot::Got) {
+    TTaken r = taken(j == TJudge::Gone || lf.Found);
+    r.H->Truth = truth ? 1 : 0;
+    SetLockFile(r.H, lf.Fd);
+    return r;
+  }
+  // Where the system's lock alone holds the file, the lock file that
+  // cannot be made is not needed.
+  if (truth && g == TGot::Fail) return taken(j == TJudge::Gone);
+  ::close(Fd);
+  return {Refusal(g)};
 }
 
 void Drop(LockHold* H) {
@@ -503,20 +673,66 @@ void Drop(LockHold* H) {
   delete H;
 }
 
-bool MarkHeld(LockHold* H) {
-  if (H->LockFd >= 0) return true;
+FileLock::Result MarkHeld(LockHold* H, TCtx& Ctx) {
+  const bool truth = HoldTruth(H);
+  if (H->LockFd >= 0) {
+    if (truth) return FileLock::Result::Taken;
+    // Where no system lock is the truth, a person elsewhere may have taken
+    // it over since: it is judged again when it is no longer this one.
+    struct stat st;
+    if (::stat(H->LockPath.c_str(), &st) == 0 && st.st_dev == H->LockDev && st.st_ino == H->LockIno)
+      return FileLock::Result::Taken;
+    ::close(H->LockFd);
+    H->LockFd = -1;
+  }
+  Ctx.Truth = truth;
   TLockFile lf;
-  if (TakeLockFile(H->LockPath, 0, lf) != TGot::Got) return false;
-  SetLockFile(H, lf.Fd);
-  return true;
+  const TGot g = TakeLockFile(H->LockPath, 0, lf, Ctx);
+  if (g == TGot::Got) {
+    SetLockFile(H, lf.Fd);
+    return FileLock::Result::Taken;
+  }
+  if (truth && g == TGot::Fail) return FileLock::Result::Taken;
+  return Refusal(g);
+}
+
+// The system's answer to FileSystemKindOf.
+FileSystemKind SystemKind(const std::string& SystemPath) {
+  struct statfs fs;
+  if (::statfs(SystemPath.c_str(), &fs) != 0) return FileSystemKind::Share;
+  // Network file systems (those of the kernel; FUSE ones below).
+  static const uint64_t kNetwork[] = {NFS_SUPER_MAGIC,  SMB_SUPER_MAGIC,  0xFF534D42 /* CIFS */, 0xFE534D42 /* SMB2 */,
+                                      CODA_SUPER_MAGIC, AFS_SUPER_MAGIC,  AFS_FS_MAGIC,          CEPH_SUPER_MAGIC,
+                                      V9FS_MAGIC,       0x564C /* NCP */, 0x01161970 /* GFS2 */, 0x7461636F /* OCFS2 */,
+                                      0x0BD00BD0 /* Lustre */};
+  const uint64_t type = uint64_t(fs.f_type) & 0xFFFFFFFFu;
+  for (uint64_t n : kNetwork)
+    if (type == n) return FileSystemKind::Share;
+  if (type == FUSE_SUPER_MAGIC) {
+    // A FUSE file system over a block device (a USB disk's exFAT or NTFS)
+    // is this computer's; one over none may be another's (sshfs, a
+    // virtual machine's share).
+    struct stat st;
+    return ::stat(SystemPath.c_str(), &st) == 0 && major(st.st_dev) != 0 ? FileSystemKind::Local
+                                                                         : FileSystemKind::Share;
+  }
+  return FileSystemKind::Local;
 }
 
 }  // namespace
 
-LockHolder ThisHolder() { return LockHolder{HostName(), OwnPid(), OwnStart(), BootId()}; }
+FileSystemKindHookFn FileSystemKindHook = nullptr;
+LockFileHookFn LockFileHook = nullptr;
+
+FileSystemKind FileSystemKindOf(const std::string& SystemPath) {
+  return FileSystemKindHook != nullptr ? FileSystemKindHook(SystemPath) : SystemKind(SystemPath);
+}
+
+LockHolder ThisHolder() { return LockHolder{HostName(), OwnPid(), OwnStart(), BootId(), OwnPidSpace()}; }
 
 std::string HolderText(const LockHolder& H) {
-  return "Landscribe\nhost=" + H.Host + "\npid=" + std::to_string(H.Pid) + "\nstart=" + std::to_string(H.Start) +
+  return std::string("Landscribe") + (H.PidSpace != 0 ? " pidns=" + std::to_string(H.PidSpace) : std::string()) +
+         "\nhost=" + H.Host + "\npid=" + std::to_string(H.Pid) + "\nstart=" + std::to_string(H.Start) +
          "\nboot=" + H.Boot + "\n";
 }
 
@@ -541,6 +757,10 @@ bool ParseHolder(std::string_view Text, LockHolder& H) {
     return !v.empty() && std::from_chars(v.data(), v.data() + v.size(), n).ptr == v.data() + v.size();
   };
   if (!number(value[2], h.Pid) || !number(value[3], h.Start) || h.Pid <= 0) return false;
+  // The first line's fields after the name; the builds before wrote none.
+  constexpr std::string_view kSpace = " pidns=";
+  if (value[0].substr(0, kSpace.size()) == kSpace && !number(value[0].substr(kSpace.size()), h.PidSpace))
+    h.PidSpace = 0;
   H = std::move(h);
   return true;
 }
@@ -548,6 +768,8 @@ bool ParseHolder(std::string_view Text, LockHolder& H) {
 HolderState StateOf(const LockHolder& H) {
   if (H.Host != HostName()) return HolderState::Elsewhere;
   if (!H.Boot.empty() && !BootId().empty() && H.Boot != BootId()) return HolderState::Gone;
+  // A process of another PID namespace has another id here, if any.
+  if (H.PidSpace != 0 && OwnPidSpace() != 0 && H.PidSpace != OwnPidSpace()) return HolderState::Elsewhere;
   char state = 0;
   uint64_t start = 0;
   if (ProcStat(H.Pid, state, start)) return state == 'Z' || state == 'X' || start != H.Start ? HolderState::Gone
@@ -570,18 +792,48 @@ FileLock& FileLock::operator=(FileLock&& o) noexcept {
     hold_ = o.hold_;
     found_ = o.found_;
     nothing_ = o.nothing_;
+    last_ = o.last_;
+    error_ = o.error_;
+    unsure_ = std::move(o.unsure_);
     o.hold_ = nullptr;
   }
   return *this;
 }
 
 FileLock::Result FileLock::Take(std::string_view FilePath, std::string_view LockPath) {
+  return TakeImpl(FilePath, LockPath, nullptr);
+}
+
+FileLock::Result FileLock::TakeOver(std::string_view FilePath, std::string_view LockPath, const LockFound& Gone) {
+  return TakeImpl(FilePath, LockPath, &Gone);
+}
+
+FileLock::Result FileLock::TakeImpl(std::string_view FilePath, std::string_view LockPath, const LockFound* Gone) {
+  // Gone may be this object's own Found.
+  const LockFound gone = Gone != nullptr ? *Gone : LockFound();
   Release();
   const std::string file(FilePath), lock(LockPath);
   std::lock_guard<std::mutex> guard(HoldsMutex());
+  TCtx ctx;
+  ctx.Gone = Gone != nullptr ? &gone : nullptr;
+  LockFound found;
+  ctx.Found = &found;
   TTaken r{Result::Unavailable};
   if (file.empty()) {
-    r = ByLockFile(file, lock, false);
+    r = ByLockFile(file, lock, false, ctx);
+  } else if (FileSystemKindHook != nullptr && FileSystemKindOf(FolderOf(file)) == FileSystemKind::NoLocks) {
+    // Said to lock no file: the lock file alone is the lock.
+    if (::access(file.c_str(), F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+      LockHold* h = FindByLock(lock);
+      if (h == nullptr) {
+        last_ = Result::Missing;
+        return last_;
+      }
+      ++h->Count;
+      r = {Result::Again, h};
+    } else {
+      r = ByLockFile(file, lock, true, ctx);
+    }
   } else {
     for (int i = 0; i < kLockTries; ++i) {
       int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -589,13 +841,16 @@ FileLock::Result FileLock::Take(std::string_view FilePath, std::string_view Lock
         if (errno == ENOENT || errno == ENOTDIR) {
           // A name this process holds by its lock file (a new map's).
           LockHold* h = FindByLock(lock);
-          if (h == nullptr) return Result::Missing;
+          if (h == nullptr) {
+            last_ = Result::Missing;
+            return last_;
+          }
           ++h->Count;
           r = {Result::Again, h};
           break;
         }
         // A file this process may not read: its lock file locks it.
-        r = ByLockFile(file, lock, false);
+        r = ByLockFile(file, lock, false, ctx);
         break;
       }
       int kind = kFlock;
@@ -606,7 +861,7 @@ FileLock::Result FileLock::Take(std::string_view FilePath, std::string_view Lock
       }
       if (t == TTry::Refused) {
         ::close(fd);
-        r = ByLockFile(file, lock, true);
+        r = ByLockFile(file, lock, true, ctx);
         break;
       }
       struct stat st;
@@ -628,22 +883,36 @@ FileLock::Result FileLock::Take(std::string_view FilePath, std::string_view Lock
         ::close(fd);
         continue;
       }
-      r = WithLockFile(file, lock, fd, kind, st);
+      r = WithLockFile(file, lock, fd, kind, st, ctx);
       break;
     }
   }
   hold_ = r.H;
   found_ = r.R == Result::Taken && r.Found;
   nothing_ = r.R == Result::Taken && r.Nothing;
-  return r.R;
+  last_ = r.R;
+  error_ = r.R == Result::Unavailable ? ctx.Errno : 0;
+  unsure_ = r.R == Result::Unsure ? std::move(found) : LockFound();
+  return last_;
 }
 
 bool FileLock::SystemRefused() const { return hold_ != nullptr && hold_->Refused; }
 
-bool FileLock::Mark() {
-  if (hold_ == nullptr) return false;
+FileLock::Result FileLock::Mark() {
+  if (hold_ == nullptr) {
+    // Nothing held: nothing may be made beside the file.
+    if (last_ != Result::Unavailable || error_ == 0) error_ = ENOLCK;
+    last_ = Result::Unavailable;
+    return last_;
+  }
   std::lock_guard<std::mutex> guard(HoldsMutex());
-  return MarkHeld(hold_);
+  TCtx ctx;
+  LockFound found;
+  ctx.Found = &found;
+  last_ = MarkHeld(hold_, ctx);
+  error_ = last_ == Result::Unavailable ? ctx.Errno : 0;
+  unsure_ = last_ == Result::Unsure ? std::move(found) : LockFound();
+  return last_;
 }
 
 void FileLock::Follow(std::string_view SystemPath) {
@@ -654,11 +923,12 @@ void FileLock::Follow(std::string_view SystemPath) {
   if (h->Kind == kNone && h->Refused) return;
   const int kind = h->Kind == kNone ? kFlock : h->Kind;
   const std::string path(SystemPath);
+  TCtx ctx;
   const int fd = ::open(path.c_str(), (kind == kOfd ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0) {
     if (fd >= 0) ::close(fd);
-    (void)MarkHeld(h);  // best effort: see below
+    (void)MarkHeld(h, ctx);  // best effort: see below
     return;
   }
   for (const LockHold::TFile& f : h->Files)
@@ -689,7 +959,7 @@ void FileLock::Follow(std::string_view SystemPath) {
   // The lock file, which every program looks at once it holds a file's
   // lock, guards the name instead. Best effort: a folder where it cannot
   // be made had none of the files that take the name made either.
-  (void)MarkHeld(h);
+  (void)MarkHeld(h, ctx);
 }
 
 bool FileLock::HeldHere(std::string_view LockPath) {

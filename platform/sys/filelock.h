@@ -11,17 +11,53 @@
 // descriptor and one look beside the file.
 //
 // Beside the file a lock file ("a.sf.lock~") names its holder: the host,
-// the process id, the process's start time and the boot's id, as office
-// programs' lock files do. It is made with an exclusive create, and it
+// the process id, the process's start time, the boot's id and the PID
+// namespace, as office programs' lock files do. It is made with an
+// exclusive create, and it
 //  - is the lock where the system grants none, or where the file is not
 //    there yet (a new file's name);
 //  - marks that its holder may have made files beside the file (Mark):
 //    one left there by a process that is gone tells the next holder that
 //    what that process made beside the file may be left too (FoundLeft).
-// A lock file whose holder runs on this host, or names another host
-// (whose processes cannot be looked at from here), stops a second program
-// whatever the system's lock says; one whose holder is gone is taken
-// over, by one program only however many try at once.
+//
+// What the lock relies on, and what it does where that fails:
+//  - The system's locks. On a local file system they are the truth: a
+//    program of ours holds the lock of the file (and the flock of its lock
+//    file while it stands) for as long as it runs, so a lock granted there
+//    proves that no running program holds the file, and a lock file found
+//    beside it is a dead holder's, whatever it names. On a network share
+//    they may be each computer's own (a share mounted with locks local to
+//    the client), so a lock granted there proves nothing and the lock file
+//    decides; where the system locks no file at all, the lock file alone
+//    is the lock. Which kind of file system a folder lies on is asked of
+//    the system (FileSystemKindOf; a file system it cannot tell is taken
+//    for a share), and tests set it through FileSystemKindHook.
+//  - The host name, the boot's id, the PID namespace, the process id and
+//    its start time: a holder named by a lock file that no system lock
+//    settles is judged by them. One of this host, this boot and this PID
+//    namespace runs or is gone as /proc says (its id taken by a process
+//    started at another time is gone; one of a boot before is gone). One
+//    of another host, or of another PID namespace of this host, cannot be
+//    judged from here: the lock is neither taken nor refused (Unsure), and
+//    the caller asks the person, who may say that its program is closed
+//    (TakeOver). Lock files of the builds before name no PID namespace:
+//    their holders are judged as of this one.
+//  - Clocks. A lock file that names no holder yet may be in the making; its
+//    age is told by the file server's clock, against the time of a file
+//    this process has just made in the same folder, never by this
+//    computer's clock, which may run ahead of or behind the server's. Where
+//    no such file can be made, it is taken as in the making.
+//  - The file system's exclusive create and rename. Takers of a lock file
+//    whose holder is gone take it over one at a time, under a claim made
+//    with an exclusive create; the one that holds the claim renames the
+//    judged file away, looks at it again, and puts it back when its maker
+//    has written a holder into it meanwhile. A maker reads its holder back
+//    by the lock file's name before the lock is its own: one whose file was
+//    taken over while it was held up between the create and the write is
+//    refused, so that of a maker and a taker one alone holds the lock.
+//  - Where the lock file cannot be made (a read-only folder): on a local
+//    file system the system's lock holds the file alone; elsewhere nothing
+//    may be made beside the file (Mark says Unavailable).
 //
 // A lock is the process's, not one object's: the objects of one process
 // that take the lock of the same file share one hold of it (counted), and
@@ -39,24 +75,65 @@ namespace sys {
 struct LockHolder {
   std::string Host;
   int64_t Pid = 0;
-  uint64_t Start = 0;  // the process's start, in clock ticks after the boot
-  std::string Boot;    // the boot's id: a reboot leaves no holder running
+  uint64_t Start = 0;     // the process's start, in clock ticks after the boot
+  std::string Boot;       // the boot's id: a reboot leaves no holder running
+  uint64_t PidSpace = 0;  // the node of its PID namespace; 0: not named
 };
 // This process as a holder.
 LockHolder ThisHolder();
 // A holder as the text of its lock file, and back; false for a text that
-// names none (empty, cut short, another program's).
+// names none (empty, cut short, another program's). The PID namespace is
+// written on the first line, after the program's name, where the builds
+// before read no further.
 std::string HolderText(const LockHolder& H);
 [[nodiscard]] bool ParseHolder(std::string_view Text, LockHolder& H);
 enum class HolderState {
   Gone,       // on this host, and no longer running (or this host was rebooted)
   Running,    // running on this host
-  Elsewhere,  // on another host: taken as running
+  Elsewhere,  // on another host, or in another PID namespace of this one:
+              // it cannot be judged from here
 };
 HolderState StateOf(const LockHolder& H);
 // Whether a process of id Pid runs on this host: a temporary named after a
 // process's id is left alone while it may be that process's.
 [[nodiscard]] bool ProcessRunning(int64_t Pid);
+
+// The kinds of file system, as far as the lock is concerned.
+enum class FileSystemKind {
+  Local,    // the system's locks are the truth
+  Share,    // a network file system: its locks may be each computer's own
+  NoLocks,  // no lock works (told by the system's refusal, or by the hook)
+};
+// Test-only: says the kind of the file system the file or folder at
+// SystemPath lies on, in place of the system. Null in the program.
+using FileSystemKindHookFn = FileSystemKind (*)(const std::string& SystemPath);
+extern FileSystemKindHookFn FileSystemKindHook;
+// The kind of the file system the file or folder at SystemPath lies on:
+// the hook's answer, or the system's (never NoLocks: that is found when a
+// lock is refused). Network file systems and FUSE file systems over no
+// block device (sshfs and its kin) are shares; so is one that cannot be
+// looked at.
+[[nodiscard]] FileSystemKind FileSystemKindOf(const std::string& SystemPath);
+
+// Test-only: called with a lock file's system path between its exclusive
+// create and the write of its holder (Made), and with the file made to
+// read the file server's clock before its time is read (Probe), so that a
+// test may hold a maker up or stamp the file as a server would. Null in
+// the program.
+enum class LockFileStep { Made, Probe };
+using LockFileHookFn = void (*)(LockFileStep Step, const std::string& SystemPath);
+extern LockFileHookFn LockFileHook;
+
+// A lock file found naming a holder that cannot be judged from here.
+struct LockFound {
+  std::string LockPath;  // the lock file, a system path
+  LockHolder Holder;
+  int64_t Since = 0;  // when it was written: seconds since 1970, by the file server's clock
+  // The lock file as found: TakeOver takes over this one only.
+  std::string Text;
+  uint64_t Dev = 0, Ino = 0;
+  int64_t Stamp = 0;  // its time in nanoseconds
+};
 
 struct LockHold;
 
@@ -73,12 +150,23 @@ class FileLock {
     Unavailable,  // the file cannot be locked and no lock file can be made
                   // (a read-only folder on a share without locks): nothing
                   // is held, and nobody can hold it there
+    Unsure,       // no system lock settles it, and the lock file names a
+                  // holder that cannot be judged from here (Found): nothing
+                  // is held
   };
   FileLock() = default;
   ~FileLock() { Release(); }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
-  FileLock(FileLock&& o) noexcept : hold_(o.hold_), found_(o.found_), nothing_(o.nothing_) { o.hold_ = nullptr; }
+  FileLock(FileLock&& o) noexcept
+      : hold_(o.hold_),
+        found_(o.found_),
+        nothing_(o.nothing_),
+        last_(o.last_),
+        error_(o.error_),
+        unsure_(std::move(o.unsure_)) {
+    o.hold_ = nullptr;
+  }
   FileLock& operator=(FileLock&& o) noexcept;
 
   // Takes the lock of the file at FilePath, whose lock file is LockPath,
@@ -88,6 +176,11 @@ class FileLock {
   // and the lock file alone locks it. A lock this object holds already is
   // let go first.
   [[nodiscard]] Result Take(std::string_view FilePath, std::string_view LockPath);
+  // Take, after it gave Unsure and the person said that the holder's
+  // program is closed: the lock file Gone (Found) is taken over as one of
+  // a holder that is gone, with FoundLeft. A lock file that has changed
+  // since is judged anew.
+  [[nodiscard]] Result TakeOver(std::string_view FilePath, std::string_view LockPath, const LockFound& Gone);
   // Lets this object's hold go; with the process's last hold the lock file
   // is removed (when it is this process's) and the lock released.
   void Release();
@@ -103,10 +196,21 @@ class FileLock {
   // the file: in that folder a second program is stopped by it alone.
   [[nodiscard]] bool SystemRefused() const;
   // Makes the lock file stand, naming this process, before anything is
-  // made beside the file (it stands already where it is the lock). False
-  // when it cannot be made (a folder where nothing can be made) or another
-  // process names itself there.
-  [[nodiscard]] bool Mark();
+  // made beside the file (it stands already where it is the lock; one
+  // that stands is looked at again where no system lock is the truth,
+  // since a person elsewhere may have taken it over). Taken: it stands,
+  // or it cannot be made where the system's lock of the file is the truth
+  // and holds the file alone; Busy: another running process names itself
+  // there; Unsure: a holder that cannot be judged does (Found);
+  // Unavailable: it cannot be made where it is needed (Error), or nothing
+  // is held. Nothing may be made beside the file unless Taken.
+  [[nodiscard]] Result Mark();
+  // What the last Take, TakeOver or Mark gave.
+  [[nodiscard]] Result Last() const { return last_; }
+  // After Unsure: the lock file and the holder it names.
+  [[nodiscard]] const LockFound& Found() const { return unsure_; }
+  // After Unavailable: why the lock file could not be made (errno).
+  [[nodiscard]] int Error() const { return error_; }
   // The file at SystemPath is about to take the locked file's name by a
   // rename, or has just taken it (made or copied there): it is locked too,
   // so that the lock goes with the name. Where it cannot be, the lock file
@@ -118,9 +222,13 @@ class FileLock {
   [[nodiscard]] static bool HeldHere(std::string_view LockPath);
 
  private:
+  [[nodiscard]] Result TakeImpl(std::string_view FilePath, std::string_view LockPath, const LockFound* Gone);
   LockHold* hold_ = nullptr;
   bool found_ = false;    // see FoundLeft
   bool nothing_ = false;  // see NothingLeft
+  Result last_ = Result::Missing;
+  int error_ = 0;
+  LockFound unsure_;
 };
 
 }  // namespace sys

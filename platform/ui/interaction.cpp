@@ -85,6 +85,7 @@ class Default : public Interaction {
         bs = {{QMessageBox::Yes, mrYes}, {QMessageBox::No, mrNo}, {QMessageBox::Cancel, mrCancel}};
         break;
       case MsgButtons::OkNo: bs = {{QMessageBox::Ok, mrOk}, {QMessageBox::No, mrNo}}; break;
+      case MsgButtons::YesNoDefaultNo: bs = {{QMessageBox::No, mrNo}, {QMessageBox::Yes, mrYes}}; break;
     }
     QMessageBox::StandardButtons all;
     for (const B& b : bs) all |= b.qt;
@@ -93,11 +94,15 @@ class Default : public Interaction {
     // Closing a box without a Cancel button is its refusing button, so that
     // the answer is always one the box offers.
     const bool hasCancel = buttons == MsgButtons::OkCancel || buttons == MsgButtons::YesNoCancel;
-    if (!hasCancel && bs.size() > 1) box.setEscapeButton(bs.back().qt);
+    // The refusing button: "Нет" where the box has one, else its last.
+    B refuse = bs.back();
+    for (const B& b : bs)
+      if (b.result == mrNo) refuse = b;
+    if (!hasCancel && bs.size() > 1) box.setEscapeButton(refuse.qt);
     int r = box.exec();
     for (const B& b : bs)
       if (r == b.qt) return b.result;
-    return hasCancel ? mrCancel : bs.back().result;
+    return hasCancel ? mrCancel : refuse.result;
   }
 };
 
@@ -149,6 +154,7 @@ std::vector<int> ButtonResults(MsgButtons buttons) {
     case MsgButtons::YesNo: return {mrYes, mrNo};
     case MsgButtons::YesNoCancel: return {mrYes, mrNo, mrCancel};
     case MsgButtons::OkNo: return {mrOk, mrNo};
+    case MsgButtons::YesNoDefaultNo: return {mrNo, mrYes};
   }
   return {mrOk};
 }

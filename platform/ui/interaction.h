@@ -37,7 +37,9 @@ enum class MsgKind { Error, Warning, Information, Confirmation };
 // The button sets of the program's message boxes. OkNo is the "OK and No"
 // box of the Windows toolkit's MessageDlg: a question whose refusal is an
 // answer in its own right (not a cancel), as "Проводить интерполяцию?".
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, OkNo };
+// YesNoDefaultNo: "Да" and "Нет" with "Нет" the default, for a question
+// whose "Да" may cost the person's work if given in haste.
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, OkNo, YesNoDefaultNo };
 
 // The modal results a box with these buttons can give, its default first.
 std::vector<int> ButtonResults(MsgButtons buttons);

@@ -273,7 +273,8 @@ TEST_F(OtherProgramTest, WhatAKilledToolLeftGoesAtTheNextOpen) {
 // program says the map is open elsewhere and leaves the first one's work
 // copies and journal as they are. A program killed there leaves its lock
 // file, which the next open takes over (what it left goes); a lock file of
-// a program of another host stops this one.
+// a program of another host is asked about, "Нет" the default, and the
+// map is not opened.
 TEST_F(OtherProgramTest, DISABLED_TwoProgramsWithoutSystemLocks) {
   ASSERT_TRUE(nolocks::Refused());
   // A line with a point twice, for a command that changes the map.
@@ -346,20 +347,185 @@ TEST_F(OtherProgramTest, DISABLED_TwoProgramsWithoutSystemLocks) {
   EXPECT_TRUE(CloseAllMaps());
   Project.Count = 0;
 
-  // A lock file of a program of another host stops this one.
+  // A lock file of a program of another host: the person is asked, and
+  // the default "Нет" leaves the map alone, with nothing more told.
   sys::LockHolder elsewhere = sys::ThisHolder();
   elsewhere.Host += ".elsewhere";
   ASSERT_TRUE(sys::WriteWholeFile(MapLockFileName(file), sys::HolderText(elsewhere)));
+  const size_t before = answers_.Questions().size();
   answers_.AnswerOpen({file});
   form_->OpenMaps->Click();
   EXPECT_EQ(Project.Count, 0);
-  EXPECT_EQ(Asked("message", kMapInUseText + file), 1u);
+  EXPECT_EQ(Asked("message", kMapInUseText + file), 0u);
+  ASSERT_EQ(answers_.Questions().size(), before + 2);
+  EXPECT_EQ(answers_.Questions().back().buttons, ui::MsgButtons::YesNoDefaultNo);
+  EXPECT_NE(answers_.Questions().back().text.find(" открыта на компьютере " + elsewhere.Host + " с "),
+            std::string::npos);
   EXPECT_TRUE(sys::ReadWholeFile(MapLockFileName(file), text) && text == sys::HolderText(elsewhere));
   EXPECT_EQ(Asked("message", told), 1u);
 }
 
 TEST_F(OtherProgramTest, TwoProgramsWithoutSystemLocks) {
   nolocks::ExpectPasses("OtherProgramTest.DISABLED_TwoProgramsWithoutSystemLocks");
+}
+
+// The kind of file system the tests below say the maps lie on.
+sys::FileSystemKind gKind = sys::FileSystemKind::Local;
+sys::FileSystemKind SaidKind(const std::string&) { return gKind; }
+
+// A map left open by a program of another computer that was switched off
+// (a USB disk carried here, a share, a computer renamed since): its lock
+// file, a tool's copy and work copies holding a line not saved. On a local
+// disk the lock the system grants is the truth: the map opens with no
+// question about the lock, what the program left goes, and its work copies
+// are offered as a crashed session's. On a share, and where no lock works,
+// the person is asked, with the computer, since when and the lock file
+// named, "Нет" the default: "Нет" leaves everything as it was and nothing
+// more is said; "Да" opens the map as on a local disk.
+TEST_F(OtherProgramTest, ALockFileOfAnotherComputer) {
+  const std::string file = WriteMap("c.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  StartWith(file);
+  SetView(1.0, 20, 540);
+  DrawLine();
+  const TMapFileNames work = WorkCopyNames(file);
+  std::vector<std::string> copies;
+  for (const std::string* f : {&work.SF, &work.MF, &work.HF}) {
+    copies.emplace_back();
+    ASSERT_TRUE(sys::ReadWholeFile(*f, copies.back()));
+  }
+  answers_.AnswerModal(kSaveAnswerDiscard);
+  form_->CloseMaps->Click();
+  ASSERT_EQ(Project.Count, 0);
+  const std::string own = SetBytes(file);
+  sys::LockHolder elsewhere = sys::ThisHolder();
+  elsewhere.Host = "cartographer-2";
+  const std::string lock = MapLockFileName(file);
+  const time_t since = time(nullptr) - 3 * 86400;
+  char when[32];
+  struct tm t = {};
+  ASSERT_NE(localtime_r(&since, &t), nullptr);
+  ASSERT_GT(strftime(when, sizeof when, "%d.%m.%Y %H:%M", &t), 0u);
+  const std::string question = "Карта " + file + " открыта на компьютере cartographer-2 с " + when +
+                               " (файл блокировки " + lock +
+                               "). Если там программа уже закрыта, карту можно открыть здесь. Открыть?";
+  const std::string offer = kFoundWorkCopiesText + file + kFoundWorkCopiesTail;
+  const struct {
+    const char* What;
+    sys::FileSystemKind Kind;
+    bool Asked;
+    int Answer;
+  } rows[] = {
+      {"a local disk", sys::FileSystemKind::Local, false, ui::mrNone},
+      {"a share, \"Нет\"", sys::FileSystemKind::Share, true, ui::mrNo},
+      {"a share, \"Да\"", sys::FileSystemKind::Share, true, ui::mrYes},
+      {"no locks, \"Нет\"", sys::FileSystemKind::NoLocks, true, ui::mrNo},
+      {"no locks, \"Да\"", sys::FileSystemKind::NoLocks, true, ui::mrYes},
+  };
+  gKind = sys::FileSystemKind::Local;
+  sys::FileSystemKindHook = SaidKind;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.What);
+    gKind = row.Kind;
+    for (size_t i = 0; i < 3; ++i) {
+      const std::string* f[3] = {&work.SF, &work.MF, &work.HF};
+      ASSERT_TRUE(sys::WriteWholeFile(*f[i], copies[i]));
+    }
+    ASSERT_TRUE(sys::WriteWholeFile(ToolCopyName(file), "left by the other computer's program"));
+    ASSERT_TRUE(sys::WriteWholeFile(lock, sys::HolderText(elsewhere)));
+    const struct timespec stamp[2] = {{since, 0}, {since, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, sys::ToSystemPath(lock).c_str(), stamp, 0), 0);
+    const size_t before = answers_.Questions().size();
+    answers_.AnswerOpen({file});
+    if (row.Asked) answers_.AnswerMessage(row.Answer);
+    const bool opens = !row.Asked || row.Answer == ui::mrYes;
+    // The crashed session's copies taken.
+    if (opens) answers_.AnswerMessage(ui::mrYes);
+    form_->OpenMaps->Click();
+    std::vector<std::string> said;
+    for (size_t i = before + 1; i < answers_.Questions().size(); ++i)
+      if (answers_.Questions()[i].text != NoSystemLockText(sys::FromSystemPath(sys::ToSystemPath(dir_)) + "/"))
+        said.push_back(answers_.Questions()[i].text);
+    std::vector<std::string> want;
+    if (row.Asked) want.push_back(question);
+    if (opens) want.push_back(offer);
+    EXPECT_EQ(said, want);
+    if (!opens) {
+      EXPECT_EQ(Project.Count, 0);
+      std::string text;
+      EXPECT_TRUE(sys::ReadWholeFile(lock, text) && text == sys::HolderText(elsewhere));
+      EXPECT_TRUE(sys::FileExists(ToolCopyName(file)));
+      std::string left;
+      EXPECT_TRUE(sys::ReadWholeFile(work.SF, left) && left == copies[0]);
+      continue;
+    }
+    ASSERT_EQ(Project.Count, 1);
+    EXPECT_FALSE(sys::FileExists(ToolCopyName(file)));
+    EXPECT_EQ(Codes(Project.ElProject[1].SFFile).size(), 2u);
+    EXPECT_TRUE(sys::FileLock::HeldHere(sys::ToSystemPath(lock)));
+    answers_.AnswerModal(kSaveAnswerDiscard);
+    form_->CloseMaps->Click();
+    ASSERT_EQ(Project.Count, 0);
+    EXPECT_FALSE(sys::FileExists(lock));
+    EXPECT_EQ(SetBytes(file), own);
+  }
+  sys::FileSystemKindHook = nullptr;
+}
+
+// Run by the test below on a share whose locks are each computer's own
+// (under a shared object that grants every lock call without locking, and
+// says the folder is a network file system; the second program too). A
+// map this program has open on its work copies: the second program does
+// not open it. A map this program opened on its own files, which made
+// nothing beside it, and that the second then opened on work copies (its
+// lock file naming it): this program's line is not drawn into the map
+// behind the second one's back; the command does not start, the person is
+// told it failed on the lock file, and the map's files stay as they were.
+TEST_F(OtherProgramTest, DISABLED_TwoProgramsWithLocksOfTheirOwn) {
+  ASSERT_TRUE(nolocks::OwnLocks());
+  const std::string file = WriteMap("m.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  StartWith(file);
+  SetView(1.0, 20, 540);
+  DrawLine();
+  const std::string work = WorkBytes(file);
+  StartSecond(file, false);
+  EXPECT_EQ(Report(true), (std::vector<std::string>{"0", kMapInUseText + sys::ToSystemPath(file)}));
+  EXPECT_EQ(WorkBytes(file), work);
+  answers_.AnswerModal(kSaveAnswerDiscard);
+  form_->CloseMaps->Click();
+  ASSERT_EQ(Project.Count, 0);
+
+  const std::string held = WriteMap("k.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  WorkOnCopy = false;
+  answers_.AnswerOpen({held});
+  form_->OpenMaps->Click();
+  ASSERT_EQ(Project.Count, 1);
+  EXPECT_FALSE(sys::FileExists(MapLockFileName(held)));
+  ASSERT_TRUE(sys::DeleteFile(report_));
+  StartSecond(held, true);
+  ASSERT_EQ(Report(false), std::vector<std::string>{"1"});
+  const std::string own = SetBytes(held);
+  const size_t before = answers_.Questions().size();
+  SetView(1.0, 20, 540);
+  Press("ToolButtonCreate");
+  ASSERT_TRUE(CreateMode);
+  AnswerCode("10000009", 1);
+  Click(100, 100);
+  Click(200, 150);
+  Click(250, 100, ui::MouseButton::Right);
+  Tool("ToolButtonCreate")->Click();
+  PollToolModes();
+  std::vector<std::string> said;
+  for (size_t i = before; i < answers_.Questions().size(); ++i)
+    if (answers_.Questions()[i].what == "message") said.push_back(answers_.Questions()[i].text);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find(MapLockFileName(held) + " — карта открыта в другой программе"), std::string::npos) << said[0];
+  EXPECT_TRUE(SetBytes(held) == own);
+  EXPECT_FALSE(sys::FileExists(JournalName(held)));
+  EXPECT_EQ(Codes(Project.ElProject[1].SFFile).size(), 1u);
+}
+
+TEST_F(OtherProgramTest, TwoProgramsWithLocksOfTheirOwn) {
+  nolocks::ExpectPasses("OtherProgramTest.DISABLED_TwoProgramsWithLocksOfTheirOwn", nolocks::kOwnLocks);
 }
 
 // The files of a map that a second program has open are never deleted: not

@@ -293,6 +293,34 @@ TEST_F(MapLockTest, TheLockGoesWithTheNewFilesUnderTheMapsName) {
   EXPECT_EQ(SetBytes(name), other);
 }
 
+sys::FileSystemKind OnAShare(const std::string&) { return sys::FileSystemKind::Share; }
+
+// On a share, a name a new map is about to be built for, whose lock file
+// names a program of another computer: the person is asked, and "Да" locks
+// the name by its lock file, now this program's; "Нет" locks nothing.
+TEST_F(MapLockTest, ANameLockedFromAnotherComputerIsTakenOverWhenThePersonSaysSo) {
+  const std::string name = Path("n.sf");
+  sys::LockHolder elsewhere = sys::ThisHolder();
+  elsewhere.Host += ".elsewhere";
+  sys::FileSystemKindHook = OnAShare;
+  for (const int answer : {ui::mrNo, ui::mrYes}) {
+    SCOPED_TRACE(answer);
+    ASSERT_TRUE(sys::WriteWholeFile(MapLockFileName(name), sys::HolderText(elsewhere)));
+    ui::ScriptedInteraction answers;
+    answers.AnswerMessage(answer);
+    sys::FileLock lock;
+    EXPECT_EQ(TakeMapNameLock(lock, name), answer == ui::mrYes);
+    EXPECT_EQ(lock.Held(), answer == ui::mrYes);
+    ASSERT_EQ(answers.Questions().size(), 1u);
+    EXPECT_NE(answers.Questions()[0].text.find(" открыта на компьютере " + elsewhere.Host), std::string::npos);
+    std::string text;
+    sys::LockHolder now;
+    ASSERT_TRUE(sys::ReadWholeFile(MapLockFileName(name), text) && sys::ParseHolder(text, now));
+    EXPECT_EQ(now.Host == elsewhere.Host, answer == ui::mrNo);
+  }
+  sys::FileSystemKindHook = nullptr;
+}
+
 // The builds of a batch (the cuts into sheets) wait beside their names,
 // which stay locked, their lock files standing, until the batch places
 // them through temporaries there.

@@ -2,12 +2,16 @@
 // system's own flock(1) as the other program: the lock is on the file itself
 // and makes no file; the holds of one process are one lock; a program killed
 // while it holds the lock leaves nothing that stops the next, and its lock
-// file, naming it, tells the next that it was killed; a lock file whose
-// holder runs, here or on another host, stops a second program; the lock
-// goes with a file renamed over the locked one. Where the system locks no
-// file (a child run under a shared object that refuses every lock call),
-// the lock file alone is the lock, and one program alone takes over a lock
-// file whose holder is gone.
+// file, naming it, tells the next that it was killed; on a local disk a
+// lock granted is the truth, whatever a lock file names, while on a share
+// or where no lock works the holder a lock file names decides, and one
+// that cannot be judged from here is left to the caller to ask about; the
+// lock goes with a file renamed over the locked one. Where the system locks
+// no file (a child run under a shared object that refuses every lock
+// call), the lock file alone is the lock, one program alone takes over a
+// lock file whose holder is gone, a lock file in the making is aged by the
+// file server's clock, and a maker held up before it writes its holder,
+// its lock file taken over meanwhile, is refused.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -26,6 +30,7 @@
 #include "platform/sys/file.h"
 #include "platform/sys/filelock.h"
 #include "platform/sys/sys.h"
+#include "read_only_folder.h"
 
 namespace {
 
@@ -86,7 +91,8 @@ class FileLockTest : public ::testing::Test {
     const pid_t pid = fork();
     if (pid == 0) {
       sys::FileLock l;
-      if (l.Take(file_, lock_) != sys::FileLock::Result::Taken || (Mark && !l.Mark())) _exit(1);
+      if (l.Take(file_, lock_) != sys::FileLock::Result::Taken || (Mark && l.Mark() != sys::FileLock::Result::Taken))
+        _exit(1);
       raise(SIGKILL);
     }
     int status = 0;
@@ -146,7 +152,7 @@ TEST_F(FileLockTest, HoldsOfOneProcessAreOneLockOnTheFileItself) {
   EXPECT_FALSE(FreeForOthers(file_));
   // Before anything is made beside the file, the lock file names this
   // process; it goes with the last hold.
-  ASSERT_TRUE(b.Mark());
+  ASSERT_EQ(b.Mark(), sys::FileLock::Result::Taken);
   EXPECT_EQ(Named(lock_).Pid, getpid());
   b.Release();
   EXPECT_FALSE(sys::FileExists(lock_));
@@ -201,19 +207,50 @@ TEST_F(FileLockTest, AKilledHoldersLockFileIsTakenOverAndTold) {
   EXPECT_FALSE(sys::FileExists(lock_));
 }
 
-// The holder a lock file names decides, whether the file is there to be
-// locked or not yet (a new file's name, locked by its lock file alone):
-// one running here or one of another host stops the taker; one gone (its
-// id free, or taken by a process started later, or of a boot before) and
-// one named by no holder (an older program's empty lock file) are taken
-// over.
-TEST_F(FileLockTest, TheHolderALockFileNamesDecides) {
+// The kind of file system the tests say a folder lies on.
+sys::FileSystemKind gKind = sys::FileSystemKind::Local;
+sys::FileSystemKind SaidKind(const std::string&) { return gKind; }
+struct TKindSaid {
+  explicit TKindSaid(sys::FileSystemKind Kind) {
+    gKind = Kind;
+    sys::FileSystemKindHook = SaidKind;
+  }
+  ~TKindSaid() { sys::FileSystemKindHook = nullptr; }
+};
+
+// Sets the time of the file at Path to At seconds since 1970.
+void Stamp(const std::string& Path, time_t At) {
+  const struct timespec t[2] = {{At, 0}, {At, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, Path.c_str(), t, 0), 0) << Path;
+}
+
+// The holder a lock file names, whether the file is there to be locked or
+// not yet (a new file's name, locked by its lock file alone). On a local
+// disk the lock granted is the truth: every lock file is a dead holder's,
+// and is taken over. On a share (whose locks may be each computer's own)
+// and where no lock works, the holder decides: one running here stops the
+// taker; one gone (its id free, or taken by a process started later, or of
+// a boot before) and an older program's empty lock file are taken over;
+// one in the making (empty, just made) stops the taker; one of another host
+// or another PID namespace cannot be judged: nothing is held, and the
+// lock file, its holder and its time are told, for the person to be asked
+// (taken over once the person says its program is closed, and judged anew
+// when it has changed since).
+TEST_F(FileLockTest, TheHolderALockFileNamesDecidesWhereNoLockSettlesIt) {
   const pid_t sleeper = fork();
   if (sleeper == 0) {
     pause();
     _exit(0);
   }
   ASSERT_GT(sleeper, 0);
+  // Gone with the test, however it ends.
+  struct TEnd {
+    pid_t Pid;
+    ~TEnd() {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, nullptr, 0);
+    }
+  } end{sleeper};
   // A running process as a holder: its start time (field 22) from /proc.
   sys::LockHolder running = sys::ThisHolder();
   running.Pid = sleeper;
@@ -225,47 +262,127 @@ TEST_F(FileLockTest, TheHolderALockFileNamesDecides) {
   std::string field;
   for (int i = 3; i <= 22 && fields >> field; ++i) running.Start = std::strtoull(field.c_str(), nullptr, 10);
   ASSERT_EQ(sys::StateOf(running), sys::HolderState::Running);
-  sys::LockHolder elsewhere = running, gone = running, later = running, rebooted = running;
+  ASSERT_NE(running.PidSpace, 0u);
+  sys::LockHolder elsewhere = running, spaced = running, gone = running, later = running, rebooted = running;
   elsewhere.Host += ".elsewhere";
+  spaced.PidSpace += 1;
   gone.Pid = KilledHolder(false);
   later.Start += 1;
   rebooted.Boot = "00000000-0000-0000-0000-000000000000";
+  // A lock file of a build before names no PID namespace.
+  std::string before = sys::HolderText(running);
+  before.replace(0, before.find('\n'), "Landscribe");
+  const time_t now = time(nullptr);
+  using R = sys::FileLock::Result;
   const struct {
     const char* What;
     std::string Text;
-    bool Refused;
+    time_t Age;
+    R Judged;  // where no lock settles it
   } cases[] = {
-      {"running here", sys::HolderText(running), true},
-      {"of another host", sys::HolderText(elsewhere), true},
-      {"gone", sys::HolderText(gone), false},
-      {"its id another process's", sys::HolderText(later), false},
-      {"of a boot before", sys::HolderText(rebooted), false},
-      {"named by no holder", std::string(), false},
+      {"running here", sys::HolderText(running), 0, R::Busy},
+      {"running here, written by a build before", before, 0, R::Busy},
+      {"of another host", sys::HolderText(elsewhere), 7200, R::Unsure},
+      {"in another PID namespace", sys::HolderText(spaced), 60, R::Unsure},
+      {"gone", sys::HolderText(gone), 0, R::Taken},
+      {"its id another process's", sys::HolderText(later), 0, R::Taken},
+      {"of a boot before", sys::HolderText(rebooted), 0, R::Taken},
+      {"named by no holder, long ago", std::string(), 60, R::Taken},
+      {"named by no holder yet", std::string(), 0, R::Busy},
   };
-  for (bool there : {true, false}) {
-    if (!there) {
-      ASSERT_TRUE(sys::DeleteFile(file_));
-    }
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.What) + (there ? "" : ", no file yet"));
-      ASSERT_TRUE(sys::WriteWholeFile(lock_, c.Text));
-      sys::FileLock a;
-      const sys::FileLock::Result got = a.Take(there ? file_ : std::string(), lock_);
-      if (c.Refused) {
-        EXPECT_EQ(got, sys::FileLock::Result::Busy);
-        std::string now;
-        EXPECT_TRUE(sys::ReadWholeFile(lock_, now) && now == c.Text);
-        continue;
+  for (const sys::FileSystemKind kind :
+       {sys::FileSystemKind::Local, sys::FileSystemKind::Share, sys::FileSystemKind::NoLocks}) {
+    const TKindSaid said(kind);
+    for (bool there : {true, false}) {
+      if (there) {
+        ASSERT_TRUE(sys::WriteWholeFile(file_, "map"));
+      } else {
+        ASSERT_TRUE(sys::DeleteFile(file_));
       }
-      ASSERT_EQ(got, sys::FileLock::Result::Taken);
-      EXPECT_TRUE(a.FoundLeft());
-      EXPECT_EQ(Named(lock_).Pid, getpid());
-      a.Release();
-      EXPECT_FALSE(sys::FileExists(lock_));
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.What) + (there ? "" : ", no file yet") + ", kind " + std::to_string(int(kind)));
+        ASSERT_TRUE(sys::WriteWholeFile(lock_, c.Text));
+        Stamp(lock_, now - c.Age);
+        const R want = kind == sys::FileSystemKind::Local ? R::Taken : c.Judged;
+        sys::FileLock a;
+        const std::string path = there ? file_ : std::string();
+        const R got = a.Take(path, lock_);
+        ASSERT_EQ(got, want);
+        EXPECT_EQ(a.Last(), want);
+        if (got == R::Unsure) {
+          EXPECT_FALSE(a.Held());
+          EXPECT_EQ(a.Found().LockPath, lock_);
+          EXPECT_EQ(a.Found().Holder.Host, c.Text == sys::HolderText(elsewhere) ? elsewhere.Host : running.Host);
+          EXPECT_EQ(a.Found().Since, int64_t(now - c.Age));
+          // Changed since it was found: judged anew.
+          const sys::LockFound found = a.Found();
+          Stamp(lock_, now - c.Age + 1);
+          EXPECT_EQ(a.TakeOver(path, lock_, found), R::Unsure);
+          // The person says its program is closed.
+          ASSERT_EQ(a.TakeOver(path, lock_, a.Found()), R::Taken);
+        }
+        if (got == R::Busy) {
+          std::string left;
+          EXPECT_TRUE(sys::ReadWholeFile(lock_, left) && left == c.Text);
+          EXPECT_FALSE(a.Held());
+          continue;
+        }
+        EXPECT_TRUE(a.FoundLeft());
+        EXPECT_EQ(Named(lock_).Pid, getpid());
+        a.Release();
+        EXPECT_FALSE(sys::FileExists(lock_));
+      }
     }
   }
-  kill(sleeper, SIGKILL);
-  waitpid(sleeper, nullptr, 0);
+}
+
+// A lock file made to stand before anything is made beside the file: on a
+// local disk, over one another holder left there, and where none can be
+// made the system's lock holds the file alone; on a share, another
+// running holder there refuses it, one that cannot be judged is told, one
+// that has taken it over since it was made is found, and one that cannot
+// be made leaves nothing to be made beside the file.
+TEST_F(FileLockTest, AMarkIsRefusedWhereAnotherHolderIsNamed) {
+  using R = sys::FileLock::Result;
+  sys::LockHolder elsewhere = sys::ThisHolder();
+  elsewhere.Host += ".elsewhere";
+  for (const sys::FileSystemKind kind : {sys::FileSystemKind::Local, sys::FileSystemKind::Share}) {
+    SCOPED_TRACE(int(kind));
+    const TKindSaid said(kind);
+    const bool local = kind == sys::FileSystemKind::Local;
+    sys::FileLock a;
+    ASSERT_EQ(a.Take(file_, lock_), R::Taken);
+    // Another computer's program (its lock its own) named itself since.
+    ASSERT_TRUE(sys::WriteWholeFile(lock_, sys::HolderText(elsewhere)));
+    ASSERT_EQ(a.Mark(), local ? R::Taken : R::Unsure);
+    if (!local) {
+      EXPECT_EQ(a.Found().Holder.Host, elsewhere.Host);
+      ASSERT_TRUE(sys::DeleteFile(lock_));
+      ASSERT_EQ(a.Mark(), R::Taken);
+      // Taken over from elsewhere (a person there said this program was
+      // closed): the next mark finds it.
+      ASSERT_TRUE(sys::DeleteFile(lock_));
+      ASSERT_TRUE(sys::WriteWholeFile(lock_, sys::HolderText(elsewhere)));
+      EXPECT_EQ(a.Mark(), R::Unsure);
+      ASSERT_TRUE(sys::DeleteFile(lock_));
+    }
+    EXPECT_EQ(Named(lock_).Pid, local ? getpid() : 0);
+    a.Release();
+    EXPECT_FALSE(sys::FileExists(lock_));
+    ASSERT_EQ(a.Take(file_, lock_), R::Taken);
+    {
+      testfolder::TReadOnlyFolder folder(dir_);
+      ASSERT_TRUE(folder.Made());
+      EXPECT_EQ(a.Mark(), local ? R::Taken : R::Unavailable);
+      if (!local) {
+        EXPECT_EQ(a.Error(), EACCES);
+      }
+    }
+    a.Release();
+  }
+  // Nothing held: nothing may be made.
+  sys::FileLock none;
+  EXPECT_EQ(none.Mark(), R::Unavailable);
 }
 
 // A file renamed over the locked one (a save's new file) takes the lock
@@ -395,13 +512,95 @@ TEST_F(FileLockTest, DISABLED_WithoutSystemLocks) {
   EXPECT_TRUE(a.FoundLeft());
   EXPECT_EQ(Named(lock_).Pid, getpid());
   a.Release();
-  // A lock file of another host's program stops this one.
+  // A lock file of another host's program is neither taken nor refused:
+  // the caller asks.
   sys::LockHolder elsewhere = sys::ThisHolder();
   elsewhere.Host += ".elsewhere";
   ASSERT_TRUE(sys::WriteWholeFile(lock_, sys::HolderText(elsewhere)));
-  EXPECT_EQ(a.Take(file_, lock_), sys::FileLock::Result::Busy);
+  EXPECT_EQ(a.Take(file_, lock_), sys::FileLock::Result::Unsure);
+  EXPECT_EQ(a.Found().Holder.Host, elsewhere.Host);
 }
 
 TEST_F(FileLockTest, WithoutSystemLocks) { nolocks::ExpectPasses("FileLockTest.DISABLED_WithoutSystemLocks"); }
+
+// What the lock-file hook of the test below does: a maker held up after
+// its create until a byte comes on gHoldUp (after saying so on gMade), and
+// the probe of the file server's clock stamped as a server gProbeLag
+// seconds behind this computer stamps it.
+int gMade = -1, gHoldUp = -1;
+time_t gProbeLag = 0;
+void OnLockFileStep(sys::LockFileStep Step, const std::string& Path) {
+  if (Step == sys::LockFileStep::Made && gHoldUp >= 0) {
+    char c = 0;
+    (void)!write(gMade, &c, 1);   // the test waits for it
+    (void)!read(gHoldUp, &c, 1);  // EOF lets it go on
+  }
+  if (Step == sys::LockFileStep::Probe && gProbeLag != 0) Stamp(Path, time(nullptr) - gProbeLag);
+}
+
+// Run by the test below where the system locks no file: a maker held up
+// between the create of its lock file and the write of its holder. While
+// it is young by the file server's clock, the lock file is taken as in the
+// making, whatever this computer's clock says; once old by it, a taker
+// takes it over, and the maker, going on, reads its holder back, finds the
+// taker's and is refused: one holder.
+TEST_F(FileLockTest, DISABLED_AMakerHeldUpBeforeItsWrite) {
+  ASSERT_TRUE(nolocks::Refused());
+  int made[2], holdUp[2], result[2];
+  ASSERT_EQ(pipe(made), 0);
+  ASSERT_EQ(pipe(holdUp), 0);
+  ASSERT_EQ(pipe(result), 0);
+  const pid_t maker = fork();
+  if (maker == 0) {
+    close(made[0]);
+    close(holdUp[1]);
+    close(result[0]);
+    gMade = made[1];
+    gHoldUp = holdUp[0];
+    sys::LockFileHook = OnLockFileStep;
+    sys::FileLock m;
+    const char got = m.Take(file_, lock_) == sys::FileLock::Result::Taken ? 'T' : 'R';
+    (void)!write(result[1], &got, 1);  // the test reads it
+    _exit(0);
+  }
+  close(made[1]);
+  close(holdUp[0]);
+  close(result[1]);
+  char c = 0;
+  ASSERT_EQ(read(made[0], &c, 1), 1);
+  std::string text;
+  ASSERT_TRUE(sys::ReadWholeFile(lock_, text) && text.empty());
+  sys::LockFileHook = OnLockFileStep;
+  // Made 5 s ago by a server whose clock runs an hour behind this
+  // computer's: in the making.
+  const time_t now = time(nullptr);
+  Stamp(lock_, now - 3600 - 5);
+  gProbeLag = 3600;
+  sys::FileLock b;
+  EXPECT_EQ(b.Take(file_, lock_), sys::FileLock::Result::Busy);
+  gProbeLag = 0;
+  // Made a minute ago by the server's clock: its maker is taken as gone.
+  Stamp(lock_, now - 60);
+  ASSERT_EQ(b.Take(file_, lock_), sys::FileLock::Result::Taken);
+  EXPECT_EQ(Named(lock_).Pid, getpid());
+  // The maker goes on, and is refused.
+  close(holdUp[1]);
+  EXPECT_EQ(read(result[0], &c, 1), 1);
+  EXPECT_EQ(c, 'R');
+  int status = 0;
+  EXPECT_EQ(waitpid(maker, &status, 0), maker);
+  EXPECT_EQ(Named(lock_).Pid, getpid());
+  sys::LockFileHook = nullptr;
+  b.Release();
+  EXPECT_FALSE(sys::FileExists(lock_));
+  int claims = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    claims += e.path().filename().string().rfind("a.sf.lock~", 0) == 0;
+  EXPECT_EQ(claims, 0);
+}
+
+TEST_F(FileLockTest, AMakerHeldUpBeforeItsWrite) {
+  nolocks::ExpectPasses("FileLockTest.DISABLED_AMakerHeldUpBeforeItsWrite");
+}
 
 }  // namespace

@@ -94,11 +94,9 @@ TEST(Interaction, EveryButtonSetAnswersWithItsOwnResults) {
     MsgButtons Buttons;
     std::vector<int> Results;
     int Foreign;
-  } sets[] = {{MsgButtons::Ok, {mrOk}, mrCancel},
-              {MsgButtons::OkCancel, {mrOk, mrCancel}, mrNo},
-              {MsgButtons::YesNo, {mrYes, mrNo}, mrCancel},
-              {MsgButtons::YesNoCancel, {mrYes, mrNo, mrCancel}, mrOk},
-              {MsgButtons::OkNo, {mrOk, mrNo}, mrCancel}};
+  } sets[] = {{MsgButtons::Ok, {mrOk}, mrCancel},           {MsgButtons::OkCancel, {mrOk, mrCancel}, mrNo},
+              {MsgButtons::YesNo, {mrYes, mrNo}, mrCancel}, {MsgButtons::YesNoCancel, {mrYes, mrNo, mrCancel}, mrOk},
+              {MsgButtons::OkNo, {mrOk, mrNo}, mrCancel},   {MsgButtons::YesNoDefaultNo, {mrNo, mrYes}, mrCancel}};
   for (const auto& set : sets) {
     SCOPED_TRACE(int(set.Buttons));
     EXPECT_EQ(ButtonResults(set.Buttons), set.Results);
