@@ -291,6 +291,8 @@ TJournalHead MakeJournalHead(const int64_t Size[3], uint64_t Serial, const TJour
   h.Self = Where.Self;
   h.Began = Where.Began;
   h.Place = Where.Place;
+  // Cut to the field, the last byte left NUL.
+  std::memcpy(h.Command, Where.Command.data(), std::min(Where.Command.size(), sizeof h.Command - 1));
   h.Sum = HeadSum(h);
   return h;
 }
@@ -370,7 +372,9 @@ TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask) {
     case TKin::Own: break;
     case TKin::Other: return TRollBack::Refused;
     case TKin::Doubt:
-      if (!Ask || !Ask(TJournalDoubt{sys::FromSystemPath(name), h.Began, moved})) return TRollBack::Refused;
+      if (!Ask || !Ask(TJournalDoubt{sys::FromSystemPath(name),
+                                     std::string(h.Command, strnlen(h.Command, sizeof h.Command)), h.Began, moved}))
+        return TRollBack::Refused;
       break;
   }
 
@@ -464,7 +468,8 @@ std::string JournalDoubtText(const TJournalDoubt& Doubt) {
                       t.tm_hour, t.tm_min, t.tm_sec) > 0)
       began = std::string(", начатой ") + b;
   }
-  return "Журнал прерванной команды" + began + ": " + Doubt.Journal + "\nФайлы карты рядом с ним " +
+  const std::string command = Doubt.Command.empty() ? std::string() : " «" + Doubt.Command + "»";
+  return "Журнал прерванной команды" + command + began + ": " + Doubt.Journal + "\nФайлы карты рядом с ним " +
          (Doubt.Moved ? "перенесены или скопированы из другой папки"
                       : "изменялись после команды (их свойства, или они скопированы поверх с прежним временем)") +
          ", и нельзя сказать наверняка, что это те самые файлы, в которых команда была прервана.\n"
@@ -476,8 +481,8 @@ TRollBack SettleJournal(const std::string& SFName) {
   bool asked = false, yes = false;
   const TRollBack r = RollBackJournal(SFName, [&asked, &yes](const TJournalDoubt& Doubt) {
     asked = true;
-    yes = ui::MessageBox(JournalDoubtText(Doubt), std::string(), ui::MsgKind::Confirmation, ui::MsgButtons::YesNo) ==
-          ui::mrYes;
+    yes = ui::MessageBox(JournalDoubtText(Doubt), std::string(), ui::MsgKind::Confirmation,
+                         ui::MsgButtons::YesNoDefaultNo) == ui::mrYes;
     return yes;
   });
   // Declined, it is set aside without another word.

@@ -12,8 +12,9 @@
 // Layout: a head (TJournalHead: mark, version, the most bytes a record
 // holds, the three files' sizes at the keep, a sum, the command's serial,
 // what tells the three files from any others: device, inode and the time
-// each was made; and the journal's own, when the command began, and a sum
-// of the ".sf"'s place below the folder its file system is mounted on),
+// each was made; and the journal's own, when the command began, a sum of
+// the ".sf"'s place below the folder its file system is mounted on, and
+// the command's name as the person started it),
 // then records appended in order, one per run of bytes first overwritten:
 // TJournalRecord (file, offset, byte count, a sum seeded with the serial
 // over its fields and the bytes), then the old bytes. Only the bytes a
@@ -69,9 +70,12 @@
 //    after the kill with the times kept, is taken for the disk itself;
 //  - the clock of the computer that ran the command, only to tell the
 //    person when the command began.
-// A doubt is asked (SettleJournal, "Да" goes back); a journal refused or
-// declined is set aside for the person, and work copies beside it are
-// offered as ones that may hold part of the command. What tells the files
+// A doubt is asked (SettleJournal, "Да" goes back, "Нет" the default); a
+// journal refused or declined is set aside for the person, and work copies
+// beside it are offered as ones that may hold part of the command. The
+// question names the command by the caption of the button or menu item the
+// person started it with (ui::RunningCommand); a command started otherwise
+// (a mouse edit on the map) is named by its time alone. What tells the files
 // costs the open of the map (the place) and the command's first write (the
 // head), and a look at the clock a write; no record carries any of it.
 // Heads of versions 3 and 4 name the files by device, inode and birth
@@ -110,6 +114,7 @@ struct TJournalHead {
   TJournalFile Self;  // the journal file itself as it was made
   int64_t Began;      // the command's start by this computer's clock, nanoseconds since 1970 (0: unknown)
   uint64_t Place;     // JournalPlaceSum of the ".sf" (0: it could not be told)
+  char Command[64];   // the command as the person started it (ui::RunningCommand), NUL-padded; empty: unknown
 };
 struct TJournalRecord {
   uint32_t Tag;
@@ -121,7 +126,7 @@ struct TJournalRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(TJournalFile) == 24, "journal file layout");
-static_assert(sizeof(TJournalHead) == 168, "journal head layout");
+static_assert(sizeof(TJournalHead) == 232, "journal head layout");
 static_assert(offsetof(TJournalHead, Sum) % 8 == 0, "one aligned store sets the sum");
 static_assert(sizeof(TJournalRecord) == 32, "journal record layout");
 
@@ -174,6 +179,7 @@ struct TJournalWhere {
   TJournalFile Self{};  // the journal
   int64_t Began = 0;
   uint64_t Place = 0;
+  std::string Command;  // cut to what the head holds
 };
 // The head and record with their sums set, as this build writes them.
 TJournalHead MakeJournalHead(const int64_t Size[3], uint64_t Serial, const TJournalFile File[3],
@@ -225,16 +231,19 @@ enum class TRollBack {
 // settles (true: go back; without Ask the journal is refused).
 struct TJournalDoubt {
   std::string Journal;  // its name (program text)
+  std::string Command;  // the command it would undo (TJournalHead::Command), or empty
   int64_t Began = 0;    // when its command began (TJournalHead::Began)
   bool Moved = false;   // the files' place differs (else: changed since)
 };
 using TJournalAsk = std::function<bool(const TJournalDoubt&)>;
 [[nodiscard]] TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask = nullptr);
-// The question put for a doubt: the journal, when its command began, why
-// the files may not be its own, and what each answer does.
+// The question put for a doubt: the journal, the command it would undo and
+// when it began, why the files may not be its own, and what each answer
+// does.
 std::string JournalDoubtText(const TJournalDoubt& Doubt);
 // RollBackJournal as a map is opened, each outcome told once: a doubt is
-// asked (JournalDoubtText, "Да" goes back); a journal refused is set aside
+// asked (JournalDoubtText, "Да" goes back, "Нет" the default: going back
+// onto files that are others' would put old bytes into them); a journal refused is set aside
 // (SetJournalAside, told unless the person has just declined it) and the
 // files left as they are
 // (Refused; Failed when it could not be set aside, so that the map does not

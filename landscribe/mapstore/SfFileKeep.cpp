@@ -37,6 +37,7 @@
 #include "platform/sys/path.h"
 #include "platform/sys/stream.h"
 #include "platform/sys/systemfile.h"
+#include "platform/ui/controls.h"
 
 namespace {
 // The journal's first bytes are written through a view of them, so that a
@@ -182,7 +183,8 @@ bool TSFFile::JournalHead() {
   const int64_t began =
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   TJournalHead head =
-      MakeJournalHead(fKeep.Size, fKeep.Serial, files, TJournalWhere{JournalFileOf(fKeep.Self), began, fKeep.Place});
+      MakeJournalHead(fKeep.Size, fKeep.Serial, files,
+                      TJournalWhere{JournalFileOf(fKeep.Self), began, fKeep.Place, ui::RunningCommand()});
   const uint64_t sum = head.Sum;
   head.Sum = 0;
   const sys::File::Piece body{&head, sizeof head}, set{const_cast<uint64_t*>(&sum), sizeof sum};

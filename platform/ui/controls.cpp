@@ -189,6 +189,33 @@ void Control::SetCaption(std::string_view text) {
 void Control::SetHint(std::string_view hint) {
   if (W(widget_)) W(widget_)->setToolTip(ToQ(hint));
 }
+std::string Control::Hint() const { return W(widget_) ? FromQ(W(widget_)->toolTip()) : std::string(); }
+
+namespace {
+// The commands whose clicks are being handled, the innermost last.
+std::vector<std::string>& Commands() {
+  static std::vector<std::string> running;
+  return running;
+}
+// Names the command of a click while its handler runs.
+class TCommandScope {
+ public:
+  explicit TCommandScope(std::string Caption, std::string_view Hint) {
+    // The accelerator's marks are no part of the name a person reads.
+    std::string name;
+    for (size_t i = 0; i < Caption.size(); ++i) {
+      if (Caption[i] == '&' && i + 1 < Caption.size()) ++i;
+      name += Caption[i];
+    }
+    Commands().push_back(name.empty() ? std::string(Hint) : name);
+  }
+  ~TCommandScope() { Commands().pop_back(); }
+  TCommandScope(const TCommandScope&) = delete;
+  TCommandScope& operator=(const TCommandScope&) = delete;
+};
+}  // namespace
+
+std::string RunningCommand() { return Commands().empty() ? std::string() : Commands().back(); }
 void Control::SetCursor(int cursor) {
   cursor_ = cursor;
   if (!W(widget_)) return;
@@ -809,6 +836,7 @@ void SpeedButton::Click() {
     }
   }
   Sync();
+  TCommandScope command(Caption(), Hint());
   if (OnClick) OnClick();
 }
 
@@ -868,6 +896,7 @@ std::string Button::Caption() const { return FromQ(static_cast<QPushButton*>(W(w
 void Button::SetCaption(std::string_view text) { static_cast<QPushButton*>(W(widget_))->setText(ToQ(text)); }
 void Button::Click() {
   if (!Enabled()) return;
+  TCommandScope command(Caption(), Hint());
   if (OnClick) OnClick();
   if (ModalResult != 0)
     if (Form* f = ParentForm()) f->SetModalResult(ModalResult);
@@ -1901,7 +1930,9 @@ MenuItem* MenuItem::Find(std::string_view caption) {
   return nullptr;
 }
 void MenuItem::Click() {
-  if (enabled_ && OnClick) OnClick();
+  if (!enabled_ || !OnClick) return;
+  TCommandScope command(caption_, std::string_view());
+  OnClick();
 }
 
 namespace {

@@ -68,6 +68,7 @@ class Control {
   virtual std::string Caption() const;
   virtual void SetCaption(std::string_view text);
   void SetHint(std::string_view hint);
+  std::string Hint() const;
   // A cursor number (application.h) shown over the control.
   void SetCursor(int cursor);
   int Cursor() const { return cursor_; }
@@ -683,6 +684,14 @@ class MenuItem {
   std::vector<std::unique_ptr<MenuItem>> items_;
   std::unique_ptr<Impl> impl_;
 };
+
+// The command the person has started and the program is carrying out: the
+// caption (or, for a button without one, the hint) of the button, tool
+// button or menu item whose click is being handled now, the innermost where
+// one click leads to another; empty outside any click (a key, a mouse edit
+// on a map, the program's own timers). A record a command leaves for after
+// a crash names it by this.
+std::string RunningCommand();
 
 class MainMenu {
  public:

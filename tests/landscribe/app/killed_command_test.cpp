@@ -666,8 +666,11 @@ TEST_F(KilledCommandTest, AJournalOfFilesThatMayBeOthersIsAsked) {
     }
     ASSERT_EQ(answers_.Questions().size(), asked + 2);
     const std::string question = answers_.Questions()[asked].text;
-    EXPECT_EQ(question.rfind("Журнал прерванной команды, начатой ", 0), 0u) << question;
+    // Named by the button the person started it with, and refused unless
+    // the person says otherwise.
+    EXPECT_EQ(question.rfind("Журнал прерванной команды «Найти и исправить», начатой ", 0), 0u) << question;
     EXPECT_NE(question.find(journal), std::string::npos) << question;
+    EXPECT_EQ(answers_.Questions()[asked].buttons, ui::MsgButtons::YesNoDefaultNo);
     EXPECT_EQ(answers_.Questions()[asked + 1].text,
               kFoundWorkCopiesText + map + (yes ? kRolledBackCopiesTail : kUnappliedCopiesTail));
     if (yes) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
@@ -108,6 +109,36 @@ TEST(SpeedButton, ToggleUngroupedAndRegrouping) {
   g.b[0]->SetEnabled(false);
   g.b[0]->Click();
   EXPECT_FALSE(g.b[0]->Down());
+}
+
+// The command a click starts is named while its handler runs, by the
+// caption the person read (an accelerator's mark dropped), or the hint of
+// a button without one; the innermost of clicks that lead to each other,
+// the outer one again after it, and none outside a click.
+TEST(Controls, TheRunningCommandIsTheClickedControlsCaption) {
+  uitest::App();
+  Form form;
+  auto* outer = new Button(&form, "&Сгладить");
+  auto* glyph = new SpeedButton(&form);
+  glyph->SetHint("Удалить дубликаты");
+  MenuItem item("Пересчет координат");
+  std::vector<std::string> seen;
+  item.OnClick = [&] { seen.push_back(RunningCommand()); };
+  glyph->OnClick = [&] {
+    seen.push_back(RunningCommand());
+    item.Click();
+    seen.push_back(RunningCommand());
+  };
+  outer->OnClick = [&] {
+    seen.push_back(RunningCommand());
+    glyph->Click();
+    seen.push_back(RunningCommand());
+  };
+  EXPECT_EQ(RunningCommand(), "");
+  outer->Click();
+  EXPECT_EQ(RunningCommand(), "");
+  EXPECT_EQ(seen, (std::vector<std::string>{"Сгладить", "Удалить дубликаты", "Пересчет координат", "Удалить дубликаты",
+                                            "Сгладить"}));
 }
 
 TEST(Controls, ButtonsHandTheirModalResultToTheForm) {
