@@ -20,6 +20,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
+#include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
 
 namespace {
@@ -89,7 +90,9 @@ bool LoadContours(ISFFile* SF, const std::string& Mask, const std::string& AttrH
     // A contour the finder could not take whole (no memory) is left out:
     // its window could not be read back.
     if (!HydroIntersect->AddLine(m.GetPointerToPoints(), &n, 1, kLineAttr, 2, rec)) continue;
-    Out.Items.push_back(TContours::TItem{before + 1, n, HydroIntersect->CountPoints() - before, v});
+    TContours::TItem item{before + 1, n, HydroIntersect->CountPoints() - before, v};
+    item.HasLevel = sys::ParseDoubleText(v, item.Level, true);
+    Out.Items.push_back(std::move(item));
     Out.Place.Set(rec, int32_t(Out.Items.size()));
   }
   m.Clear();
@@ -329,6 +332,10 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
   int32_t n = 0;
   if (!FindCrossings(SF, ContourMask, AttrH, contours, n)) return false;
   std::vector<TPointDouble> window;
+  // Where the open contours end, for the flow test to read a contour on
+  // across a label's gap.
+  TContourEnds ends;
+  ends.Build(contours);
   // Where each contour crosses the rivers, for the flow test to see the
   // contour cross the same river again near a crossing.
   TCrossingsByContour byContour;
@@ -391,9 +398,9 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
     // before it.
     const int32_t g = w0 + c - 1;
     TLinkExt& L = *G.Link(pos);
-    const int32_t dir =
-        cIns ? BendFlow(L, v, item, X, g - 1, g, byContour.Of(place - 1), pr.Other, X, Eps)
-             : BendFlow(L, v, item, window[size_t(c) - 1], g - 1, g + 1, byContour.Of(place - 1), pr.Other, X, Eps);
+    const int32_t dir = cIns ? BendFlow(L, v, contours, ends, place - 1, X, g - 1, g, byContour, pr.Other, X, Eps)
+                             : BendFlow(L, v, contours, ends, place - 1, window[size_t(c) - 1], g - 1, g + 1, byContour,
+                                        pr.Other, X, Eps);
     if (dir == 0) continue;
     // The place to look at is the crossing itself.
     if (dir < 0) AddDebugPoint(L.GetXY(v), v, L.LinkData.NumbZap, *HydroDebugList);
