@@ -99,9 +99,10 @@ int32_t CrossJoints(TGroupLinkExt& Group);
 void PropagateBounds(TArrGroupLinkExt& Network);
 // Pits, peaks and equal heights of one kind on the undirected single-part
 // line links of the network (CheckCourseMonotonic: where a link runs
-// through a water body, its level where the link meets the outline is one
-// stretch); links falling (rising) twice or more without an error get
-// Direct +1 (-1). Count: directions given.
+// through a water, one water body or several of one level that touch, its
+// level where the link meets the outlines is one stretch); links falling
+// (rising) twice or more without an error get Direct +1 (-1). Count:
+// directions given.
 void CheckLinksMonotonic(TArrGroupLinkExt& Network, TSpisok& ErrList, int32_t& Count);
 // Areal links whose equal known heights lie on opposite shores become water
 // bodies of one level (AllHEq). Count: links newly marked.

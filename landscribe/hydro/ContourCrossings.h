@@ -16,11 +16,15 @@
 // the contour thinned to every 150 m bends the other way (a notch, a
 // levee, a spur's toe on the bend), the crossing tells no direction. Each
 // reading walks the contour as far as it needs (a closed contour round its
-// closing point); one for which the contour ends too soon cannot tell, and
-// then a direction is given only when a thinned reading confirms it. A
-// reading beyond the contour's vertices at the crossing is not made where
-// the contour crosses the river again in between or a chord crosses the
-// river twice. A -1 is reported at the crossing.
+// closing point), and an open contour on across a height label's gap to
+// the next piece of its level. Where the contour ends first (the sheet
+// frame), the thinned reading is made as coarsely as the contour allows,
+// and a direction is given only when readings at two scales tell it; a
+// closed contour too small for every reading tells one only when the
+// coarsest confirms it. A reading beyond the contour's vertices at the
+// crossing is not made where the contour crosses the river again in
+// between or a chord crosses the river twice. A -1 is reported at the
+// crossing.
 //
 // All crossings are found in one pass of the crossing finder; the flow test
 // reads a few contour and river points per crossing (the river's as far as

@@ -185,6 +185,22 @@ bool PutMarkHeight(TLink& L, int32_t Edge, int32_t Near, const TPointDouble& P, 
   return false;
 }
 
+// The distance from P to the segment A B.
+double PointSegmentDistance(const TPointDouble& P, const TPointDouble& A, const TPointDouble& B) {
+  const double ex = B.X - A.X, ey = B.Y - A.Y, len2 = ex * ex + ey * ey;
+  const double t = len2 > 0 ? std::clamp(((P.X - A.X) * ex + (P.Y - A.Y) * ey) / len2, 0.0, 1.0) : 0;
+  return std::hypot(P.X - (A.X + t * ex), P.Y - (A.Y + t * ey));
+}
+
+// Whether segments A B and C D come within Eps of each other.
+bool SegmentsWithin(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C, const TPointDouble& D,
+                    double Eps) {
+  TPointDouble x{};
+  if (CrossSegments(A, B, C, D, x)) return true;
+  return std::min({PointSegmentDistance(A, C, D), PointSegmentDistance(B, C, D), PointSegmentDistance(C, A, B),
+                   PointSegmentDistance(D, A, B)}) <= Eps;
+}
+
 // A place where an edge of a line crosses an outline: the edge (by its
 // first vertex), how far along it (0 .. 1) and the point.
 struct TCrossing {
@@ -245,27 +261,97 @@ class TOutlineEdges {
     }
   }
 
+  // Whether an edge of the outline comes within Eps of an edge of Other
+  // (they cross, touch or run along each other).
+  bool Near(TOutlineEdges& Other, double Eps) const {
+    for (const auto& [a, b] : fEdges) {
+      Other.fIndex.Query(TGabarit{std::min(a.X, b.X) - Eps, std::min(a.Y, b.Y) - Eps, std::max(a.X, b.X) + Eps,
+                                  std::max(a.Y, b.Y) + Eps},
+                         Other.fCand);
+      for (const int32_t c : Other.fCand)
+        if (SegmentsWithin(a, b, Other.fEdges[size_t(c) - 1].first, Other.fEdges[size_t(c) - 1].second, Eps))
+          return true;
+    }
+    return false;
+  }
+
  private:
   std::vector<std::pair<TPointDouble, TPointDouble>> fEdges;
   THydroBoxGrid fIndex;
   std::vector<int32_t> fCand;
 };
 
-// Point P of link L takes the level H (kind 1) of water body Rec.
-template <class TLinkT>
-void SetLevelHeight(TLinkT& L, int32_t P, const TDoubleInt& H, int32_t Rec) {
-  L.SetH(P, H);
-  L.SetLevel(P, Rec);
+// The water of each areal object of List (records), in the order of List:
+// water bodies of one level whose outlines come within Eps of each other (a
+// lake drawn as two records, cut at a bridge, a dam or the sheet frame,
+// whose records touch or share an edge) are one water, named by the least
+// record of them; any other object is a water of its own, named by its
+// record. A river passing from one such record into the other never leaves
+// the water, and its level is one stretch there; two lakes of one level
+// apart, joined by a stretch of river, stay two waters.
+std::vector<int32_t> WatersOfOneLevel(ISFFile* SF, const TIntCont& List, const std::string& AttrH, double Eps) {
+  const size_t n = size_t(List.Count());
+  std::vector<int32_t> water(n);
+  std::vector<TGabarit> boxes(n, TGabarit{0, 0, -1, -1});
+  std::vector<double> level(n, 0);
+  std::vector<std::optional<TOutlineEdges>> outline(n);
+  TPolyMetric m;
+  std::string v;
+  for (size_t i = 0; i < n; ++i) {
+    water[i] = List.GetValue(int32_t(i) + 1);
+    TGabarit box;
+    if (!ReadObject(SF, water[i], m, box) || !GetAttrValueByName(SF, AttrH.c_str(), v)) continue;
+    level[i] = HydroHeightFromText(v);
+    outline[i].emplace(m);
+    boxes[i] = WidenBox(box, Eps);
+  }
+  // The places of List joined into waters as they are found to touch:
+  // each water's root is its place of the least record.
+  std::vector<size_t> root(n);
+  for (size_t i = 0; i < n; ++i) root[i] = i;
+  auto find = [&](size_t i) {
+    while (root[i] != i) i = root[i] = root[root[i]];
+    return i;
+  };
+  THydroBoxGrid index;
+  index.Build(boxes);
+  std::vector<int32_t> cand;
+  for (size_t i = 0; i < n; ++i) {
+    if (!outline[i]) continue;
+    index.Query(boxes[i], cand);
+    for (const int32_t c : cand) {
+      const size_t j = size_t(c) - 1;
+      if (j <= i || !outline[j] || level[j] != level[i] || find(i) == find(j) || !outline[i]->Near(*outline[j], Eps))
+        continue;
+      const size_t a = find(i), b = find(j);
+      if (water[a] <= water[b])
+        root[b] = a;
+      else
+        root[a] = b;
+    }
+  }
+  std::vector<int32_t> out(n);
+  for (size_t i = 0; i < n; ++i) out[i] = water[find(i)];
+  return out;
 }
 
-// Every point of link L on the contour of water body Rec (the metric in
-// HydroWorkMetric, its box Box) takes its level H; the number of points.
+// Point P of link L takes the level H (kind 1) of water Water (see
+// WatersOfOneLevel).
 template <class TLinkT>
-int32_t LevelOnContour(TLinkT& L, const TGabarit& Box, const TDoubleInt& H, int32_t Rec, double Eps) {
+void SetLevelHeight(TLinkT& L, int32_t P, const TDoubleInt& H, int32_t Water) {
+  L.SetH(P, H);
+  L.SetLevel(P, Water);
+}
+
+// Every point of link L on the contour of a water body of water Water (the
+// metric in HydroWorkMetric, its box Box) takes its level H; the number of
+// points.
+template <class TLinkT>
+int32_t LevelOnContour(TLinkT& L, const TGabarit& Box, const TDoubleInt& H, int32_t Water, double Eps) {
   int32_t n = 0;
   for (int32_t p = 1; p <= L.CountXY(); ++p)
     if (PointOnContour(*HydroWorkMetric, Box, L.GetXY(p), Eps) != 0) {
-      SetLevelHeight(L, p, H, Rec);
+      SetLevelHeight(L, p, H, Water);
       ++n;
     }
   return n;
@@ -483,9 +569,10 @@ bool AssignRiverHeightsFromAreal(ISFFile* SF, const std::string& AttrH, TArrGrou
   std::vector<TCrossing> crossings;
   std::string v;
   const int32_t total = HydroObjList->Count();
+  const std::vector<int32_t> waters = WatersOfOneLevel(SF, *HydroObjList, AttrH, Eps);
   for (int32_t i = 1; i <= total; ++i) {
     HydroStatus("Присваивание высот рекам от водоемов " + Pct(i, total) + " %");
-    const int32_t rec = HydroObjList->GetValue(i);
+    const int32_t rec = HydroObjList->GetValue(i), water = waters[size_t(i) - 1];
     TGabarit box;
     if (!ReadObject(SF, rec, *HydroWorkMetric, box)) continue;
     if (!GetAttrValueByName(SF, AttrH.c_str(), v)) continue;
@@ -496,12 +583,12 @@ bool AssignRiverHeightsFromAreal(ISFFile* SF, const std::string& AttrH, TArrGrou
       TLinkExt& L = *links[size_t(c) - 1].Link;
       const int32_t loc = L.LinkData.Loc;
       if (IsAreaLoc(loc) && L.LinkData.NumbZap == rec) {
-        for (int32_t p = 1; p <= L.CountXY(); ++p) SetLevelHeight(L, p, H, rec);
+        for (int32_t p = 1; p <= L.CountXY(); ++p) SetLevelHeight(L, p, H, water);
         ++count;
         continue;
       }
       if (!IsAreaLoc(loc) && loc != 2 && loc != 8) continue;
-      count += LevelOnContour(L, box, H, rec, Eps);
+      count += LevelOnContour(L, box, H, water, Eps);
       if (loc != 2) continue;
       // A river crossing the outline between its vertices takes the level
       // at a vertex of its own there, as it would have one there if drawn
@@ -511,7 +598,7 @@ bool AssignRiverHeightsFromAreal(ISFFile* SF, const std::string& AttrH, TArrGrou
       const TNetLink& n = links[size_t(c) - 1];
       for (auto x = crossings.rbegin(); x != crossings.rend(); ++x)
         if (n.Group->InsertXYHWithKorr(n.Pos, x->Edge + 1, x->P, H)) {
-          L.SetLevel(x->Edge + 1, rec);
+          L.SetLevel(x->Edge + 1, water);
           ++count;
         }
     }
@@ -678,9 +765,10 @@ bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const
     std::string v;
     const int32_t total = HydroObjList->Count();
     result = total > 0;
+    const std::vector<int32_t> waters = WatersOfOneLevel(SF, *HydroObjList, AttrH, Eps);
     for (int32_t i = 1; i <= total; ++i) {
       HydroStatus("Присваивание высот рекам от водоемов " + Pct(i, total) + " %");
-      const int32_t rec = HydroObjList->GetValue(i);
+      const int32_t rec = HydroObjList->GetValue(i), water = waters[size_t(i) - 1];
       TGabarit box;
       if (!ReadObject(SF, rec, *HydroWorkMetric, box) || !GetAttrValueByName(SF, AttrH.c_str(), v)) continue;
       const TDoubleInt H{1, HydroHeightFromText(v)};
@@ -690,12 +778,12 @@ bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const
         // As on the network: the river's points on the outline, and a
         // vertex of its own where it crosses the outline between two.
         TLink& L = *chain[size_t(c) - 1];
-        count += LevelOnContour(L, box, H, rec, Eps);
+        count += LevelOnContour(L, box, H, water, Eps);
         if (!outline) outline.emplace(*HydroWorkMetric);
         outline->CrossingsApart(L.LinkData.SpisXY, Eps, crossings);
         for (auto x = crossings.rbegin(); x != crossings.rend(); ++x)
           if (L.InsertXYH(x->Edge + 1, x->P, H)) {
-            L.SetLevel(x->Edge + 1, rec);
+            L.SetLevel(x->Edge + 1, water);
             ++count;
           }
       }

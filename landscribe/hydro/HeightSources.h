@@ -85,7 +85,8 @@ constexpr const char* kHydroAttrMark = "12";
 // The height of every areal "3*" object that has one (kind 1) onto the
 // links built from it and the points of other links on its contour; a line
 // link (localisation 2) crossing the contour farther than Eps from its
-// vertices takes it at a new vertex on each crossing (joints kept).
+// vertices takes it at a new vertex on each crossing (joints kept). Each
+// point keeps the water whose level it took (see TCourseHeight).
 [[nodiscard]] bool AssignRiverHeightsFromAreal(ISFFile* SF, const std::string& AttrH, TArrGroupLinkExt& Groups, double Eps);
 // SpisOnSea of every area link of HydroGroups := its points on the contour
 // of an object of HydroKnownAreaList (other than its own).
@@ -106,8 +107,10 @@ constexpr const char* kHydroAttrMark = "12";
 [[nodiscard]] bool AssignSeaHeights(ISFFile* SF, const std::string& Mask, bool Assign, int32_t& Count, double H,
                       const std::string& AttrH);
 // A known height along a water course for the monotonic check: its vertex,
-// the height with its kind and the record of the water body whose level it
-// is (0: none).
+// the height with its kind and the water whose level it is (0: none): the
+// record of the water body, or, for water bodies of one level whose
+// outlines touch (a lake drawn as two records, cut at a bridge, a dam or
+// the sheet frame), the least record of them, as they are one water.
 struct TCourseHeight {
   int32_t Vertex = 0;
   TDoubleInt H{};
@@ -116,10 +119,12 @@ struct TCourseHeight {
 // The monotonic check of a water course's known heights in point order:
 // equal heights of one kind are error points (both), and so is a pit or a
 // peak, a height lower or higher than both its neighbours. Heights one
-// after the other that are one water body's level (kind 1, where the
-// course meets that water body's outline: it runs at the level between
-// them) are one stretch at the level: no error among them, and when the
-// stretch is a pit or a peak both its ends are error points. Errors: the
+// after the other that are one water's level (kind 1, where the course
+// meets the outline of that water: it runs at the level between them) are
+// one stretch at the level: no error among them, and when the stretch is a
+// pit or a peak both its ends are error points. Two waters of one level
+// are two stretches: a river leaving one lake and entering another of the
+// same level has equal heights of one kind there. Errors: the
 // vertices in the order found (one may come twice); Rises, Falls: between
 // consecutive heights (a stretch counting once).
 void CheckCourseMonotonic(const std::vector<TCourseHeight>& Known, std::vector<int32_t>& Errors, int32_t& Rises,

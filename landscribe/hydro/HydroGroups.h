@@ -71,9 +71,10 @@ struct TLinkExtData {
   // for bounds until one is set).
   TDoubleIntCont SpisHmin;   // lower bound per point
   TDoubleIntCont SpisHmax;   // upper bound per point
-  // Per point, the record of the water body whose level the point took as
-  // its height (kind 1), else 0 (may be shorter: the points past it took
-  // none).
+  // Per point, the water whose level the point took as its height (kind
+  // 1): the record of the water body, or the least record of the water
+  // bodies of one level that touch; else 0 (may be shorter: the points past
+  // it took none).
   TIntCont SpisLevel;
   T3IntCont SpisEqCoast;     // (own point, other link, other link's point)
   TIntCont SpisIstUst;       // sources or mouths found on a bank

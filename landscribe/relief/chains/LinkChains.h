@@ -31,9 +31,10 @@ struct TLinkData {
   int32_t Direct = 0;        // 1 along the point order, -1 against it, 0 unknown
   TDoubleDoubleCont SpisXY;  // the points
   TDoubleIntCont SpisH;      // height with kind per point (may be shorter)
-  // Per point, the record of the water body whose level the point took as
-  // its height (kind 1), else 0 (may be shorter: the points past it took
-  // none).
+  // Per point, the water whose level the point took as its height (kind
+  // 1): the record of the water body, or the least record of the water
+  // bodies of one level that touch; else 0 (may be shorter: the points past
+  // it took none).
   TIntCont SpisLevel;
 };
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <numbers>
+#include <tuple>
 
 #include "hydro_fixture.h"
 #include "platform/ui/interaction.h"
@@ -610,6 +613,269 @@ TEST_F(Crossings, GeneratedNotchesGiveTheTrueFlowOrNone) {
   EXPECT_EQ(lost, 0);
   // The notches do mislead the contour's vertices at the crossing.
   EXPECT_GT(none, int32_t(notches.size()) / 2);
+}
+
+// A valley whose contour ends near the river, as on every real sheet: one
+// arm broken for a height label (the contour goes on beyond the gap as
+// another record of its level), one arm cut by the sheet frame (nothing
+// beyond), or the contour a small closed one round a hill top the stream
+// rises on. The contour runs on End metres along it from the crossing
+// before it ends (round a closed contour, End each way to its far side).
+// The valley is bent as in TBendShape (Half, Round, a notch Depth deep at
+// the river), digitised as by hand from Seed.
+struct TEndValley {
+  enum TKind { kLabel, kFrame, kRing };
+  TKind Kind = kFrame;
+  double End = 120, Half = 30, Round = 0, Depth = 0;
+  double Gap = 0;  // the label's gap, along the contour
+  int32_t Truth = 1;
+  uint32_t Seed = 1;
+  bool Left = false;  // the arm that ends is the one to smaller northing
+};
+
+// The valley floor's contour at easting offset from the apex, X the northing.
+double ValleyAt(const TEndValley& S, double X) {
+  const double ax = std::fabs(X), rad = S.Half * std::numbers::pi / 180;
+  return (std::hypot(ax, S.Round) - S.Round) / std::tan(rad) + S.Depth * std::max(0.0, 1 - ax / 10);
+}
+// Line P digitised as by hand: each vertex 2 to 10 m along it after the one
+// before, drawn from Seed; its first and last points kept.
+std::vector<TPointDouble> ByHand(const std::vector<TPointDouble>& P, uint32_t Seed) {
+  std::vector<TPointDouble> out{P.front()};
+  double along = 0, next = 1 + Seed % 4;
+  for (size_t i = 1; i < P.size(); ++i) {
+    const TPointDouble a = P[i - 1], b = P[i];
+    const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+    for (; along + len >= next;
+         next += 2 + 8 * double((Seed = Seed * 1664525u + 1013904223u) >> 8) / double(1u << 24)) {
+      const double f = (next - along) / len;
+      out.push_back({a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f});
+    }
+    along += len;
+  }
+  if (std::hypot(out.back().X - P.back().X, out.back().Y - P.back().Y) > 0.5)
+    out.push_back(P.back());
+  else
+    out.back() = P.back();
+  return out;
+}
+// The part of fine line P from S0 to S1 metres along it.
+std::vector<TPointDouble> Stretch(const std::vector<TPointDouble>& P, double S0, double S1) {
+  std::vector<TPointDouble> out;
+  double s = 0;
+  for (size_t i = 0; i < P.size(); ++i) {
+    if (i > 0) s += std::hypot(P[i].X - P[i - 1].X, P[i].Y - P[i - 1].Y);
+    if (s >= S0 && s <= S1) out.push_back(P[i]);
+  }
+  return out;
+}
+double LineLength(const std::vector<TPointDouble>& P) {
+  double s = 0;
+  for (size_t i = 1; i < P.size(); ++i) s += std::hypot(P[i].X - P[i - 1].X, P[i].Y - P[i - 1].Y);
+  return s;
+}
+// The contour records of valley S with its apex at (0, Apex), and where its
+// river starts (a stream rising inside a closed contour starts there).
+std::vector<std::vector<TPointDouble>> EndValleyContours(const TEndValley& S, double Apex, double& Source) {
+  Source = 0;
+  if (S.Kind == TEndValley::kRing) {
+    constexpr double kFine = 0.25;
+    // The valley's arms out to northing +-W, then round the hill top
+    // upstream of the apex; W such that half the ring is End long.
+    auto ring = [&](double W) {
+      std::vector<TPointDouble> p;
+      for (double x = -W; x <= W + 1e-9; x += kFine) p.push_back({x, Apex + ValleyAt(S, x)});
+      const double y0 = Apex + ValleyAt(S, W), c = y0 - Apex + 0.5 * W + 20;
+      const int32_t n = int32_t(std::ceil(std::numbers::pi * std::max(W, c) / kFine));
+      for (int32_t i = 1; i <= n; ++i) {
+        const double t = std::numbers::pi * i / n;
+        p.push_back({W * std::cos(t), y0 - c * std::sin(t)});
+      }
+      p.back() = p.front();
+      return p;
+    };
+    double lo = 1, hi = S.End;
+    for (int32_t i = 0; i < 30; ++i) (LineLength(ring((lo + hi) / 2)) < 2 * S.End ? lo : hi) = (lo + hi) / 2;
+    const std::vector<TPointDouble> fine = ring(lo);
+    Source = Apex - (0.5 * lo + 20) / 2;
+    // Digitised from the far side of the hill top round to it again: the
+    // ring's closing point lies End from the crossing either way.
+    std::vector<double> along{0};
+    for (size_t i = 1; i < fine.size(); ++i)
+      along.push_back(along.back() + std::hypot(fine[i].X - fine[i - 1].X, fine[i].Y - fine[i - 1].Y));
+    const double at = along[size_t(std::lround(lo / kFine))] + along.back() / 2;
+    const size_t far = size_t(std::lower_bound(along.begin(), along.end(), at) - along.begin());
+    std::vector<TPointDouble> from(fine.begin() + std::ptrdiff_t(far), fine.end());
+    from.insert(from.end(), fine.begin() + 1, fine.begin() + std::ptrdiff_t(far) + 1);
+    std::vector<TPointDouble> r = ByHand(from, S.Seed);
+    r.back() = r.front();
+    return {r};
+  }
+  const double reach = 700 * std::sin(S.Half * std::numbers::pi / 180);
+  std::vector<TPointDouble> fine;
+  for (double x = -reach; x <= reach + 1e-9; x += 0.05) fine.push_back({x, Apex + ValleyAt(S, x)});
+  if (S.Left) std::reverse(fine.begin(), fine.end());
+  // Along the fine line: the crossing lies at its middle; the arm that ends
+  // is the one after it.
+  const double mid = LineLength(fine) / 2, total = 2 * mid;
+  std::vector<std::vector<TPointDouble>> out{ByHand(Stretch(fine, 0, mid + S.End), S.Seed)};
+  if (S.Kind == TEndValley::kLabel) out.push_back(ByHand(Stretch(fine, mid + S.End + S.Gap, total), S.Seed + 7));
+  return out;
+}
+
+// A sharp valley whose contour at the river runs only 100 m either way,
+// too short for any reading of its thinned points, broken there for height
+// labels: the pieces beyond the gaps are read on as the same contour, and
+// the bend they make with it tells the flow. A piece of another level, one
+// beyond a gap wider than a label, or one that turns away from the gap is
+// not the contour going on, and the crossing tells nothing.
+TEST_F(Crossings, AContourIsReadOnAcrossALabelToItsOwnLevel) {
+  TEndValley valley;
+  valley.Half = 20;
+  const double reach = 700 * std::sin(valley.Half * std::numbers::pi / 180);
+  std::vector<TPointDouble> fine;
+  for (double x = -reach; x <= reach + 1e-9; x += 0.05) fine.push_back({x, 800 + ValleyAt(valley, x)});
+  const double mid = LineLength(fine) / 2;
+  // The pieces beyond gaps of Gap metres, turned by Turn degrees about
+  // their ends at the gaps.
+  auto beyond = [&](double Gap, double Turn) {
+    std::vector<std::vector<TPointDouble>> out{Stretch(fine, 0, mid - 100 - Gap),
+                                               Stretch(fine, mid + 100 + Gap, 2 * mid)};
+    const double t = Turn * std::numbers::pi / 180;
+    for (auto* piece : {&out[0], &out[1]}) {
+      const TPointDouble o = piece == &out[0] ? piece->back() : piece->front();
+      const double sign = piece == &out[0] ? 1 : -1;  // away from the river
+      for (TPointDouble& p : *piece)
+        p = {o.X + (p.X - o.X) * std::cos(sign * t) - (p.Y - o.Y) * std::sin(sign * t),
+             o.Y + (p.X - o.X) * std::sin(sign * t) + (p.Y - o.Y) * std::cos(sign * t)};
+      *piece = ByHand(*piece, 11);
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    double gap, turn;
+    const char* level;  // of the pieces beyond
+    bool against;       // the river digitised against the flow
+    int32_t direct;
+  } cases[] = {
+      {"label gaps either side", 60, 0, "140", false, 1},
+      {"label gaps, the river against the flow", 60, 0, "140", true, -1},
+      {"pieces of another level beyond", 60, 0, "145", false, 0},
+      {"gaps wider than a label", 200, 0, "140", false, 0},
+      {"pieces turned away from the gaps", 60, 90, "140", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TPointDouble> river = River(0, 2000, 10);
+    if (c.against) std::reverse(river.begin(), river.end());
+    std::vector<TSfRawObject> objs{Obj("31110000", '2', river),
+                                   Contour(ByHand(Stretch(fine, mid - 100, mid + 100), 3))};
+    for (const auto& piece : beyond(c.gap, c.turn)) objs.push_back(Contour(piece, c.level));
+    const auto r = MakeMap(objs, std::string("l") + std::to_string(&c - cases) + ".sf");
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(int32_t(LinkOf(r[0])->LinkData.Direct), c.direct);
+    EXPECT_EQ(HydroDebugList->Count(), c.direct < 0 ? 1 : 0);
+  }
+}
+
+// Valleys whose contour ends 120 to 450 m from the river along it: broken
+// for a height label 40 or 100 m long, cut by the sheet frame, or a small
+// closed contour round a hill top the stream rises on, each crossed by a
+// straight river digitised every 10 m with the flow or against it. No
+// valley gets the wrong direction. A contour broken for a label is read on
+// across the gap and tells the flow as an unbroken one; one cut by the
+// frame tells it from the readings it allows where they agree; a closed
+// contour too small for the coarsest reading tells none. Valleys with a
+// notch 44 or 60 m deep at the river (which the contour's vertices at the
+// crossing read as a bend the other way) get their true direction or none.
+// The suite reads every other end and the deeper notch (192 shapes);
+// LS_HYDRO_FULL_SWEEP reads all 480 and prints the counts.
+// The plain valleys of the sweep without their direction when a reading
+// the contour was too short for was left out and what the others told
+// stood unchecked: of the suite's 144 and of all 288. Its closed contours
+// were then given a direction as often as not, every notched closed
+// contour the wrong one, and two in three of the other notched valleys.
+constexpr int32_t kLostUnchecked = 46, kLostUncheckedFull = 90;
+TEST_F(Crossings, GeneratedContourEndsGiveTheTrueFlowOrNone) {
+  const bool full = std::getenv("LS_HYDRO_FULL_SWEEP") != nullptr;
+  struct TShape {
+    double Half, Round, Depth;
+  };
+  std::vector<TShape> bends{{20, 0, 0}, {30, 20, 0}, {35, 40, 0}, {65, 0, 60}};
+  if (full) bends.push_back({50, 0, 44});
+  const struct {
+    TEndValley::TKind Kind;
+    double Gap;
+    const char* Name;
+  } kinds[] = {{TEndValley::kLabel, 40, "label 40 m"},
+               {TEndValley::kLabel, 100, "label 100 m"},
+               {TEndValley::kFrame, 0, "frame"},
+               {TEndValley::kRing, 0, "closed"}};
+  std::vector<TEndValley> shapes;
+  std::vector<size_t> kindOf;
+  uint32_t seed = 0;
+  for (const auto& k : kinds)
+    for (double end = 120; end <= 450; end += full ? 30 : 60)
+      for (const TShape& b : bends)
+        for (int32_t truth : {1, -1}) {
+          ++seed;
+          shapes.push_back({k.Kind, end, b.Half, b.Round, b.Depth, k.Gap, truth, seed, seed % 2 == 0});
+          kindOf.push_back(size_t(&k - kinds));
+        }
+  std::vector<TSfRawObject> objs;
+  std::vector<size_t> riverAt;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    const TPointDouble at{double(i / 40) * 3000, double(i % 40) * 3000};
+    double source = 0;
+    std::vector<std::vector<TPointDouble>> contours = EndValleyContours(shapes[i], 800, source);
+    std::vector<TPointDouble> river = River(source, 2000, 10);
+    if (shapes[i].Truth < 0) std::reverse(river.begin(), river.end());
+    for (TPointDouble& p : river) p = {p.X + at.X, p.Y + at.Y};
+    riverAt.push_back(objs.size());
+    objs.push_back(Obj("31110000", '2', river));
+    for (auto& c : contours) {
+      for (TPointDouble& p : c) p = {p.X + at.X, p.Y + at.Y};
+      objs.push_back(Contour(c));
+    }
+  }
+  const auto rec = MakeMap(objs, "ends.sf");
+  ASSERT_TRUE(Run());
+  // Per kind: plain valleys, those without their true direction, notched
+  // ones, those with a direction.
+  std::array<std::array<int32_t, 4>, std::size(kinds)> counts{};
+  int32_t wrong = 0;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    const TEndValley& s = shapes[i];
+    const int32_t d = LinkOf(rec[riverAt[i]])->LinkData.Direct;
+    SCOPED_TRACE(std::string(kinds[kindOf[i]].Name) + ", end " + std::to_string(s.End) + ", half " +
+                 std::to_string(s.Half) + ", notch " + std::to_string(s.Depth) + ", truth " + std::to_string(s.Truth));
+    EXPECT_NE(d, -s.Truth);
+    wrong += d == -s.Truth;
+    std::array<int32_t, 4>& c = counts[kindOf[i]];
+    if (s.Depth > 0) {
+      ++c[2];
+      c[3] += d != 0;
+    } else {
+      ++c[0];
+      c[1] += d != s.Truth;
+    }
+  }
+  std::string told;
+  int32_t valleys = 0, lost = 0;
+  for (size_t k = 0; k < std::size(kinds); ++k) {
+    told += std::string(kinds[k].Name) + ": " + std::to_string(counts[k][1]) + " of " + std::to_string(counts[k][0]) +
+            " valleys without their direction, " + std::to_string(counts[k][3]) + " of " +
+            std::to_string(counts[k][2]) + " notched ones with one\n";
+    valleys += counts[k][0];
+    lost += counts[k][1];
+  }
+  if (full) std::printf("%s%d of %d valleys without their direction, %d wrong\n", told.c_str(), lost, valleys, wrong);
+  EXPECT_EQ(wrong, 0);
+  // Read across its gap, a contour broken for a label loses nothing.
+  EXPECT_EQ(counts[0][1] + counts[1][1], 0) << told;
+  // No more than were lost when nothing was checked.
+  EXPECT_LE(lost, full ? kLostUncheckedFull : kLostUnchecked) << told;
 }
 
 }  // namespace

@@ -195,7 +195,8 @@ TEST_F(HeightSources, MonotonicCheck) {
 
 // A water course through a lake takes the lake's level where it enters and
 // leaves it: the two are one stretch at the level, no error, and the
-// course falls or rises around it as around any height.
+// course falls or rises around it as around any height. The level is
+// keyed by the water it belongs to, not by the record that drew it.
 TEST(CourseMonotonic, OneLakesLevelIsOneStretch) {
   struct TH {
     int32_t Kind;
@@ -213,7 +214,12 @@ TEST(CourseMonotonic, OneLakesLevelIsOneStretch) {
       {"the lake a pit", {{3, 110, 0}, {1, 109.6, 7}, {1, 109.6, 7}, {3, 110, 0}}, {2, 3}, 1, 1},
       {"the lake a peak", {{3, 105, 0}, {1, 108, 7}, {1, 108, 7}, {3, 100, 0}}, {2, 3}, 1, 1},
       {"a rise below the lake", {{3, 115, 0}, {1, 111, 7}, {1, 111, 7}, {2, 112, 0}, {3, 110, 0}}, {2, 3, 4}, 1, 2},
-      {"two lakes of one level", {{3, 115, 0}, {1, 111, 7}, {1, 111, 8}, {3, 110, 0}}, {2, 3}, 0, 2},
+      // A lake drawn as two records that touch is one water (the least
+      // record of them names both): one stretch, as along the shore.
+      {"one lake drawn as two records", {{3, 115, 0}, {1, 111, 7}, {1, 111, 7}, {1, 111, 7}, {3, 110, 0}}, {}, 0, 2},
+      // Two lakes of one level apart, joined by a stretch of river: the
+      // river leaves one and enters the other at equal heights.
+      {"two lakes of one level apart", {{3, 115, 0}, {1, 111, 7}, {1, 111, 8}, {3, 110, 0}}, {2, 3}, 0, 2},
       {"levels of no lake", {{3, 115, 0}, {1, 111, 0}, {1, 111, 0}, {3, 110, 0}}, {2, 3}, 0, 2},
       {"a level that differs", {{3, 115, 0}, {1, 111, 7}, {1, 110.5, 7}, {3, 110, 0}}, {}, 0, 3},
   };
@@ -375,6 +381,33 @@ TEST_F(HeightSources, ARiverCrossingAnOutlineTakesTheLevelWhereItCrosses) {
   EXPECT_EQ(through->GetPointSelf(1), 6);
   EXPECT_EQ(tributary->GetPointOut(1), 6);
   EXPECT_EQ(HydroStatusText(), "Присвоено 4 достоверных высот");
+}
+
+// Water bodies of one level whose outlines share an edge (a lake drawn as
+// two records) are one water, named by the lesser record: a river through
+// both keeps that one at every point that takes the level, and so do their
+// own area links. A water body touching them at another level (a pool
+// below a dam) and one of the same level apart stay waters of their own.
+TEST_F(HeightSources, WaterBodiesOfOneLevelThatTouchAreOneWater) {
+  std::vector<int32_t> rec =
+      MakeMap({Obj(kLake, '3', Square(0, 0, 100), "141:111/"), Obj(kLake, '3', Square(100, 0, 100), "141:111/"),
+               Obj(kLake, '3', Square(100, 100, 100), "141:112/"), Obj(kLake, '3', Square(400, 0, 100), "141:111/")});
+  TArrGroupLinkExt net;
+  TGroupLinkExt& g = *net.AddEmptyGroup();
+  TLinkExt* river = NetLink(g, {{-50, 50}, {550, 50}}, 2);
+  std::vector<TLinkExt*> areas;
+  for (size_t k = 0; k < rec.size(); ++k) {
+    const double x = k == 3 ? 400 : k == 0 ? 0 : 100, y = k == 2 ? 100 : 0;
+    areas.push_back(NetLink(g, {{x, y}, {x + 100, y}, {x + 100, y + 100}, {x, y + 100}, {x, y}}, 3, rec[k]));
+  }
+  ASSERT_TRUE(AssignRiverHeightsFromAreal(sf_, "141", net, 1));
+  std::vector<std::pair<double, int32_t>> levels;  // the river's levelled points: where, which water
+  for (int32_t v = 1; v <= river->CountXY(); ++v)
+    if (river->GetH(v).ValInt == 1) levels.emplace_back(river->GetXY(v).X, river->GetLevel(v));
+  EXPECT_EQ(levels, (std::vector<std::pair<double, int32_t>>{
+                        {0, rec[0]}, {100, rec[0]}, {200, rec[0]}, {400, rec[3]}, {500, rec[3]}}));
+  const int32_t own[] = {rec[0], rec[0], rec[2], rec[3]};
+  for (size_t k = 0; k < areas.size(); ++k) EXPECT_EQ(areas[k]->GetLevel(1), own[k]) << k;
 }
 
 TEST_F(HeightSources, BadRiversAndMarksAreSkipped) {

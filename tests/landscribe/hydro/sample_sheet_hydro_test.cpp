@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "basin_tabs_fixture.h"
 #include "landscribe/hydro/ArcHeights.h"
 #include "landscribe/hydro/ContourCrossings.h"
 #include "landscribe/hydro/GidroUnit.h"
@@ -22,13 +23,13 @@
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SfRawWriter.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "landscribe/relief/utils_fixture.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 #include "samples/HydroSample.h"
 #include "samples/SampleSheet.h"
-#include "basin_tabs_fixture.h"
 #include "sheet_hydro_check.h"
 
 namespace {
@@ -505,6 +506,126 @@ TEST_F(SampleSheetHydro, RiversThroughLakesFallThroughThem) {
     WorkMap->Close();
     ClearHydroWork();
   }
+}
+
+// A lake drawn as two records of one level, cut at a bridge or a dam (the
+// records share the cut, or their outlines meet within Eps there) or drawn
+// as two lakes apart (a bridge drawn as a gap wider than Eps, or two lakes
+// joined by a stretch of river). Each scene is a river falling from the
+// 120 m contour through the water at 111 m to the 100 m contour, drawn
+// straight so that only its heights tell its flow, on the network (the
+// hydrography window's steps) and as simple rivers ("Монотонность
+// отдельных рек"). Where the river passes from one record into the other
+// without leaving the water, the level is one stretch: no error point, and
+// the river falls; where it runs between two lakes of one level, the two
+// equal heights are error points, as they always were.
+TEST_F(SampleSheetHydro, ALakeDrawnAsTwoRecordsIsOneWater) {
+  const struct {
+    const char* What;
+    double Apart;  // between the two records along the river (m)
+    bool OneWater;
+  } scenes[] = {
+      {"cut, the records sharing the cut", 0, true},
+      {"cut, the records 0.5 m apart", 0.5, true},
+      {"a bridge drawn as a gap of 5 m", 5, false},
+      {"two lakes 200 m apart", 200, false},
+  };
+  auto square = [](double X0, double Y0, double X1, double Y1) {
+    return std::vector<TXYZ>{{X0, Y0, 0}, {X1, Y0, 0}, {X1, Y1, 0}, {X0, Y1, 0}, {X0, Y0, 0}};
+  };
+  auto object = [](const char* Code, char Loc, std::vector<TXYZ> Pts, const std::string& Attr) {
+    TSfRawObject o;
+    o.Code = Code;
+    o.Loc = Loc;
+    o.Points = std::move(Pts);
+    o.AttribLine = Attr;
+    return o;
+  };
+  TSfRawWriter w;
+  ASSERT_TRUE(w.Create(Path("lakes.sf"), true));
+  std::vector<int32_t> rivers;
+  std::vector<std::vector<TPointDouble>> cuts;  // where each river meets its water bodies' outlines
+  for (size_t k = 0; k < std::size(scenes); ++k) {
+    const double x = kHydroX0 + 2000.0 * double(k), y = kHydroY0, apart = scenes[k].Apart;
+    std::vector<TXYZ> river;
+    for (double d = 0; d <= 3000; d += 50) river.push_back({x, y + d, 0});
+    rivers.push_back(w.Add(object(kHydroRiverCode, '2', river, "")).NumbZap);
+    for (double d : {200.0, 2800.0})
+      w.Add(object(kHydroContourCode, '2', {{x - 300, y + d, 0}, {x + 300, y + d, 0}},
+                   d < 1000 ? "141:120/" : "141:100/"));
+    w.Add(object(kHydroLakeCode, '3', square(x - 150, y + 800, x + 150, y + 1200), "141:111/"));
+    w.Add(object(kHydroLakeCode, '3', square(x - 150, y + 1200 + apart, x + 150, y + 1600 + apart), "141:111/"));
+    cuts.push_back({{x, y + 800}, {x, y + 1200}, {x, y + 1200 + apart}, {x, y + 1600 + apart}});
+  }
+  // A spot height away from the water: the simple rivers' heights start
+  // from the marks of the map.
+  w.Add(object(kHydroSpotCode, '1', {{kHydroX0 - 1000, kHydroY0, 0}}, "141:130/"));
+  ASSERT_TRUE(w.Finish());
+  WorkMap->Close();
+  int32_t err = 0;
+  ASSERT_TRUE(WorkMap->Open(Path("lakes.sf").c_str(), true, err));
+  // The network's check as the interpolation makes it first, the bends'
+  // directions put aside, then the interpolation itself.
+  for (ui::Button* b : {GidroForm->Button17, GidroForm->Button18, GidroForm->Button19, GidroForm->Button20}) b->Click();
+  for (int32_t g = 1; g <= HydroGroups->Count; ++g)
+    for (int32_t i = 1; i <= HydroGroups->Group(g)->Count; ++i) HydroGroups->Group(g)->Link(i)->LinkData.Direct = 0;
+  TSpisok netErrors;
+  int32_t directed = 0;
+  CheckLinksMonotonic(*HydroGroups, netErrors, directed);
+  std::vector<TLevelCheck> network;
+  for (int32_t rec : rivers) {
+    int32_t g = 0, pos = 0;
+    ASSERT_TRUE(FindNetworkLinkByNumbZap(rec, g, pos));
+    network.push_back(LevelCheck(*HydroGroups->Group(g)->Link(pos), rec, netErrors));
+  }
+  GidroForm->Button24->Click();
+  std::vector<int32_t> interpolated(rivers.size(), 2);  // every piece's Direct when they agree, else 2
+  for (int32_t g = 1; g <= HydroGroups->Count; ++g)
+    for (int32_t i = 1; i <= HydroGroups->Group(g)->Count; ++i) {
+      const TLinkExt& l = *HydroGroups->Group(g)->Link(i);
+      const auto at = std::find(rivers.begin(), rivers.end(), l.LinkData.NumbZap);
+      if (at == rivers.end()) continue;
+      int32_t& d = interpolated[size_t(at - rivers.begin())];
+      d = d == 2 || d == l.LinkData.Direct ? l.LinkData.Direct : 3;
+    }
+  ClearHydroWork();
+  GidroForm->BitBtn1->Click();
+  TSpisok simpleErrors;
+  ASSERT_TRUE(simpleErrors.LoadFromFile(kHydroDebugFile));
+  std::vector<TLevelCheck> simple;
+  for (int32_t rec : rivers) {
+    int32_t g = 0, pos = 0;
+    ASSERT_TRUE(FindSimpleChainLinkByObj(rec, g, pos));
+    simple.push_back(LevelCheck(*HydroChains->Group(g)->Link(pos), rec, simpleErrors));
+  }
+  for (size_t k = 0; k < std::size(scenes); ++k) {
+    SCOPED_TRACE(scenes[k].What);
+    for (const TLevelCheck* c : {&network[k], &simple[k]}) {
+      SCOPED_TRACE(c == &network[k] ? "network" : "simple rivers");
+      // The river takes the level where it meets each outline: at the cut
+      // once where the records meet within Eps (1 m), else on each.
+      const size_t meets = scenes[k].Apart < 1 ? 3 : 4;
+      ASSERT_EQ(c->Levels.size(), meets);
+      for (const TPointDouble& p : c->Levels) EXPECT_TRUE(Among(p, cuts[k])) << p.X << " " << p.Y;
+      if (scenes[k].OneWater) {
+        EXPECT_GT(c->Body, 0);
+        EXPECT_TRUE(c->Errors.empty()) << c->Errors.size();
+        EXPECT_EQ(c->Direct, 1);
+      } else {
+        // Leaving the first water body and entering the second: both listed.
+        ASSERT_EQ(c->Errors.size(), 2u);
+        EXPECT_TRUE(Among(cuts[k][1], c->Errors));
+        EXPECT_TRUE(Among(cuts[k][2], c->Errors));
+        EXPECT_EQ(c->Direct, 0);
+      }
+    }
+    if (scenes[k].OneWater) {
+      EXPECT_EQ(interpolated[k], 1);
+    }
+  }
+  EXPECT_TRUE(Messages().empty());
+  WorkMap->Close();
+  ClearHydroWork();
 }
 
 }  // namespace
