@@ -4,12 +4,8 @@
 # ctest (e.g. ./test.sh -R kernel).
 set -euo pipefail
 cd "$(dirname "$0")"
-# What the tests compare against: GEOS (line joining, crossings, sheet-frame
-# cuts), OpenCV's core and imgproc (binary morphology) and the GDAL tools
-# (read back the KML, TIFF and grids the tests write); the display tools run
-# the first end-to-end scenario. The test configuration stops when one is
-# missing, and a test finding a GDAL tool missing fails.
-bash tools/deps.sh libgeos-dev libopencv-imgproc-dev gdal-bin xvfb xdotool imagemagick openbox x11-utils libxfixes3 python3
+# The build's packages and what the tests compare against and run under.
+bash tools/deps.sh --tests
 jobs="${LS_JOBS:-$(nproc)}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}"
 # Paths inside the tree are hashed relative to it, so another clone (CI's)
