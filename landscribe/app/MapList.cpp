@@ -90,10 +90,11 @@ bool OpenIntoSlot(int32_t N, const std::string& File, int32_t& CodeErr, bool Set
   return CalcGaussMeter(el);
 }
 
-// Why File did not open: the work copy that could not be made, or a file
-// that is not a map.
-std::string OpenFailureLine(const std::string& File, int32_t CodeErr) {
-  return MapOpenFailureText(File, TMapOpenFor::Window, CodeErr, kBadMapFileText);
+// Why File did not open into SF: the work copy that could not be made, a
+// replacement of its files that could not be finished, or a file that is
+// not a map.
+std::string OpenFailureLine(const ISFFile* SF, const std::string& File, int32_t CodeErr) {
+  return MapOpenFailureText(SF, File, TMapOpenFor::Window, CodeErr, kBadMapFileText);
 }
 
 // A Spatial data set is named by its geometry file.
@@ -155,14 +156,19 @@ void DropSlot(int32_t N) {
 
 // Whether File opens as a map with a readable header, tried on a map object
 // of its own, so that the open set is not touched to find out; Err as Open
-// gives it.
-bool OpensAsMap(const std::string& File, int32_t& err) {
+// gives it, and Line why it did not open (OpenFailureLine: the map's own
+// files were tried, so a work copy is none of it).
+bool OpensAsMap(const std::string& File, int32_t& err, std::string& Line) {
   err = 0;
   ISFFile* sf = nullptr;
   CreateSFFile(sf);
   if (sf == nullptr) return false;
   BaseSFType h{};
   const bool ok = sf->Open(File.c_str(), false, err) && sf->GetSFHdr(h);
+  if (!ok)
+    Line = OpenFailureLine(
+        sf, File,
+        err == kOpenErrInUse || err == kOpenErrJournal || err == kOpenErrTold || err == kOpenErrReplace ? err : 0);
   sf->Close();
   FreeSFFile(sf);
   return ok;
@@ -280,13 +286,13 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
     // One map that opens is enough to know the list will open; the open
     // below names the bad files then, so no map is opened twice more.
     int32_t err = 0;
-    if (OpensAsMap(Files[i], err)) {
+    std::string line;
+    if (OpensAsMap(Files[i], err, line)) {
       any = true;
       break;
     }
     if (err == kOpenErrJournal || err == kOpenErrTold) told.insert(Files[i]);
-    bad.push_back(
-        OpenFailureLine(Files[i], err == kOpenErrInUse || err == kOpenErrJournal || err == kOpenErrTold ? err : 0));
+    bad.push_back(line);
   }
   if (!spatial && !any) {
     ReportBadMapFiles(bad);
@@ -338,7 +344,8 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
     if (!ok) {
       // A map whose frame checks fail has had its own message; a Spatial
       // data set that did not import has been reported by the import.
-      if (!Project.ElProject[slot].SFFileOpen && !IsSpatialSetName(f)) bad.push_back(OpenFailureLine(f, err));
+      if (!Project.ElProject[slot].SFFileOpen && !IsSpatialSetName(f))
+        bad.push_back(OpenFailureLine(Project.ElProject[slot].SFFile, f, err));
       DropSlot(slot);
       --Project.Count;
       continue;
@@ -378,7 +385,8 @@ void AddMapList(std::vector<std::string>& Files) {
     int32_t err = 0;
     Project.Count = slot;
     if (!OpenIntoSlot(slot, f, err, false)) {
-      if (!Project.ElProject[slot].SFFileOpen && !IsSpatialSetName(f)) bad.push_back(OpenFailureLine(f, err));
+      if (!Project.ElProject[slot].SFFileOpen && !IsSpatialSetName(f))
+        bad.push_back(OpenFailureLine(Project.ElProject[slot].SFFile, f, err));
       DropSlot(slot);
       Project.Count = slot - 1;
       continue;
@@ -415,7 +423,7 @@ bool RestoreWorkspace() {
     } else if (err == kOpenErrInUse) {
       // Another program has it: the workspace is not restored, and the
       // person learns why.
-      ReportBadMapFiles({OpenFailureLine(w.Maps[i].FileName, err)});
+      ReportBadMapFiles({OpenFailureLine(Project.ElProject[slot].SFFile, w.Maps[i].FileName, err)});
     }
   }
   // Then the rasters; the raster layer comes back where it was when they

@@ -90,17 +90,18 @@ int32_t FileCount() { return AttrNames != nullptr ? AttrNames->Count() : 0; }
 // Opens File into WorkMap on a copy of the tool's own (the map as the
 // window shows it when it is open there); false, with the line that names
 // the file or the copy that could not be made added to Skipped, when it
-// does not open.
+// does not open (an empty line for a map whose journal could not be put
+// back: the open has told that).
 [[nodiscard]] bool OpenWork(const std::string& File, std::vector<std::string>& Skipped) {
   int32_t err = 0;
   if (OpenMapObject(WorkMap, File, TMapOpenFor::Tool, err)) return true;
-  Skipped.push_back(MapOpenFailureText(File, TMapOpenFor::Tool, err, ""));
+  Skipped.push_back(MapOpenFailureText(WorkMap, File, TMapOpenFor::Tool, err, ""));
   return false;
 }
 
 // The end of a batch run over N files: "Закончено" only when every file was
 // processed; otherwise the status counts the processed ones and one message
-// names every file that did not open.
+// names every file that did not open and has not been told already.
 void EndBatch(const std::vector<std::string>& Skipped, int32_t N) {
   if (Skipped.empty()) {
     HydroStatus("Закончено");
@@ -108,7 +109,9 @@ void EndBatch(const std::vector<std::string>& Skipped, int32_t N) {
   }
   HydroStatus(kHydroBatchIncompleteText + Count(N - int32_t(Skipped.size()), N));
   std::string list;
-  for (const std::string& f : Skipped) list += "\n" + f;
+  for (const std::string& f : Skipped)
+    if (!f.empty()) list += "\n" + f;
+  if (list.empty()) return;
   ui::MessageBox(kHydroCantOpenFilesText + list, std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
 }
 

@@ -167,10 +167,15 @@ bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, in
   return SF->Open(FileName.c_str(), true, CodeErr);
 }
 
-std::string MapOpenFailureText(const std::string& FileName, TMapOpenFor For, int32_t CodeErr,
+std::string MapOpenFailureText(const ISFFile* SF, const std::string& FileName, TMapOpenFor For, int32_t CodeErr,
                                const std::string& BadFormatText) {
   if (CodeErr == kOpenErrInUse) return kMapInUseText + FileName;
   if (CodeErr == kOpenErrJournal || CodeErr == kOpenErrTold) return std::string();
+  if (CodeErr == kOpenErrReplace) {
+    const auto* file = dynamic_cast<const TSFFile*>(SF);
+    const std::string why = file != nullptr ? file->OpenFailure() : std::string();
+    return kReplaceUnfinishedText + FileName + (why.empty() ? std::string() : ": " + why);
+  }
   if (CodeErr < 2 || CodeErr > 4) return BadFormatText + FileName;
   const TMapFileNames work =
       For == TMapOpenFor::Window ? WorkCopyNames(FileName) : MapFileNames(ToolCopyName(FileName));

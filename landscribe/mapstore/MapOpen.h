@@ -23,8 +23,9 @@ enum class TMapOpenFor {
 // work copy of ".sf", ".mf", ".hf" could not be made; 1 also when a file of
 // the map is missing; kOpenErrInUse: another running program has the map;
 // kOpenErrJournal: a journal beside the files could not be settled, told
-// already). False when the map did not open; the caller names the reason
-// (MapOpenFailureText).
+// already; kOpenErrReplace: a replacement of its files that a killed
+// program left could not be finished). False when the map did not open;
+// the caller names the reason (MapOpenFailureText).
 //
 // Window: on the map's work copies when WorkOnCopy, on its own files
 // otherwise. Work copies found there from a session that ended abnormally,
@@ -64,11 +65,13 @@ void WriteOutOpenMaps();
 // The ".sf" of a tool's copy of the map FileName.
 std::string ToolCopyName(const std::string& FileName);
 
-// The line that names why FileName did not open with CodeErr: the map in
-// use by another program, the work copy that could not be made, or
-// BadFormatText followed by the file; empty for kOpenErrJournal and
-// kOpenErrTold, whose reason has been told.
-std::string MapOpenFailureText(const std::string& FileName, TMapOpenFor For, int32_t CodeErr,
+// The line that names why FileName did not open into SF with CodeErr: the
+// map in use by another program, the work copy that could not be made, a
+// replacement of its files left unfinished that could not be finished
+// (kReplaceUnfinishedText, the file that refused and why), or BadFormatText
+// followed by the file; empty for kOpenErrJournal and kOpenErrTold, whose
+// reason has been told.
+std::string MapOpenFailureText(const ISFFile* SF, const std::string& FileName, TMapOpenFor For, int32_t CodeErr,
                                const std::string& BadFormatText);
 
 // The question about work copies left by a session that ended abnormally,
@@ -106,5 +109,9 @@ inline constexpr const char* kJournalNotSetAsideText = "\nНе могу пере
 // the files, one a line. Nothing else is said of the open.
 inline constexpr const char* kJournalFailedText =
     "Не могу вернуть файлы карты к состоянию до прерванной команды по журналу ";
+// A replacement of a map's files that a killed program left half done and
+// that could not be finished: followed by the map's file name and, when the
+// file layer noted it, ": " and the file that refused with the reason.
+inline constexpr const char* kReplaceUnfinishedText = "Не могу завершить прерванную замену файлов карты ";
 // A work copy that could not be made, followed by its file name.
 inline constexpr const char* kNoWorkCopyText = "Не могу создать рабочую копию ";

@@ -627,10 +627,10 @@ bool AppendObjectsToMap(const std::string& FileName, const TIntIntCont& Pairs) {
   // was, with none of the objects.
   int32_t err = 0;
   if (!OpenMapObject(WorkMap, FileName, TMapOpenFor::Tool, err)) {
-    WorkMap->Close();
     // Why the map could not be taken (open in another program, a copy that
     // could not be made), unless its journal's outcome has been told.
-    const std::string why = MapOpenFailureText(FileName, TMapOpenFor::Tool, err, "Ошибка чтения файла ");
+    const std::string why = MapOpenFailureText(WorkMap, FileName, TMapOpenFor::Tool, err, "Ошибка чтения файла ");
+    WorkMap->Close();
     if (!why.empty()) ErrorBox(why);
     return false;
   }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "landscribe/kernel/RefusalText.h"
 #include "landscribe/mapstore/AttribLine.h"
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapLock.h"
@@ -154,6 +155,7 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
   FileNameIsx = FileName ? FileName : "";
   FlagFileBuf = FileBuf;
   fMemFailed = false;
+  fOpenFailure.clear();
   // A map another program works on is left alone: its files, its work
   // copies and whatever of it is being replaced.
   if (!FileNameIsx.empty() && !TakeMapLock(fLock, FileNameIsx)) {
@@ -174,7 +176,7 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
   // A replacement of the files that a killed process left half done is
   // finished (or, before its point of no return, undone) first.
   bool moved = false;
-  if (left && !FinishMapReplace(FileNameIsx, &moved)) return fail(kOpenErrFiles);
+  if (left && !SettleLeftReplace(moved)) return fail(kOpenErrReplace);
   if (moved) MapLockFollows(fLock, MapFileNames(FileNameIsx).SF);
   const TMapFileNames& names = Names;
   // A copy made of the map's own files (a tool's, of a map the window has
@@ -258,6 +260,13 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
   if (!FlagNewFormat) DeriveOldHeaderFields(fBaseSF);
   HeaderOnDisk();
   return true;
+}
+
+bool TSFFile::SettleLeftReplace(bool& Moved) {
+  const uint64_t refusals = sys::LastRefusalNumber();
+  if (FinishMapReplace(FileNameIsx, &Moved)) return true;
+  fOpenFailure = RefusalText(sys::RefusalSince(refusals));
+  return false;
 }
 
 void TSFFile::Close() {

@@ -33,6 +33,11 @@ constexpr int32_t kOpenErrJournal = 7;
 // asked about a lock file of a program that cannot be judged, said "Нет",
 // or was told why the lock file could not be made (MapLock.h).
 constexpr int32_t kOpenErrTold = 8;
+// Open's CodeErr when a replacement of the map's files that a killed process
+// left could not be settled (FinishMapReplace): the map is not opened, so
+// that the next open tries again; OpenFailure names the file that refused
+// and why.
+constexpr int32_t kOpenErrReplace = 9;
 // Work copies that closing could not delete: followed by the map's name, a
 // colon and the copies, one a line.
 inline constexpr const char* kWorkCopiesLeftText = "Не удалось удалить рабочие копии карты ";
@@ -184,6 +189,10 @@ class TSFFile : public ISFFile {
   // reason, or a file of the map cut short by another program; empty when
   // it did not fail so (or did not fail).
   const std::string& SaveFailure() const { return fSaveFailure; }
+  // Why the last Open failed with kOpenErrReplace: the file that refused a
+  // step and the reason ("<file> — <reason>", RefusalText); empty otherwise,
+  // or when no step of the file layer was refused.
+  const std::string& OpenFailure() const { return fOpenFailure; }
   // The journal's name (program text); empty when no map is open.
   std::string KeepFileName() const;
 
@@ -524,6 +533,11 @@ class TSFFile : public ISFFile {
   // The lock of the open map, so that no other program opens it meanwhile.
   sys::FileLock fLock;
   std::string fSaveFailure;  // why the last SaveToFile failed
+  std::string fOpenFailure;  // why the last Open failed with kOpenErrReplace
+  // Settles what a killed process left of a replacement of the files of
+  // the map being opened (FinishMapReplace); false, fOpenFailure set, when
+  // it cannot be.
+  [[nodiscard]] bool SettleLeftReplace(bool& Moved);
   // SaveToFile but for the telling of its failure.
   [[nodiscard]] bool SaveFiles(const char* FileName);
   // The cut file found (SfFileCut.cpp); writes are refused while it is set.

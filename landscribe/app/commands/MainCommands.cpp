@@ -86,10 +86,9 @@ void Buttons(bool Undo, bool Redo) {
 }
 
 // The object window over FoundObjects; "Показать на карте" shows the object
-// it made active. Listed: its list was filled as the objects were found.
-void ShowFoundObjects(bool Listed = false) {
-  int r = ui::mrCancel;
-  if (SFInfoFormNew != nullptr) r = Listed ? SFInfoFormNew->ExecuteListed() : SFInfoFormNew->Execute();
+// it made active.
+void ShowFoundObjects() {
+  const int r = SFInfoFormNew != nullptr ? SFInfoFormNew->Execute() : int(ui::mrCancel);
   if (r == ui::mrYes) ShowMapObject(Project.ActiveMap, Project.ActiveObject, true);
 }
 
@@ -344,8 +343,12 @@ class TSearchProgress {
     MainStatusBar->SetSimpleText(std::string());
     MainStatusBar->SetSimplePanel(true);
   }
-  ~TSearchProgress() {
-    if (MainStatusBar == nullptr) return;
+  ~TSearchProgress() { End(); }
+  // The bar's panels back: the search has ended, before anything is told
+  // or shown of it.
+  void End() {
+    if (fEnded || MainStatusBar == nullptr) return;
+    fEnded = true;
     MainStatusBar->SetSimpleText(std::string());
     MainStatusBar->SetSimplePanel(false);
   }
@@ -378,6 +381,7 @@ class TSearchProgress {
   int64_t fRecords, fWalked = 0, fNextShare = 0;
   const char* fText = nullptr;
   int64_t fPercent = -1;
+  bool fEnded = false;
 };
 
 TSearchProgress* gSearchProgress = nullptr;
@@ -458,10 +462,9 @@ void FindCommand() {
   ClearFoundObjects();
   SetDrawBusy();
   const bool byFields = !context.empty() || !code.empty() || !loc.empty() || !numb.empty() || !attr.empty();
-  // The person may stop the search (Esc) at any moment of it: while it
-  // walks the maps no further record or map is searched, and while it
-  // lists what was found no further object is listed. What was found and
-  // listed so far is the whole result, told as such before it is shown.
+  // The person may stop the search (Esc) at any moment of it, once: no
+  // further record or map is searched, and what was found up to then is
+  // the result, listed whole and told with its number before it is shown.
   bool stopped = false;
   std::vector<TPoint> found;  // (map, record)
   int64_t records = 0;
@@ -497,31 +500,40 @@ void FindCommand() {
     }
     gSearchFound = int64_t(found.size());
   }
-  // The listing: each object found goes into the found objects, the
-  // selection and the object window's list in turn, Esc heard between any
-  // two. After an Esc that stopped the walk, what was found is listed
-  // until Esc is pressed once more.
-  gSearchStop = false;
+  // The listing: each object found goes into the found objects (which the
+  // object window shows) and the selection. Until the person stops the
+  // search, the window's messages are let through between any two, so that
+  // an Esc is heard here too; from the stop on, the rest is listed without
+  // a look at them, which takes a million objects a fraction of a second.
+  // The stop never drops what was found.
   bool selecting = SelectOnSearch != 0 && SelObjects != nullptr && SelObjectsIndex != nullptr;
-  if (SFInfoFormNew != nullptr) SFInfoFormNew->ClearObjectList();
+  const int64_t total = int64_t(found.size());
+  // Room for all at once: grown an element at a time, the lists would be
+  // copied over and over where the allocator cannot grow them in place.
+  // Short of memory (told) they grow as far as they can below.
+  const auto room = [](TIntIntCont& List, int64_t N) {
+    if (N > 0) (void)List.SetMem(int32_t(std::min<int64_t>(N, INT32_MAX)));  // see above
+  };
+  bool listing = FoundObjects != nullptr;
+  if (listing) room(*FoundObjects, total);
+  if (selecting) room(*SelObjects, SelObjects->Count() + total);
   int64_t listed = 0;
   for (const TPoint& p : found) {
-    progress.Listed(listed, int64_t(found.size()));
-    ProcessPassMessages();
-    if (gSearchStop) {
-      stopped = true;
-      break;
+    if (!stopped) {
+      progress.Listed(listed, total);
+      ProcessPassMessages();
+      stopped = gSearchStop;
     }
-    (void)AddFoundObject(p.X, p.Y);  // only lists the pair: always true
-    // Short of memory the rest stays unselected.
+    // Short of memory (told once) the rest stays unlisted, or unselected.
+    listing = listing && AddFoundObject(p.X, p.Y);
     selecting = selecting && AddToSelection(p.X, p.Y);
-    if (SFInfoFormNew != nullptr) SFInfoFormNew->ListObject(p.X, p.Y);
     ++listed;
   }
   running.reset();
-  if (stopped) ui::MessageBox(kStoppedFindText + std::to_string(listed));
-  if (listed > 0) {
-    ShowFoundObjects(true);
+  progress.End();
+  if (stopped) ui::MessageBox(kStoppedFindText + std::to_string(total));
+  if (total > 0) {
+    ShowFoundObjects();
     if (SelObjects != nullptr && SelObjects->Count() > 0 && ShowSelection) RedrawMap();
   }
   // What waited for the search (a new size, a redraw, a close) goes on now.
@@ -529,7 +541,7 @@ void FindCommand() {
   // Said as the search outside the classification says it: the dialog is
   // gone, and the person would otherwise not know the search was made. A
   // search the person stopped has said so.
-  if (listed == 0 && !stopped) ui::MessageBox(kSearchNothingFoundText);
+  if (total == 0 && !stopped) ui::MessageBox(kSearchNothingFoundText);
 }
 
 bool SignedDegMinSec(const std::string& D, const std::string& M, const std::string& S, double& V) {

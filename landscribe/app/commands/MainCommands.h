@@ -56,16 +56,17 @@ void ExportAllTxf();
 void CopyToBitmapCommand();
 // "Найти": the find dialog and what its result asks. The search by the
 // dialog's fields walks the maps, then lists what it found into the found
-// objects, the selection and the object window's list; it lets window
+// objects (which the object window shows) and the selection; it lets window
 // messages through between any two records or objects, holding the drawing
 // pass's busy flag so that nothing draws or lays out beneath it; a new
 // window size, a navigation key or a redraw wait for it rather than stop
 // it. The status bar shows its progress (kSearchProgressText, then
-// kListProgressText). Only the person stops it, with Esc in the map window
-// (RequestSearchStop), at any moment of it: the objects found and listed so
-// far are the result, told with kStoppedFindText and their number before
-// the object window shows them. After an Esc that stopped the walk, what
-// was found is listed until Esc is pressed again.
+// kListProgressText) and has its panels back once the search has ended,
+// before anything is told. Only the person stops it, with one Esc in the
+// map window (RequestSearchStop), at any moment of it: no further record is
+// searched, and every object found up to then is the result, listed and
+// selected at once and told with kStoppedFindText and its number before the
+// object window shows it.
 void FindCommand();
 inline constexpr const char* kStoppedFindText = "Прервано: найдено объектов ";
 // The search's progress: the share of the records walked, with the

@@ -312,10 +312,11 @@ void TBezierForm::SmoothLinesOfMap(const std::vector<std::string>& Files) {
     int32_t err = 0;
     if (!OpenMapObject(WorkSF, name, TMapOpenFor::Tool, err)) {
       // A map that cannot be opened (nor its work copy made) is not passed
-      // over in silence under a closing "Закончено".
+      // over in silence under a closing "Закончено"; one whose journal could
+      // not be put back has been told so by the open, and is not told again.
       StatusBar1->SetSimpleText("");
-      ui::MessageBox(MapOpenFailureText(name, TMapOpenFor::Tool, err, "Ошибка чтения файла "), "Test",
-                     ui::MsgKind::Error);
+      const std::string why = MapOpenFailureText(WorkSF, name, TMapOpenFor::Tool, err, "Ошибка чтения файла ");
+      if (!why.empty()) ui::MessageBox(why, "Test", ui::MsgKind::Error);
       return;
     }
     // A line whose smoothing could not be written would leave the result

@@ -1,5 +1,6 @@
 #include "landscribe/selops/info/SFInfoFormNew.h"
 
+#include <map>
 #include <string>
 
 #include "landscribe/kernel/ContanierUnit.h"
@@ -97,7 +98,8 @@ TSFInfoFormNew::TSFInfoFormNew() {
   ButtonDelete->OnClick = [this] { DeleteClick(); };
   ButtonLine->OnClick = [this] { LineClick(); };
   CheckNoDecode->OnClick = [this] { NoDecodeClick(); };
-  ListObjects->OnSelectItem = [this](ui::ListItem*, bool Selected) {
+  ListObjects->SetRowSource([this](int Row, int Column) { return ObjectCell(Row, Column); }, 0);
+  ListObjects->OnSelectRow = [this](int, bool Selected) {
     if (Selected) ObjectRowChosen();
   };
   ListAttrs->OnSelectItem = [this](ui::ListItem*, bool Selected) {
@@ -118,7 +120,7 @@ TSFInfoFormNew::TSFInfoFormNew() {
 }
 
 TSFInfoFormNew::~TSFInfoFormNew() {
-  ListObjects->OnSelectItem = nullptr;
+  ListObjects->OnSelectRow = nullptr;
   ListAttrs->OnSelectItem = nullptr;
 }
 
@@ -129,52 +131,55 @@ int TSFInfoFormNew::Execute() {
   return r;
 }
 
-int TSFInfoFormNew::ExecuteListed() {
-  ShowListed();
-  const int r = ShowModal();
-  FormHide();
-  return r;
+void TSFInfoFormNew::FillObjectRows() {
+  rows_.clear();
+  names_.clear();
+  const int32_t n = FoundObjects != nullptr ? FoundObjects->Count() : 0;
+  rows_.reserve(size_t(n));
+  std::map<std::string, int32_t> named;  // code and localisation -> index into names_
+  for (int32_t i = 1; i <= n; ++i) {
+    const TPoint p = FoundObjects->GetVal(i);  // (map, record)
+    TObjectRow r{p.X, p.Y, -1, {}, 0};
+    ISFFile* sf = SelMap(p.X);
+    if (sf != nullptr && sf->GetNumbObject(p.Y)) {
+      const std::string code = sf->GetCharCode();
+      (void)code.copy(r.Code, sizeof r.Code - 1);  // the count copied: the row was zeroed, so the code ends there
+      int32_t loc = sf->GetLoc();
+      ConvertLocToBase(loc);
+      r.Loc = int8_t(loc);
+      const auto [at, added] = named.emplace(std::string(r.Code) + char('0' + loc), int32_t(names_.size()));
+      if (added) names_.push_back(FeatureAnno(r.Code, loc));
+      r.Name = at->second;
+    }
+    rows_.push_back(r);
+  }
 }
 
-void TSFInfoFormNew::ClearObjectList() {
+std::string TSFInfoFormNew::ObjectCell(int Row, int Column) const {
+  if (Row < 0 || size_t(Row) >= rows_.size()) return std::string();
+  const TObjectRow& r = rows_[size_t(Row)];
+  switch (Column) {
+    case 0: return std::to_string(Row + 1);
+    case 1: return std::to_string(r.Rec);
+    case 2: return std::to_string(r.Map);
+    case 3: return r.Name < 0 ? std::string() : std::string(r.Code) + "(" + std::to_string(r.Loc) + ")";
+    case 4: return r.Name < 0 ? std::string() : names_[size_t(r.Name)];
+    default: return std::string();
+  }
+}
+
+void TSFInfoFormNew::FormShow() {
   PendingEditRow = 0;
   shownRow_ = -1;
   ListAttrs->Clear();
-  ListObjects->Clear();
-}
-
-void TSFInfoFormNew::ListObject(int32_t Map, int32_t Rec) {
-  ui::ListItem* it = ListObjects->Add();
-  it->SetCaption(std::to_string(ListObjects->Count()));
-  it->AddSubItem(std::to_string(Rec));
-  it->AddSubItem(std::to_string(Map));
-  it->Data = (int64_t(Map) << 32) | uint32_t(Rec);
-  ISFFile* sf = SelMap(Map);
-  if (sf == nullptr || !sf->GetNumbObject(Rec)) return;
-  const std::string code = sf->GetCharCode();
-  int32_t loc = sf->GetLoc();
-  ConvertLocToBase(loc);
-  it->AddSubItem(code + "(" + std::to_string(loc) + ")");
-  it->AddSubItem(FeatureAnno(code, loc));
-}
-
-void TSFInfoFormNew::ShowListed() {
-  if (ListObjects->Count() > 0) {
-    ListObjects->Item(0)->SetSelected(true);
+  FillObjectRows();
+  ListObjects->RowsChanged(int(rows_.size()));
+  if (!rows_.empty()) {
+    ListObjects->SetItemIndex(0);
   } else {
     ObjectRowChosen();
   }
   if (ComboEdit->Enabled()) ComboEdit->SetFocus();
-}
-
-void TSFInfoFormNew::FormShow() {
-  ClearObjectList();
-  const int32_t n = FoundObjects != nullptr ? FoundObjects->Count() : 0;
-  for (int32_t i = 1; i <= n; ++i) {
-    const TPoint p = FoundObjects->GetVal(i);  // (map, record)
-    ListObject(p.X, p.Y);
-  }
-  ShowListed();
 }
 
 void TSFInfoFormNew::FormHide() {
@@ -187,17 +192,13 @@ void TSFInfoFormNew::FormHide() {
 }
 
 bool TSFInfoFormNew::RowObject(int Row, int32_t& Map, int32_t& Rec) const {
-  const ui::ListItem* it = ListObjects->Item(Row);
-  if (it == nullptr) return false;
-  Map = int32_t(it->Data >> 32);
-  Rec = int32_t(uint32_t(it->Data));
+  if (Row < 0 || size_t(Row) >= rows_.size()) return false;
+  Map = rows_[size_t(Row)].Map;
+  Rec = rows_[size_t(Row)].Rec;
   return true;
 }
 
-int TSFInfoFormNew::ChosenObjectRow() const {
-  const ui::ListItem* it = ListObjects->Selected();
-  return it != nullptr ? it->Index() : -1;
-}
+int TSFInfoFormNew::ChosenObjectRow() const { return ListObjects->ItemIndex(); }
 
 bool TSFInfoFormNew::WriteBackObjectAttributes() {
   if (PendingEditRow == 0) return true;
@@ -231,7 +232,7 @@ void TSFInfoFormNew::ObjectRowChosen() {
     // object they belong to, until a write-back succeeds or is declined.
     if (row != PendingEditRow - 1) {
       reselecting_ = true;
-      if (ui::ListItem* it = ListObjects->Item(PendingEditRow - 1)) it->SetSelected(true);
+      ListObjects->SetItemIndex(PendingEditRow - 1);
       reselecting_ = false;
     }
     return;

@@ -8,6 +8,8 @@
 // and by the commit of a new object (Execute).
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/ui/controls.h"
 
@@ -31,13 +33,6 @@ class TSFInfoFormNew : public ui::Form {
   // hides with edits pending, asks whether to save them. The modal result:
   // 1 OK, 2 Cancel, 6 Yes (Project's active map and object then set).
   int Execute();
-  // The object list filled object by object, as a search fills it while
-  // it lists what it found (Execute fills it whole from FoundObjects):
-  // emptied, a row appended per object (map, record), then the window shown
-  // over the rows as Execute shows it.
-  void ClearObjectList();
-  void ListObject(int32_t Map, int32_t Rec);
-  int ExecuteListed();
 
   // The 1-based object row whose attributes were changed and not written;
   // 0 for none.
@@ -66,7 +61,21 @@ class TSFInfoFormNew : public ui::Form {
   // Map and record of object row Row (0-based); false outside the list.
   [[nodiscard]] bool RowObject(int Row, int32_t& Map, int32_t& Rec) const;
   int ChosenObjectRow() const;  // 0-based, -1 for none
-  void ShowListed();  // the first row chosen, the edit focused
+  // The object rows, one per found object, kept compactly and handed to
+  // the list cell by cell: a search may find a million objects, which rows
+  // of their own would take the list seconds to hold. Each object is read
+  // once as the window is prepared, never as the list draws (a drawing pass
+  // beneath the window walks the same maps).
+  struct TObjectRow {
+    int32_t Map, Rec;
+    int32_t Name;  // index into names_; -1: the object could not be read
+    char Code[9];  // as stored, zero-terminated
+    int8_t Loc;    // base localisation
+  };
+  void FillObjectRows();
+  std::string ObjectCell(int Row, int Column) const;
+  std::vector<TObjectRow> rows_;
+  std::vector<std::string> names_;
   int shownRow_ = -1;            // the object row the attribute list belongs to
   bool reselecting_ = false;
 };

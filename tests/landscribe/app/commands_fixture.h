@@ -78,8 +78,8 @@ class CommandsTest : public MouseToolsTest {
     auto& w = static_cast<TSFInfoFormNew&>(F);
     std::vector<TObjectRow> r;
     for (int i = 0; i < w.ListObjects->Count(); ++i) {
-      const ui::ListItem* it = w.ListObjects->Item(i);
-      r.push_back({std::stoi(it->SubItem(1)), std::stoi(it->SubItem(0)), it->SubItem(2)});
+      const ui::ListView& l = *w.ListObjects;
+      r.push_back({std::stoi(l.CellText(i, 2)), std::stoi(l.CellText(i, 1)), l.CellText(i, 3)});
     }
     return r;
   }

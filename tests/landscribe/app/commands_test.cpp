@@ -64,7 +64,7 @@ TEST_F(CommandsTest, ShowOnMapFromTheObjectWindowCentresTheFoundObject) {
   answers_.AnswerModal(ui::mrYes, [](ui::Form& f) {
     auto& w = static_cast<TSFInfoFormNew&>(f);
     ASSERT_EQ(w.ListObjects->Count(), 1);
-    w.ListObjects->Item(0)->SetSelected(true);
+    w.ListObjects->SetItemIndex(0);
     w.ButtonShow->Click();
   });
   FindCommand();

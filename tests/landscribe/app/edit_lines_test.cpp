@@ -88,7 +88,7 @@ class EditLinesTest : public MouseToolsTest {
     answers_.AnswerModal(Result, [Rec, Attr](ui::Form& f) {
       auto& w = static_cast<TSFInfoFormNew&>(f);
       EXPECT_EQ(w.ListObjects->Count(), 1);
-      if (Rec != nullptr && w.ListObjects->Count() > 0) *Rec = w.ListObjects->Item(0)->SubItem(0);
+      if (Rec != nullptr && w.ListObjects->Count() > 0) *Rec = w.ListObjects->CellText(0, 1);
       if (Attr != nullptr && w.ListAttrs->Count() > 0) *Attr = w.ListAttrs->Item(0)->SubItem(0);
     });
   }

@@ -13,10 +13,15 @@
 #include "file_facts.h"
 #include "file_steps.h"
 #include "kill_fixture.h"
+#include "killed_lock.h"
+#include "landscribe/hydro/GidroUnit.h"
+#include "landscribe/hydro/HydroTools.h"
+#include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/read_objects.h"
+#include "landscribe/relief/profile/BezierUnit.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
 #include "platform/ui/application.h"
@@ -38,6 +43,18 @@ struct TWritesRefused {
   ~TWritesRefused() { sys::FileStepHook = nullptr; }
   static bool Hook(sys::FileStep Step, const std::string& Path) {
     return !((Step == sys::FileStep::Write || Step == sys::FileStep::Size) && Path.find(part) != std::string::npos);
+  }
+  static inline std::string part;
+};
+// Refuses every rename onto a file whose system path holds Part.
+struct TRenamesRefused {
+  explicit TRenamesRefused(std::string Part) {
+    part = std::move(Part);
+    sys::FileStepHook = &Hook;
+  }
+  ~TRenamesRefused() { sys::FileStepHook = nullptr; }
+  static bool Hook(sys::FileStep Step, const std::string& Path) {
+    return !(Step == sys::FileStep::Rename && Path.find(part) != std::string::npos);
   }
   static inline std::string part;
 };
@@ -710,6 +727,121 @@ TEST_F(KilledCommandTest, AJournalWithoutItsLockFileIsSettled) {
   CloseMaps();
   WorkOnCopy = true;
   std::filesystem::remove_all(sys::ToSystemPath(folder));
+}
+
+// The tools that work a map over on a copy of their own (the Bezier
+// smoothing, the hydrography window's batch run), given a map whose own
+// files a killed command left with a journal that cannot be applied: the
+// journal is told once, naming it and the files, and the tool adds no box
+// and no line of its own to it; the map is left as it was.
+TEST_F(KilledCommandTest, AToolTellsARollBackThatFailsOnce) {
+  const std::string folder = KilledInTheCommand(kChildOnOwnFiles, true);
+  ASSERT_FALSE(folder.empty());
+  const std::string map = folder + "/k.sf";
+  const TMapFileNames own = MapFileNames(map);
+  const std::string files = OwnBytes(map);
+  const struct {
+    const char* Name;
+    std::function<void()> Run;
+    std::function<void()> Check;
+  } tools[] = {
+      {"Bezier smoothing",
+       [&] {
+         answers_.AnswerOpen({map});
+         answers_.AnswerMessage(ui::mrOk);
+         BezierForm->SButt7->Click();
+       },
+       [] { EXPECT_EQ(BezierForm->StatusBar1->SimpleText(), ""); }},
+      {"hydrography batch",
+       [&] {
+         answers_.AnswerMessage(ui::mrOk);
+         AttrNames->Clear();
+         AttrNames->AddVal(map);
+         GidroForm->Button23->Click();
+         AttrNames->Clear();
+       },
+       [] { EXPECT_EQ(HydroStatusText(), std::string(kHydroBatchIncompleteText) + "0/1"); }},
+  };
+  MakeWindow(BezierForm);
+  MakeWindow(GidroForm);
+  for (const auto& tool : tools) {
+    SCOPED_TRACE(tool.Name);
+    // The lock file as the killed program left it, whatever the open before
+    // did with it.
+    ASSERT_TRUE(killedlock::Leave(map));
+    const size_t asked = answers_.Questions().size();
+    {
+      TWritesRefused refused(sys::ToSystemPath(folder) + "/k.");
+      tool.Run();
+    }
+    EXPECT_EQ(answers_.Pending(), 0u);
+    EXPECT_EQ(MessagesSince(asked), std::vector<std::string>{kJournalFailedText + JournalName(map) + ":\n" + own.SF +
+                                                             "\n" + own.MF + "\n" + own.HF});
+    tool.Check();
+    EXPECT_TRUE(JournalHoldsACommand(map));
+    EXPECT_TRUE(OwnBytes(map) == files);
+    EXPECT_EQ(FilesIn(folder, "$$tool"), 0);
+  }
+  std::filesystem::remove_all(sys::ToSystemPath(folder));
+}
+
+// A replacement of a map's files (a save) that a killed program left past
+// its mark, whose renames the disk refuses when the map is next opened: the
+// open names the map, the file that refused and why, once, never as a file
+// of a wrong format, whether the window opens the map or a tool; the files
+// stay as they were, and the next open finishes the replacement.
+TEST_F(KilledCommandTest, AReplacementThatCannotBeFinishedIsNamed) {
+  const struct {
+    const char* Name;
+    std::function<void(const std::string&)> Run;
+    const char* Lead;  // what comes before the line that names the map
+  } opens[] = {
+      {"the window", [this](const std::string& Map) { Start(Map); }, ""},
+      {"the hydrography batch",
+       [](const std::string& Map) {
+         AttrNames->Clear();
+         AttrNames->AddVal(Map);
+         GidroForm->Button23->Click();
+         AttrNames->Clear();
+       },
+       kHydroCantOpenFilesText},
+  };
+  MakeWindow(GidroForm);
+  for (const auto& o : opens) {
+    SCOPED_TRACE(o.Name);
+    // The save's new set (a map of one line) whole in its temporaries
+    // beside the map, and the mark: the killed save had passed its point of
+    // no return.
+    const std::string map =
+        HeaderMap("k.sf", {Obj("21110000", '2', {{10, 10, 0}, {90, 90, 0}})}, TFrame{0, 0, 500, 500}, 1, 1);
+    const TMapFileNames n = MapFileNames(map);
+    const std::string newSet = OwnBytes(map);
+    for (const std::string* f : {&n.SF, &n.MF, &n.HF}) ASSERT_TRUE(sys::MoveFile(*f, *f + ".sav~", false));
+    ASSERT_EQ(MakeMap(), map);
+    const std::string oldSet = OwnBytes(map);
+    ASSERT_NE(oldSet, newSet);
+    ASSERT_TRUE(sys::WriteWholeFile(n.SF + ".swap~", ""));
+    ASSERT_TRUE(killedlock::Leave(map));
+    const size_t asked = answers_.Questions().size();
+    answers_.AnswerMessage(ui::mrOk);
+    {
+      TRenamesRefused refused(sys::ToSystemPath(Path("k.")));
+      o.Run(map);
+    }
+    const std::string lead = *o.Lead != 0 ? std::string(o.Lead) + "\n" : std::string();
+    EXPECT_EQ(MessagesSince(asked),
+              std::vector<std::string>{lead + kReplaceUnfinishedText + map + ": " + n.SF + " — нет места на диске"});
+    EXPECT_EQ(Project.Count, 0);
+    EXPECT_TRUE(OwnBytes(map) == oldSet);
+    EXPECT_TRUE(sys::FileExists(n.SF + ".swap~"));
+    // Nothing refused, the next open puts the new set in place.
+    StartWith(map);
+    EXPECT_TRUE(OwnBytes(map) == newSet);
+    EXPECT_FALSE(sys::FileExists(n.SF + ".swap~"));
+    CloseMaps();
+    std::filesystem::remove_all(sys::ToSystemPath(dir_));
+    ASSERT_TRUE(sys::CreateDir(dir_));
+  }
 }
 
 }  // namespace

@@ -655,8 +655,9 @@ TEST_F(StopRequestsTest, TheSearchStopsOnlyOnEsc) {
     form_->Find->Click();
     OnPassMessages = nullptr;
     // The walk's message points (before each record and at its end, or up
-    // to the Esc), then one before each object found is listed.
-    EXPECT_EQ(points, (c.EscAt != 0 ? c.EscAt : kLines + 1) + c.Found);
+    // to the Esc, which ends the search there), then one before each object
+    // found is listed.
+    EXPECT_EQ(points, c.EscAt != 0 ? c.EscAt : kLines + 1 + c.Found);
     EXPECT_FALSE(SearchRuns());
     ASSERT_EQ(FoundObjects->Count(), c.Found);
     EXPECT_EQ(int(SelectedObjects().size()), c.Found);
@@ -683,16 +684,19 @@ TEST_F(StopRequestsTest, TheSearchStopsOnlyOnEsc) {
 // On a map large enough for the search to take a while, the search shows
 // its progress on the status bar, the share of the records walked with the
 // objects found so far and then the share of those listed, and hears Esc
-// throughout: while it walks the records (by code, or every record when no
-// field is given) and late, while it lists what it found into the
-// selection and the object window. What was listed up to the Esc is the
-// result: said with its number, which the progress showed, and all that the
-// found objects, the selection and the object window hold.
-TEST_F(StopRequestsTest, TheSearchHearsEscThroughoutAndShowsItsProgress) {
-  constexpr int kMany = 3000;
+// throughout: early and late while it walks the records (by code, or every
+// record when no field is given) and while it lists what it found into the
+// found objects and the selection. One Esc ends the whole search there and
+// then: no record is walked and nothing is listed with a look at the
+// window after it, and the bar has its panels back before the stop is told.
+// Every object found up to the Esc is the result, never fewer: said with
+// its number, which the progress showed, and all that the found objects,
+// the selection and the object window hold.
+TEST_F(StopRequestsTest, OneEscStopsTheWholeSearchAndKeepsWhatItFound) {
+  constexpr int kMany = 20000;
   std::vector<TSfRawObject> objs;
   for (int i = 0; i < kMany; ++i)
-    objs.push_back(Obj(i % 3 == 0 ? "31110000" : "21110000", '2', {{20, 10.0 + i * 0.1, 0}, {480, 10.0 + i * 0.1, 0}}));
+    objs.push_back(Obj(i % 3 == 0 ? "31110000" : "21110000", '1', {{20.0 + i % 400, 10.0 + i / 400 * 8.0, 0}}));
   OpenWithView({WriteMap("big.sf", objs, TFrame{0, 0, 500, 500})}, 1.0);
   ASSERT_EQ(Project.Count, 1);
   MakeWindow(SF_Find_Form);
@@ -705,8 +709,10 @@ TEST_F(StopRequestsTest, TheSearchHearsEscThroughoutAndShowsItsProgress) {
     int Percent;
     int Found;  // -1: the number the progress showed at the Esc
   } const cases[] = {
-      {"by code, Esc late in the listing", "2*", &list, 60, kMany * 2 / 3 * 60 / 100},
+      {"by code, Esc early in the walk", "2*", &walk, 3, -1},
       {"every record, Esc halfway through the walk", "", &walk, 50, -1},
+      {"by code, Esc late in the walk", "2*", &walk, 97, -1},
+      {"by code, Esc in the listing", "2*", &list, 60, kMany * 2 / 3},
       {"by code, no Esc", "2*", nullptr, 0, kMany * 2 / 3},
   };
   SelectOnSearch = 1;
@@ -717,11 +723,17 @@ TEST_F(StopRequestsTest, TheSearchHearsEscThroughoutAndShowsItsProgress) {
     std::vector<std::string> shown;
     int found = c.Found;
     bool sent = false;
+    int heardAfter = 0;  // the search's message points after the Esc
     OnPassMessages = [&] {
+      if (!SearchRuns()) return;
+      if (sent) {
+        ++heardAfter;
+        return;
+      }
       EXPECT_TRUE(MainStatusBar->SimplePanel());
       const std::string t = MainStatusBar->SimpleText();
       if (shown.empty() || shown.back() != t) shown.push_back(t);
-      if (sent || c.Phase == nullptr || t.rfind(*c.Phase, 0) != 0) return;
+      if (c.Phase == nullptr || t.rfind(*c.Phase, 0) != 0) return;
       if (std::atoi(t.c_str() + c.Phase->size()) < c.Percent) return;
       sent = true;
       if (found < 0) found = std::atoi(t.c_str() + t.rfind(' ') + 1);
@@ -732,23 +744,39 @@ TEST_F(StopRequestsTest, TheSearchHearsEscThroughoutAndShowsItsProgress) {
       SF_Find_Form->EditCode->SetText(c.Code);
       SF_Find_Form->EditLoc->SetText(*c.Code != 0 ? "*" : "");
     });
-    answers_.AnswerModal(ui::mrCancel);  // the object window
+    int windowRows = -1;
+    bool barBack = false;
+    answers_.AnswerModal(ui::mrCancel, [&](ui::Form&) {  // the object window
+      windowRows = SFInfoFormNew->ListObjects->Count();
+      barBack = !MainStatusBar->SimplePanel() && MainStatusBar->SimpleText().empty();
+    });
     const size_t asked = answers_.Questions().size();
     form_->Find->Click();
     OnPassMessages = nullptr;
     EXPECT_EQ(sent, c.Phase != nullptr);
+    EXPECT_EQ(heardAfter, 0);
     ASSERT_GT(found, 0);
+    if (c.Phase == &walk) {
+      EXPECT_LT(found, kMany * (*c.Code != 0 ? 2 : 3) / 3);
+    }
     std::vector<std::string> said;
     for (size_t i = asked; i < answers_.Questions().size(); ++i) said.push_back(answers_.Questions()[i].text);
     std::vector<std::string> want{SF_Find_Form->Caption()};
     if (c.Phase != nullptr) want.push_back(kStoppedFindText + std::to_string(found));
     want.push_back(SFInfoFormNew->Caption());
     EXPECT_EQ(said, want);
+    EXPECT_TRUE(barBack);
+    EXPECT_EQ(windowRows, found);
     EXPECT_EQ(FoundObjects->Count(), found);
     EXPECT_EQ(int(SelectedObjects().size()), found);
-    EXPECT_EQ(SFInfoFormNew->ListObjects->Count(), found);
-    // The walk's progress, then the listing's, each rising; the listing's
-    // reaches the Esc or its end.
+    // The objects found are those the search meets first, in record order.
+    for (int32_t i = 1; i <= FoundObjects->Count(); i += FoundObjects->Count() / 7 + 1) {
+      const TPoint p = FoundObjects->GetVal(i);
+      EXPECT_EQ(p.X, 1);
+      EXPECT_EQ(p.Y, *c.Code != 0 ? (i - 1) / 2 * 3 + (i - 1) % 2 + 2 : i) << i;
+    }
+    // The walk's progress, then the listing's, each rising, up to the Esc
+    // or the end.
     ASSERT_FALSE(shown.empty());
     size_t i = 0;
     for (const std::string* phase : {&walk, &list}) {
@@ -759,9 +787,13 @@ TEST_F(StopRequestsTest, TheSearchHearsEscThroughoutAndShowsItsProgress) {
         EXPECT_GT(pct, last) << shown[i];
         last = pct;
       }
-      EXPECT_GT(i, from + 10) << *phase;
+      if (phase == c.Phase) {
+        EXPECT_EQ(last, c.Percent);
+        break;
+      }
+      EXPECT_GT(i, from + 2) << *phase;
       if (phase == &list) {
-        EXPECT_EQ(last, c.Phase == &list ? c.Percent : 99);
+        EXPECT_EQ(last, 99);
       }
     }
     EXPECT_EQ(i, shown.size());

@@ -176,7 +176,7 @@ void MapLockTest::LeftAloneWhileHeld(bool OnLockFile) {
   EXPECT_EQ(err_, kOpenErrInUse);
   ASSERT_FALSE(OpenMapObject(sf_, map_, TMapOpenFor::Tool, err_));
   EXPECT_EQ(err_, kOpenErrInUse);
-  EXPECT_EQ(MapOpenFailureText(map_, TMapOpenFor::Tool, err_, "bad "), kMapInUseText + map_);
+  EXPECT_EQ(MapOpenFailureText(sf_, map_, TMapOpenFor::Tool, err_, "bad "), kMapInUseText + map_);
   ui::ScriptedInteraction answers;
   ui::SetInteraction(&answers);
   EXPECT_FALSE(sf_->NewMap(map_.c_str()));

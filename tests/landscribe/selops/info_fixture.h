@@ -114,7 +114,7 @@ class InfoTest : public MapOpsTest {
     w_->ComboEdit->SetText(Text);
     w_->ComboEdit->OnChange();
   }
-  void ChooseObject(int Row) { w_->ListObjects->Item(Row)->SetSelected(true); }
+  void ChooseObject(int Row) { w_->ListObjects->SetItemIndex(Row); }
   // Slot map_ becomes a map object whose attribute writes can be made to fail.
   TFailingAttrSF& Failing() {
     orig_ = Project.ElProject[map_].SFFile;

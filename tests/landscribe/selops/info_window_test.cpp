@@ -18,8 +18,7 @@ TEST_F(InfoTest, DecodesWithTheMainClassification) {
   bool preselected = true;
   si.AnswerModal(ui::mrCancel, [&](ui::Form&) {
     for (int i = 0; i < 4; ++i) {
-      const ui::ListItem* it = w_->ListObjects->Item(i);
-      objects += it->SubItem(2) + " " + it->SubItem(3) + ";";
+      objects += w_->ListObjects->CellText(i, 3) + " " + w_->ListObjects->CellText(i, 4) + ";";
       ChooseObject(i);
       rows[i] = Rows();
     }
@@ -154,7 +153,7 @@ TEST_F(InfoTest, AFailedWriteKeepsTheLineAndTheEdit) {
     ChooseObject(1);
     // The edit stays on show with its object, still pending.
     EXPECT_EQ(w_->PendingEditRow, 1);
-    EXPECT_EQ(w_->ListObjects->Selected()->Index(), 0);
+    EXPECT_EQ(w_->ListObjects->ItemIndex(), 0);
     EXPECT_EQ(Rows()[0], "9=нет|Тверь");
     w_->ExitClick();
     EXPECT_EQ(w_->PendingEditRow, 1);
