@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Races the benchmark rows that the safety of the map and raster writes may
-# slow down against an earlier commit, in one run, so that a change that
-# costs speed for nothing the person sees shows at once.
+# slow down, or make hold more memory, against the earlier commits they are
+# held to, in one run, so that a change that costs speed or memory for
+# nothing the person sees shows at once.
 #
-#   bench/compare.sh [REV] [ROUNDS]     # REV defaults to 7b3d7bf, ROUNDS to 5
-#   LS_COMPARE_ROWS=commit bench/compare.sh 20a2c91e
+#   bench/compare.sh [REV] [ROUNDS]     # REV: the writes rows' commit (7b3d7bf), ROUNDS 5
+#   LS_COMPARE_ROWS=commit bench/compare.sh
 #
-# The earlier commit's files are taken out of git (git archive: no work tree
-# registered, nothing of the repository or of any work tree touched) into
-# build-compare/<rev>/src, with this tree's sources of the benchmarks raced
-# put over its own, so that both sides run the same benchmark with the same
-# arguments; it is built in build-compare/<rev>/build, this tree in
-# build-bench, both as bench/run.sh builds (LS_JOBS jobs, default nproc).
-# build-compare/<rev> is removed at the end unless LS_COMPARE_KEEP=1 (then
-# a second run builds only what changed).
+# Each group of rows is held to a commit of its own: the writes rows to REV,
+# the line commit to 20a2c91 (LS_COMPARE_COMMIT_REV), the map open to
+# 2c1a541 (LS_COMPARE_OPEN_REV). Each commit's files are taken out of git
+# (git archive: no work tree registered, nothing of the repository or of any
+# work tree touched) into build-compare/<rev>/src, with this tree's sources
+# of the benchmarks raced put over its own, so that both sides run the same
+# benchmark with the same arguments; it is built in build-compare/<rev>/build,
+# this tree in build-bench, both as bench/run.sh builds (LS_JOBS jobs, default
+# nproc). build-compare is removed at the end unless LS_COMPARE_KEEP=1 (then a
+# second run builds only what changed).
 #
 # Each round runs every program once on each side, the two sides in turn
 # (which goes first alternates from round to round), so that the machine's
@@ -22,152 +25,227 @@
 # bound holds the median of those ratios: a round the machine disturbed
 # shows as one ratio out of line, and moves the median little. Every round's
 # ratio is printed, then the median; the run fails when a median is past its
-# bound.
+# bound. A peak memory row runs its benchmark alone, once a side in each
+# round, and takes the process's peak resident memory from the system
+# (wait4): this tree's over the earlier one's, in MiB.
 #
-# The rows (LS_COMPARE_ROWS: "writes", the default, "commit", or "all"):
-#  writes:
-#   bench_smallopen  BM_SmallOpen_Kml          2.0   (one KML file read into a new map a reading)
-#   bench_recalc     BM_DeleteDuplicatePoints  1.25  (a whole 10^6-object map rewritten in place)
-#   bench_recalc     BM_RecalcGaussToBL        1.25  (the same, coordinates recalculated)
+# The rows (LS_COMPARE_ROWS: "writes", "commit", "open" or "all", the default):
+#  writes, against REV (7b3d7bf):
+#   bench_smallopen  BM_SmallOpen_Kml          2.6   (one KML file read into a new map a reading;
+#                                              what the safety adds was measured part by part: the
+#                                              name's lock file, a swap mark and the build renamed
+#                                              into place, a few system calls each, on a reading
+#                                              that is itself a few)
+#   bench_smallopen  BM_SmallOpen_MapFileSet   its ratio, the reading of a small map's file set over
+#                                              plain reads of the same bytes in the same run, at most
+#                                              3 (and the time over REV's shown)
+#   bench_recalc     BM_DeleteDuplicatePoints  1.25  (a whole 10^6-object map rewritten in place),
+#                                              and its peak memory at most 16 MiB over REV's
+#   bench_recalc     BM_RecalcGaussToBL        1.25  (the same, coordinates recalculated), and its
+#                                              peak memory at most 16 MiB over REV's
 #   bench_recalc     BM_FewPageEdit            (64 objects of that map rewritten in place) its
 #                                              journal_ratio, the passes under the map guard over
-#                                              those without it in the same run, at most 1.03; its
-#                                              ratio to the earlier commit is shown (that one
-#                                              wrote through mapped views, which a full disk turns
-#                                              into the end of the process)
+#                                              those without it in the same run, at most 1.10 (a
+#                                              look at the size of each file the command writes and
+#                                              a record per range it overwrites, measured part by
+#                                              part: the safety's own); its ratio to REV is shown
+#                                              (that one wrote through mapped views, which a full
+#                                              disk turns into the end of the process)
 #   bench_demtools   BM_CoastlineOurs          1.3   (strokes from a DEM into new maps)
 #   bench_terrain    BM_DemHeight              1.3, and its time over BM_PlainBilinear's (the plain
 #                                              in-memory loop over the same cells) of the same run at
 #                                              most 1.4
-#  commit:
+#  commit, against 20a2c91:
 #   bench_linecommit BM_LineCommit             1.05  (a line drawn in the map window committed
 #                                              into a 10^6-object map: what keeping the map for an
 #                                              interactive edit adds to it)
+#  open, against 2c1a541:
+#   bench_mapread    BM_MapOpen/1000000        1.1   (a map of 10^6 objects opened and its header
+#                                              read: the lock and the journal's look the open adds)
 # LS_BENCH_FILES (copies of the KML file, default here 1000) is passed on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-rev="${1:-7b3d7bf}"
 rounds="${2:-5}"
-rows="${LS_COMPARE_ROWS:-writes}"
+rows="${LS_COMPARE_ROWS:-all}"
+writes_rev="${1:-7b3d7bf}"
+commit_rev="${LS_COMPARE_COMMIT_REV:-20a2c91}"
+open_rev="${LS_COMPARE_OPEN_REV:-2c1a541}"
+writes_programs=(bench_smallopen bench_recalc bench_demtools bench_terrain)
 case "$rows" in
-  writes) programs=(bench_smallopen bench_recalc bench_demtools bench_terrain) ;;
-  commit) programs=(bench_linecommit) ;;
-  all) programs=(bench_smallopen bench_recalc bench_demtools bench_terrain bench_linecommit) ;;
-  *) echo "LS_COMPARE_ROWS is writes, commit or all, not $rows" >&2; exit 2 ;;
+  writes|commit|open|all) ;;
+  *) echo "LS_COMPARE_ROWS is writes, commit, open or all, not $rows" >&2; exit 2 ;;
 esac
 bash tools/deps.sh libproj-dev proj-bin libgeos-dev libboost-dev libgdal-dev liblz4-dev libmapnik-dev mapnik-utils \
   libcgal-dev libmpfr-dev libopencv-dev python3
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}" CCACHE_NOHASHDIR=1
 export LS_BENCH_FILES="${LS_BENCH_FILES:-1000}"
 jobs="${LS_JOBS:-$(nproc)}"
-sha="$(git rev-parse --verify --short=7 "$rev^{commit}")"
+short() { git rev-parse --verify --short=7 "$1^{commit}"; }
 
-build() {  # source-tree build-dir
-  (cd "$1" && CCACHE_BASEDIR="$PWD" cmake -S . -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLS_TESTS=OFF \
-     -DLS_BENCH=ON >/dev/null && CCACHE_BASEDIR="$PWD" cmake --build "$2" -j "$jobs" --target "${programs[@]}")
+# The groups raced: group name, commit, programs.
+groups=()
+ours=()
+want() { [ "$rows" = all ] || [ "$rows" = "$1" ]; }
+if want writes; then groups+=("writes $(short "$writes_rev") ${writes_programs[*]}"); ours+=("${writes_programs[@]}"); fi
+if want commit; then groups+=("commit $(short "$commit_rev") bench_linecommit"); ours+=(bench_linecommit); fi
+if want open; then groups+=("open $(short "$open_rev") bench_mapread"); ours+=(bench_mapread); fi
+
+build() {  # source-tree build-dir program...
+  local src="$1" dir="$2"
+  shift 2
+  (cd "$src" && CCACHE_BASEDIR="$PWD" cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLS_TESTS=OFF \
+     -DLS_BENCH=ON >/dev/null && CCACHE_BASEDIR="$PWD" cmake --build "$dir" -j "$jobs" --target "$@")
 }
 
-base="$PWD/build-compare/$sha"
 if [ "${LS_COMPARE_KEEP:-0}" != 1 ]; then
-  trap 'rm -rf "$base"; rmdir build-compare 2>/dev/null || true' EXIT
+  trap 'rm -rf build-compare' EXIT
 fi
-if [ ! -f "$base/src/CMakeLists.txt" ]; then
-  rm -rf "$base/src"
-  mkdir -p "$base/src"
-  git archive "$sha" | tar -x -C "$base/src"
-fi
-# The same benchmarks on both sides; a file copied only when it differs, so
-# that a kept build is not redone.
-for f in "${programs[@]/%/.cpp}" $(cd bench && ls ./*.h); do
-  cmp -s "bench/$f" "$base/src/bench/$f" || cp "bench/$f" "$base/src/bench/$f"
+build . build-bench "${ours[@]}"
+races=()  # group:commit:earlier-bin
+for g in "${groups[@]}"; do
+  read -r name sha programs <<<"$g"
+  read -ra programs <<<"$programs"
+  base="$PWD/build-compare/$sha"
+  if [ ! -f "$base/src/CMakeLists.txt" ]; then
+    rm -rf "$base/src"
+    mkdir -p "$base/src"
+    git archive "$sha" | tar -x -C "$base/src"
+  fi
+  # The same benchmarks on both sides; a file copied only when it differs, so
+  # that a kept build is not redone.
+  for f in "${programs[@]/%/.cpp}" $(cd bench && ls ./*.h); do
+    cmp -s "bench/$f" "$base/src/bench/$f" || cp "bench/$f" "$base/src/bench/$f"
+  done
+  build "$base/src" "$base/build" "${programs[@]}"
+  races+=("$name:$sha:$base/build/bin")
 done
-build . build-bench
-build "$base/src" "$base/build"
 
-python3 - "$rounds" "$PWD/build-bench/bin" "$base/build/bin" "$sha" "$rows" <<'PY'
-import json, statistics, subprocess, sys, tempfile
+python3 - "$rounds" "$PWD/build-bench/bin" "${races[@]}" <<'PY'
+import json, os, statistics, subprocess, sys, tempfile
 
-rounds, ours_bin, base_bin, sha, rows = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
-# program, its filter, and its rows: (name prefix, bound of ours over the earlier commit's)
-writes = [
-    ("bench_smallopen", "BM_SmallOpen_Kml/", [("BM_SmallOpen_Kml/", 2.0)]),
-    ("bench_recalc", "BM_RecalcGaussToBL/|BM_DeleteDuplicatePoints/1000000/|BM_FewPageEdit/",
-     [("BM_DeleteDuplicatePoints/1000000/", 1.25), ("BM_RecalcGaussToBL/", 1.25), ("BM_FewPageEdit/", None)]),
-    # The coastline reads the DEM that the correction writes.
-    ("bench_demtools", "BM_CorrectionOurs/|BM_CoastlineOurs/", [("BM_CoastlineOurs/", 1.3)]),
-    ("bench_terrain", "BM_DemHeight/|BM_PlainBilinear/", [("BM_DemHeight/", 1.3)]),
-]
-commit = [("bench_linecommit", "BM_LineCommit/", [("BM_LineCommit/", 1.05)])]
-programs = {"writes": writes, "commit": commit, "all": writes + commit}[rows]
+rounds, ours_bin = int(sys.argv[1]), sys.argv[2]
+races = [s.split(":", 2) for s in sys.argv[3:]]  # (group, commit, earlier bin)
+MiB = 1024 * 1024
+# Per group: program, its filter, extra arguments, its rows: (name prefix, bound of ours over the
+# earlier commit's; None: shown only), and its peak memory rows: (filter, bound of ours over the
+# earlier commit's in MiB).
+groups = {
+    "writes": [
+        # What the safety adds to a reading of one KML file into a new map was measured part by
+        # part: the name's lock file, a swap mark and the map built beside its name and renamed into
+        # place, each a few system calls on a reading that is itself only a few: accepted.
+        ("bench_smallopen", "BM_SmallOpen_Kml/|BM_SmallOpen_MapFileSet/", [],
+         [("BM_SmallOpen_Kml/", 2.6), ("BM_SmallOpen_MapFileSet/", None)], []),
+        ("bench_recalc", "BM_RecalcGaussToBL/|BM_DeleteDuplicatePoints/1000000/|BM_FewPageEdit/", [],
+         [("BM_DeleteDuplicatePoints/1000000/", 1.25), ("BM_RecalcGaussToBL/", 1.25), ("BM_FewPageEdit/", None)],
+         [("BM_DeleteDuplicatePoints/1000000/", 16.0), ("BM_RecalcGaussToBL/", 16.0)]),
+        # The coastline reads the DEM that the correction writes.
+        ("bench_demtools", "BM_CorrectionOurs/|BM_CoastlineOurs/", [], [("BM_CoastlineOurs/", 1.3)], []),
+        ("bench_terrain", "BM_DemHeight/|BM_PlainBilinear/", [], [("BM_DemHeight/", 1.3)], []),
+    ],
+    "commit": [("bench_linecommit", "BM_LineCommit/", [], [("BM_LineCommit/", 1.05)], [])],
+    "open": [("bench_mapread", "BM_MapOpen/1000000", ["--objects=1000000"], [("BM_MapOpen/1000000", 1.1)], [])],
+}
 floor_bound = 1.4  # BM_DemHeight over BM_PlainBilinear of the same run
-journal_bound = 1.03  # BM_FewPageEdit under the map guard over without it, in one run
+# BM_FewPageEdit under the map guard over without it, in one run: the guard's own costs, measured
+# part by part (a look at the size of each file the command writes, a record per range it
+# overwrites), are accepted.
+journal_bound = 1.10
+files_bound = 3.0  # BM_SmallOpen_MapFileSet: a small map's file set read over plain reads of its bytes
+
+units = {}  # row name -> the time unit of its times
 
 
-def run(binary, program, flt):
+def run(binary, program, flt, args):
     # The results go to a file of their own: some programs print their
     # checks after the table.
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         subprocess.run([f"{binary}/{program}", f"--benchmark_filter={flt}", f"--benchmark_out={out.name}",
-                        "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL,
+                        "--benchmark_out_format=json"] + args, check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         got = json.load(out)
-    rows = {b["name"]: b["real_time"] for b in got["benchmarks"] if b.get("run_type") == "iteration"}
+    rows = {}
     for b in got["benchmarks"]:
-        if b.get("run_type") == "iteration":
-            units[b["name"]] = b.get("time_unit", "ns")
-            if "journal_ratio" in b:
-                rows[b["name"] + "#journal_ratio"] = b["journal_ratio"]
+        if b.get("run_type") != "iteration":
+            continue
+        rows[b["name"]] = b["real_time"]
+        units[b["name"]] = b.get("time_unit", "ns")
+        for counter in ("journal_ratio", "ratio"):
+            if counter in b:
+                rows[b["name"] + "#" + counter] = b[counter]
     return rows
 
 
-units = {}  # row name -> the time unit of its times
+def peak(binary, program, flt, args):
+    """The peak resident memory of the program running the rows of flt alone, in MiB."""
+    with open(os.devnull, "wb") as null:
+        p = subprocess.Popen([f"{binary}/{program}", f"--benchmark_filter={flt}"] + args, stdout=null, stderr=null)
+        _, status, usage = os.wait4(p.pid, 0)
+        p.returncode = os.waitstatus_to_exitcode(status)
+    if p.returncode != 0:
+        raise SystemExit(f"{binary}/{program} --benchmark_filter={flt} failed: {p.returncode}")
+    return usage.ru_maxrss * 1024 / MiB
 
 
 def pick(times, prefix, suffix=""):
     return next(v for k, v in times.items() if k.startswith(prefix) and (k.endswith(suffix) if suffix else "#" not in k))
 
 
-times = {}  # (side, program) -> one dict of row times per round
+times = {}  # (side, group, program) -> one dict of row times per round
+peaks = {}  # (side, group, program, filter) -> one peak per round
 for r in range(rounds):
-    for program, flt, _ in programs:
-        sides = [("ours", ours_bin), ("earlier", base_bin)]
-        for side, binary in sides if r % 2 == 0 else reversed(sides):
-            times.setdefault((side, program), []).append(run(binary, program, flt))
+    for group, sha, base_bin in races:
+        for program, flt, args, _, memory in groups[group]:
+            sides = [("ours", ours_bin), ("earlier", base_bin)]
+            for side, binary in sides if r % 2 == 0 else list(reversed(sides)):
+                times.setdefault((side, group, program), []).append(run(binary, program, flt, args))
+            for mflt, _ in memory:
+                for side, binary in sides if r % 2 == 0 else list(reversed(sides)):
+                    peaks.setdefault((side, group, program, mflt), []).append(peak(binary, program, mflt, args))
     print(f"round {r + 1} of {rounds} done", file=sys.stderr, flush=True)
 
 bad = []
 
 
-def show(name, ratios, bound, unit="ratio"):
-    """One row: each round's ratio, their median, the bound; notes it when past."""
-    m = statistics.median(ratios)
+def show(name, values, bound, fmt="{:.3f}"):
+    """One row: each round's value, their median, the bound; notes it when past."""
+    m = statistics.median(values)
     past = bound is not None and m > bound
-    each = " ".join(f"{x:.3f}" for x in ratios)
+    each = " ".join(fmt.format(x) for x in values)
     shown = f"{bound:.2f}" if bound is not None else "-"
-    print(f"{name:58} {each:>{7 * rounds}}  median {m:6.3f}  bound {shown:>5}{'  past the bound' if past else ''}")
+    print(f"{name:58} {each:>{8 * rounds}}  median {fmt.format(m):>7}  bound {shown:>5}{'  past the bound' if past else ''}")
     if past:
         bad.append(name)
 
 
-print(f"per round: ours over {sha} (time ratios unless said), then their median; the medians of ours / {sha}")
-for program, _, rowlist in programs:
-    ours, earlier = times[("ours", program)], times[("earlier", program)]
-    for prefix, bound in rowlist:
-        o = [pick(t, prefix) for t in ours]
-        b = [pick(t, prefix) for t in earlier]
-        name = program + " " + prefix.rstrip("/")
-        show(name, [x / y if y > 0 else float("inf") for x, y in zip(o, b)], bound)
-        unit = next((u for k, u in units.items() if k.startswith(prefix)), "")
-        print(f"{'':58} {statistics.median(o):.2f} / {statistics.median(b):.2f} {unit}")
-    if program == "bench_recalc":
-        show("bench_recalc BM_FewPageEdit under the guard / without",
-             [pick(t, "BM_FewPageEdit/", "#journal_ratio") for t in ours], journal_bound)
-    if program == "bench_terrain":
-        for side in ("ours", "earlier"):
-            label = sha if side == "earlier" else side
-            show(f"bench_terrain BM_DemHeight / BM_PlainBilinear ({label})",
-                 [pick(t, "BM_DemHeight/") / pick(t, "BM_PlainBilinear/") for t in times[(side, program)]],
-                 floor_bound if side == "ours" else None)
+for group, sha, _ in races:
+    print(f"{group}: per round, ours over {sha} (time ratios unless said), then their median; the medians of ours / {sha}")
+    for program, _, _, rowlist, memory in groups[group]:
+        ours, earlier = times[("ours", group, program)], times[("earlier", group, program)]
+        for prefix, bound in rowlist:
+            o = [pick(t, prefix) for t in ours]
+            b = [pick(t, prefix) for t in earlier]
+            name = program + " " + prefix.rstrip("/")
+            show(name, [x / y if y > 0 else float("inf") for x, y in zip(o, b)], bound)
+            unit = next((u for k, u in units.items() if k.startswith(prefix)), "")
+            print(f"{'':58} {statistics.median(o):.2f} / {statistics.median(b):.2f} {unit}")
+        for mflt, bound in memory:
+            o, b = peaks[("ours", group, program, mflt)], peaks[("earlier", group, program, mflt)]
+            show(f"{program} {mflt.rstrip('/')} peak memory over {sha}, MiB", [x - y for x, y in zip(o, b)], bound,
+                 "{:+.1f}")
+            print(f"{'':58} {statistics.median(o):.1f} / {statistics.median(b):.1f} MiB")
+        if program == "bench_smallopen":
+            show("bench_smallopen BM_SmallOpen_MapFileSet over plain reads",
+                 [pick(t, "BM_SmallOpen_MapFileSet/", "#ratio") for t in ours], files_bound)
+        if program == "bench_recalc":
+            show("bench_recalc BM_FewPageEdit under the guard / without",
+                 [pick(t, "BM_FewPageEdit/", "#journal_ratio") for t in ours], journal_bound)
+        if program == "bench_terrain":
+            for side in ("ours", "earlier"):
+                label = sha if side == "earlier" else side
+                show(f"bench_terrain BM_DemHeight / BM_PlainBilinear ({label})",
+                     [pick(t, "BM_DemHeight/") / pick(t, "BM_PlainBilinear/") for t in times[(side, group, program)]],
+                     floor_bound if side == "ours" else None)
 if bad:
     print("past the bound: " + ", ".join(bad))
     sys.exit(1)

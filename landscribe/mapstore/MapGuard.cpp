@@ -102,6 +102,8 @@ bool TMapGuard::Keep(TElProject& El) {
     fKept.push_back(std::move(kept));
     return true;
   }
+  // The looks at its files from here on are the command's own.
+  const int64_t began = TSFFile::LookClock();
   // A map cut short under it is told at every command that would change it.
   if (const std::string cut = file != nullptr ? file->CutFileLately() : std::string(); !cut.empty()) {
     file->SetCutTold();
@@ -109,7 +111,7 @@ bool TMapGuard::Keep(TElProject& El) {
     if (fStatus != nullptr) fStatus(kNotDoneText);
     return false;
   }
-  if (file == nullptr || !file->BeginKeep()) {
+  if (file == nullptr || !file->BeginKeep(began)) {
     Tell(kMapNotKeptText + El.FileName);
     if (fStatus != nullptr) fStatus(kNotDoneText);
     return false;

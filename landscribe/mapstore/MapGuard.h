@@ -20,6 +20,23 @@
 // program beneath a command that does not stop can put the command's maps
 // back before it asks about saving them (PutBackRunningCommands).
 //
+// What it relies on beyond the map's own files: a monotonic clock
+// (TSFFile::LookClock), by which the looks at a kept map's file sizes are
+// timed. The look at every file stands for kCutCheckMicros between
+// commands, and a file the command looked at (at its start, as a rule)
+// less than kFreshLookMicros before its first write into it is not looked
+// at again before that write where the write ends inside the file: the
+// lock keeps every other program of ours away, and a cut by some other
+// program that lands inside that moment leaves the file short, which the
+// look at the command's end, at the files it wrote, finds, and the command
+// is put back. (A write reaching the file's end would give a file cut
+// meanwhile its length back, over a hole: the first such write looks.)
+// Where the clock fails: one that stands still makes
+// every look fresh, so that a cut is found only at the command's end (or
+// once kCutLookBytes have gone into the file); one that jumps ahead only
+// looks more often; one that goes back makes no look fresh, and each file
+// is looked at again.
+//
 // Every command that writes an open map of the project does so under a
 // guard that keeps it; the edits of the map window go through RunMapEdit
 // below. The test build ends the process, naming the caller, at a write

@@ -173,10 +173,19 @@ class TSFFile : public ISFFile {
   // is kept then). RestoreKept: false when nothing was kept or the bytes
   // could not all be put back. The kept bytes are on disk alone: memory
   // holds only where they are.
-  [[nodiscard]] bool BeginKeep();
+  // LooksFrom: the LookClock time from which looks at the files' sizes are
+  // the command's own (the guard's start, just before its look); -1: from
+  // BeginKeep on.
+  [[nodiscard]] bool BeginKeep(int64_t LooksFrom = -1);
   [[nodiscard]] bool RestoreKept();
   void EndKeep();
   [[nodiscard]] bool Keeping() const { return fKeep.On; }
+  // The memory the keep holds now for the runs of bytes it has kept, the
+  // one part of it that a command's writes can grow: a pass over a whole
+  // map holds a few runs, and never more than kHeldRuns a file.
+  [[nodiscard]] int64_t KeptRunsBytes() const;
+  // The most runs kept per file before the closest of them are joined.
+  static constexpr size_t kHeldRuns = 16384;
   // Whether a write into the map's files has failed since BeginKeep (a full
   // disk, a refused write): a command that kept the map learns so of the
   // failures its own calls did not report.
@@ -208,9 +217,25 @@ class TSFFile : public ISFFile {
   // start) looks, and so does the first after kCutLookBytes have gone into
   // the file since its last look. A command touching a few objects pays a
   // look per file it writes, a pass over a whole map one per few megabytes,
-  // and a write that no look is due for costs a test of two numbers.
+  // and a write that no look is due for costs a test of two numbers. A file
+  // the command itself looked at less than kFreshLookMicros before its first
+  // write into it (the guard's look at the command's start, as a rule) is
+  // not looked at again then, where the write ends inside the file: a cut
+  // that lands inside that moment leaves the file short, and the look at the
+  // command's end (CutFileSinceWrites) finds it and puts the command back.
+  // A write that reaches the file's end would give it its length back over
+  // a hole of zeros, where no look at a size can see the cut: the first such
+  // write of the command looks first.
   std::string CutFile();
   static constexpr int64_t kCutCheckMicros = 20000;
+  static constexpr int64_t kFreshLookMicros = 1000;
+  // The clock the looks are timed by: a monotonic counter of
+  // sys::PerformanceFrequency ticks a second (sys::PerformanceCounter). A
+  // seam: tests put in one that stands still, jumps or goes back. One that
+  // stands still makes every look fresh (a cut is then found at the
+  // command's end, or after kCutLookBytes written); one that goes back
+  // makes none (each is looked at again).
+  static int64_t (*LookClock)();
   // As much as a pass keeps back before it writes (kDeferLimit).
   static constexpr int64_t kCutLookBytes = int64_t(4) << 20;
   // Why a map's file takes no write, after the file's name in a message.
@@ -360,8 +385,11 @@ class TSFFile : public ISFFile {
   // stream then stands after them.
   // Kept: a deferred page going out, whose bytes that differ from the
   // file's were kept as they were written (the rest is the file's own).
-  [[nodiscard]] bool WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept = false);
-  [[nodiscard]] bool WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept);
+  // Old: the bytes the write replaces, as the file holds them now, where
+  // the caller has them (a kept map keeps them unread).
+  [[nodiscard]] bool WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept = false,
+                             const void* Old = nullptr);
+  [[nodiscard]] bool WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept, const void* Old);
   // Deferred writes: a page of a file as it is to become, its first Valid
   // bytes read from the file and written over.
   static constexpr int64_t kDeferPage = 65536;
@@ -443,7 +471,13 @@ class TSFFile : public ISFFile {
   void HeaderOnDisk() {
     if (!fHdrOnDisk) fHdrOnDisk = std::make_unique<BaseSFType>();
     *fHdrOnDisk = fBaseSF;
+    fHdrKnown = true;
   }
+  // fHdrOnDisk is byte for byte what the file holds, so that a command
+  // keeps the header's old bytes from it, unread: false after a write into
+  // the header that failed (it may have gone through in part), and after a
+  // put back that could not read the header.
+  bool fHdrKnown = false;
   std::vector<uint8_t> fWriteBuf;  // a metric record composed for one write
 
   uint64_t fEdits = 0;  // EditCount
@@ -479,13 +513,9 @@ class TSFFile : public ISFFile {
 
   // The kept bytes (SfFileKeep.cpp): the rollback journal (KeepJournal.h)
   // of the files as they were at BeginKeep, made at the first write that
-  // needs it; memory holds only which bytes are kept and where each record
-  // is in it.
-  struct TKept {
-    int File;
-    int64_t At, Count;  // bytes [At, At + Count) of the file
-    int64_t Slot;       // offset of their old bytes in the journal
-  };
+  // needs it. Memory holds which bytes are kept, in runs that a pass joins,
+  // and never more than a fixed budget of them: where the records are, the
+  // journal itself says (RestoreKept reads it back).
   struct TKeep {
     bool On = false;
     int64_t Size[3] = {0, 0, 0};  // the files' sizes at BeginKeep
@@ -496,12 +526,13 @@ class TSFFile : public ISFFile {
     // The runs of bytes kept, merged, in the file's order: (start, end).
     // A flat list: a command keeps a run per object it touches, and one of
     // plain writes that touches a page twice makes the page's runs one; a
-    // pass whose writes are deferred keeps a run per object it rewrites
-    // (16 bytes each, and its record's place 32), taken in the file's order
-    // at the list's end. A command after the first takes no memory for them.
+    // pass whose writes are deferred joins the run of each object it
+    // rewrites to the run before it, the bytes between kept with them, where
+    // they are at hand (KeepOriginal), and runs past kHeldRuns are joined
+    // so (TrimHeld): a pass over a whole map holds a few runs, whatever
+    // the map's size. A command after the first takes no memory for them.
     using THeld = std::vector<std::pair<int64_t, int64_t>>;
     THeld Held[3];
-    std::vector<TKept> Records;  // in the journal's order
     // The journal: made at the first record, it serves the commands that
     // follow until the map is closed (or its working name changes).
     sys::File Journal;
@@ -525,7 +556,18 @@ class TSFFile : public ISFFile {
     // before its pages, not one per object.
     std::vector<uint8_t> Pending;
     int64_t PendingAt = 0;
+    // The record of each file that is still growing (past the front): a
+    // run kept just after it joins it, up to kJournalChunk bytes, so that
+    // a pass keeps one record per page's worth of objects, not one per
+    // object. Its head is written as it goes to Pending (CloseRecords).
+    struct TOpenRecord {
+      int64_t At = 0;            // offset of its first byte in the file
+      std::vector<uint8_t> Old;  // its bytes; empty: none open
+    } Open[3];
   };
+  // The most bytes between a run and the next that a pass keeps with them
+  // to join them: a page of the deferred writes.
+  static constexpr int64_t kJoinGap = kDeferPage;
   TKeep fKeep;
   // SaveToFile writes the header the working ".sf" lacks, in no command's
   // name (CheckGuardedWrite lets it).
@@ -543,7 +585,7 @@ class TSFFile : public ISFFile {
   // The cut file found (SfFileCut.cpp); writes are refused while it is set.
   std::string fCutName;
   bool fCutTold = false;
-  int64_t fCutLookedAt = 0;  // performance counter at the last look at every file
+  int64_t fCutLookedAt = 0;      // LookClock at the last look at every file
   uint64_t fCutLookedEdits = 0;  // fEdits at the last look that left no file written unlooked
   // The files (bit per file) written or cut back since the last look.
   uint8_t fWroteSinceLook = 0;
@@ -554,19 +596,32 @@ class TSFFile : public ISFFile {
   // deferred writes count when they go out).
   int64_t fUnlooked[3] = {0, 0, 0};
   // A write's look at its file's size, when one is due: true when the map
-  // is cut.
-  [[nodiscard]] bool WriteMeetsCut(int File);
+  // is cut. End: where the write ends.
+  [[nodiscard]] bool WriteMeetsCut(int File, int64_t End);
+  // The files (bit per file) whose first write left out its look, a look
+  // of the command's own having just been made: the first write that
+  // reaches such a file's end looks all the same, since it would give a
+  // file cut short meanwhile its length back and hide the cut from the look
+  // at the command's end.
+  uint8_t fLookLeftOut = 0;
   // Looks at the sizes of the files of Files (bit per file) and sets
   // fCutName to the first cut short (true then); those files count as
   // looked at.
   bool LookAtSizes(uint8_t Files);
-  // Whether the performance counter At (0: never) lies within
-  // kCutCheckMicros of now: a look made then still stands.
-  static bool LookedLately(int64_t At);
+  // Whether the LookClock time At (0: never) lies within kCutCheckMicros
+  // of now: a look made then still stands. LookedWithin: within Micros.
+  static bool LookedLately(int64_t At) { return LookedWithin(At, kCutCheckMicros); }
+  static bool LookedWithin(int64_t At, int64_t Micros);
+  // When each file was looked at last (LookClock; 0: never), and from when
+  // the looks are the running command's own.
+  int64_t fLookedAt[3] = {0, 0, 0};
+  int64_t fLooksFrom = INT64_MAX;
   void ForgetCut() {
     fCutName.clear();
     fCutTold = false;
     fCutLookedAt = 0;
+    for (int64_t& t : fLookedAt) t = 0;
+    fLookLeftOut = 0;
     fWroteSinceLook = 0;
     fLookDue = 0;
     for (int64_t& n : fUnlooked) n = 0;
@@ -575,8 +630,12 @@ class TSFFile : public ISFFile {
   // size at BeginKeep and are not kept yet; false when some could not be
   // kept. Have: the bytes of [Pos, Pos + Count) as the file holds them now,
   // already read by the caller, or null (they are then taken from the
-  // read-ahead block where it holds them, else read).
-  [[nodiscard]] bool KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* Have = nullptr);
+  // read-ahead block where it holds them, else read). The caller's bytes
+  // reach back to HaveFrom (<= Pos): Have - (Pos - HaveFrom) holds
+  // [HaveFrom, Pos) as the file holds it now (a deferred page's bytes before
+  // the write's).
+  [[nodiscard]] bool KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* Have = nullptr,
+                                  int64_t HaveFrom = INT64_MAX);
   // The journal file open and ready for a command's records; false when it
   // cannot be made.
   [[nodiscard]] bool OpenJournal();
@@ -586,14 +645,22 @@ class TSFFile : public ISFFile {
   // Writes pieces of Len bytes at At of the journal: into the front by
   // stores, past it by a write.
   [[nodiscard]] bool JournalPut(int64_t At, const sys::File::Piece* Pieces, size_t Count, int64_t Len);
-  // Appends the record of Old, the bytes of [At, At + Count) of a file, at
-  // the journal's end: into the front by stores, past it into Pending.
+  // Keeps Old, the bytes of [At, At + Count) of a file, in a record: into
+  // the front at once while it has room, past it joined to the file's open
+  // record where they follow it, else in a record of their own that opens.
   [[nodiscard]] bool AppendRecord(int File, int64_t At, const uint8_t* Old, int64_t Count);
-  // Writes the pending records: before any write into the map's files, so
-  // that no write goes before the record of the bytes it replaces. False
-  // when they cannot be written (they stay pending, and so every write that
-  // follows is refused).
+  // A record with its head and sum at the journal's end: into the front by
+  // stores, past it into Pending.
+  [[nodiscard]] bool PutRecord(int File, int64_t At, const uint8_t* Old, int64_t Count);
+  // The file's open record put at the journal's end (PutRecord).
+  [[nodiscard]] bool CloseRecord(int File);
+  // Writes the open and the pending records: before any write into the
+  // map's files, so that no write goes before the record of the bytes it
+  // replaces. False when they cannot be written (they stay pending, and so
+  // every write that follows is refused).
   [[nodiscard]] bool FlushJournal();
+  // The pending records written (FlushJournal without the open ones).
+  [[nodiscard]] bool WritePending();
   static constexpr int64_t kJournalPending = int64_t(4) << 20;  // written out at this size
   // After a write into the files while a command's head guards them: the
   // journal's times set to now when they were last set kJournalStampSeconds
@@ -624,6 +691,8 @@ class TSFFile : public ISFFile {
   // nothing.
 #ifdef LS_CHECK_GUARDED_WRITES
   void CheckGuardedWrite(int File, int64_t Pos, int64_t End, TWrite What, const void* Buf = nullptr);
+  // The old bytes a caller gives for a write (WriteAt's Old) are the file's.
+  void CheckOldBytes(int File, int64_t Pos, const void* Old, int64_t Count);
 
  public:
   // The check's own test: the next write of a kept map reaching the file
@@ -635,13 +704,27 @@ class TSFFile : public ISFFile {
  private:
 #else
   void CheckGuardedWrite(int, int64_t, int64_t, TWrite, const void* = nullptr) {}
+  void CheckOldBytes(int, int64_t, const void*, int64_t) {}
 #endif
-  // Writes the records of [At, At + Count), no byte of which is kept yet.
+  // Writes the records of [At, At + Count), no byte of which is kept yet,
+  // and holds the run.
   [[nodiscard]] bool KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have);
+  // The records alone: Have (or null, as KeepOriginal) the bytes.
+  [[nodiscard]] bool RecordRun(int File, int64_t At, int64_t Count, const uint8_t* Have);
+  // Past kHeldRuns runs of a file, the bytes between the closer half of
+  // them are kept too, and their runs joined; false when they could not be.
+  [[nodiscard]] bool TrimHeld(int File);
+  // The open records go to Pending, their heads written: before Pending
+  // is written, so that the journal holds every record whole.
+  [[nodiscard]] bool CloseRecords();
+  void DropOpenRecords();
   // Puts one record's bytes back where they differ from the file now (bytes
   // the command never changed are not written again); false on a failed
   // write.
-  [[nodiscard]] bool PutBack(const TKept& R, uint8_t* Kept, uint8_t* Now);
+  [[nodiscard]] bool PutBack(int File, int64_t At, int64_t Count, const uint8_t* Kept, uint8_t* Now);
+  // Puts back every record of the journal before End, read from it; false
+  // when one could not be read or written (Now: room for a record's bytes).
+  [[nodiscard]] bool PutBackWritten(int64_t End, uint8_t* Now);
 };
 
 // The only factory of map objects: SF := a new map object, no map open.

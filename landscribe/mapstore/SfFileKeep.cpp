@@ -13,8 +13,13 @@
 // again. Records past the journal's first bytes wait in memory until the
 // next write into the map's files, which writes them first: a pass whose
 // writes are deferred writes its records in a few large writes, just before
-// the pages they guard, and the unchanged bytes of its pages are not kept
-// at all.
+// the pages they guard. Such a pass joins the runs of neighbouring objects
+// into one record per page's worth (the few bytes between them that it has
+// at hand kept too), so that what memory holds of its runs stays a few,
+// whatever the size of the map; where they are all the same too many (a
+// pass in no order over a very large map), the closest are joined by
+// keeping the bytes between them (TrimHeld). Where each record is, the
+// journal says: putting back reads it.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -61,7 +66,13 @@ std::string TSFFile::JournalSystemPath() const {
 
 std::string TSFFile::KeepFileName() const { return sys::FromSystemPath(JournalSystemPath()); }
 
-bool TSFFile::BeginKeep() {
+int64_t TSFFile::KeptRunsBytes() const {
+  int64_t n = 0;
+  for (const TKeep::THeld& h : fKeep.Held) n += int64_t(h.capacity() * sizeof(h[0]));
+  return n;
+}
+
+bool TSFFile::BeginKeep(int64_t LooksFrom) {
   EndKeep();
   if (!HaveMap()) return false;
   // The state kept is the files': what is pending goes to them first.
@@ -74,6 +85,8 @@ bool TSFFile::BeginKeep() {
   // The command's first write into each file looks at its size: a cut made
   // since the last look takes no byte of the command.
   fLookDue = 7;
+  fLookLeftOut = 0;
+  fLooksFrom = LooksFrom >= 0 ? LooksFrom : LookClock();
   for (int f = 0; f < 3; ++f) fKeep.Size[f] = Stream(f).Size();
   fKeep.Hdr = fBaseSF;
   fKeep.Changed = FlagChanged;
@@ -92,17 +105,15 @@ void TSFFile::EndKeep() {
   // A journal made for this command whose head could not be written (a
   // full disk) guards nothing: it is not left beside the map.
   if (fKeep.Journal.IsOpen() && !fKeep.HeadMade) DropJournal();
+  fLooksFrom = INT64_MAX;
   if (!fKeep.On && !fKeep.HeadOn) return;
   fKeep.On = false;
   for (auto& h : fKeep.Held) {
     h.clear();
-    if (h.capacity() > 16384) h.shrink_to_fit();
+    if (h.capacity() > 1024) h.shrink_to_fit();
   }
-  // The places of a few thousand records stay for the next command; what a
-  // command over a whole map took goes.
-  fKeep.Records.clear();
-  if (fKeep.Records.capacity() > 16384) fKeep.Records.shrink_to_fit();
   // Records still pending guard writes that never came.
+  DropOpenRecords();
   fKeep.Pending.clear();
   if (fKeep.Pending.capacity() > size_t(kJournalPending)) fKeep.Pending.shrink_to_fit();
   if (fKeep.HeadOn) {
@@ -135,7 +146,7 @@ bool TSFFile::OpenJournal() {
   if (j.IsOpen() && !fKeep.Broken && fKeep.OpenName == fKeep.JournalName) {
     if (LookedLately(fKeep.NamedAt)) return true;
     if (j.StillNamed()) {
-      fKeep.NamedAt = sys::PerformanceCounter();
+      fKeep.NamedAt = LookClock();
       return true;
     }
   }
@@ -160,7 +171,7 @@ bool TSFFile::OpenJournal() {
   fKeep.StampedAt = 0;
   fKeep.HeadMade = false;
   fKeep.OpenName = fKeep.JournalName;
-  fKeep.NamedAt = sys::PerformanceCounter();
+  fKeep.NamedAt = LookClock();
   // Without room for the front the records go by writes, as many as fit.
   const std::vector<uint8_t> zeros(static_cast<size_t>(kJournalFront));
   if (!j.WriteAt(0, zeros.data(), zeros.size()) || !fKeep.Front.Map(j, 0, zeros.size(), true)) {
@@ -218,6 +229,51 @@ bool TSFFile::JournalPut(int64_t At, const sys::File::Piece* Pieces, size_t Coun
 }
 
 bool TSFFile::AppendRecord(int File, int64_t At, const uint8_t* Old, int64_t Count) {
+  TKeep::TOpenRecord& o = fKeep.Open[File];
+  if (!o.Old.empty()) {
+    // Just after the file's open record, as a pass keeps its objects: the
+    // run joins it.
+    if (o.At + int64_t(o.Old.size()) == At && int64_t(o.Old.size()) + Count <= kJournalChunk) {
+      o.Old.insert(o.Old.end(), Old, Old + Count);
+      return true;
+    }
+    if (!CloseRecord(File)) return false;
+  }
+  // While the front has room, as a command touching a few objects keeps
+  // them, the record goes there at once; past it, it opens.
+  const int64_t len = int64_t(sizeof(TJournalRecord)) + Count;
+  if (fKeep.Front.IsMapped() && fKeep.JournalEnd + len <= int64_t(fKeep.Front.Size()))
+    return PutRecord(File, At, Old, Count);
+  if (o.Old.capacity() < size_t(kJournalChunk)) o.Old.reserve(size_t(kJournalChunk));
+  o.At = At;
+  o.Old.assign(Old, Old + Count);
+  return true;
+}
+
+bool TSFFile::CloseRecord(int File) {
+  TKeep::TOpenRecord& o = fKeep.Open[File];
+  if (o.Old.empty()) return true;
+  const bool ok = PutRecord(File, o.At, o.Old.data(), int64_t(o.Old.size()));
+  // A record that could not be written is gone: the write it guards is
+  // refused, as every write after it (the journal's end stands before it).
+  o.Old.clear();
+  return ok;
+}
+
+bool TSFFile::CloseRecords() {
+  bool ok = true;
+  for (int f = 0; f < 3; ++f) ok = CloseRecord(f) && ok;
+  return ok;
+}
+
+void TSFFile::DropOpenRecords() {
+  for (TKeep::TOpenRecord& o : fKeep.Open) {
+    o.Old.clear();
+    if (o.Old.capacity() > size_t(kJournalChunk)) o.Old.shrink_to_fit();
+  }
+}
+
+bool TSFFile::PutRecord(int File, int64_t At, const uint8_t* Old, int64_t Count) {
   const int64_t at = fKeep.JournalEnd, len = int64_t(sizeof(TJournalRecord)) + Count;
   sys::MappedView& v = fKeep.Front;
   const bool front = v.IsMapped() && at + len <= int64_t(v.Size());
@@ -227,7 +283,9 @@ bool TSFFile::AppendRecord(int File, int64_t At, const uint8_t* Old, int64_t Cou
   } else {
     std::vector<uint8_t>& p = fKeep.Pending;
     const bool follows = p.empty() || fKeep.PendingAt + int64_t(p.size()) == at;
-    if ((!follows || int64_t(p.size()) + len > kJournalPending) && !FlushJournal()) return false;
+    if ((!follows || int64_t(p.size()) + len > kJournalPending) && !WritePending()) return false;
+    // Written out at its size: never grown past it.
+    if (p.capacity() < size_t(kJournalPending)) p.reserve(size_t(kJournalPending));
     if (p.empty()) fKeep.PendingAt = at;
     p.resize(p.size() + size_t(len));
     to = p.data() + p.size() - size_t(len);
@@ -244,7 +302,9 @@ bool TSFFile::AppendRecord(int File, int64_t At, const uint8_t* Old, int64_t Cou
   return true;
 }
 
-bool TSFFile::FlushJournal() {
+bool TSFFile::FlushJournal() { return CloseRecords() && WritePending(); }
+
+bool TSFFile::WritePending() {
   std::vector<uint8_t>& p = fKeep.Pending;
   if (p.empty()) return true;
   sys::File& j = fKeep.Journal;
@@ -270,6 +330,7 @@ void TSFFile::StampJournal() {
 }
 
 void TSFFile::DropJournal() {
+  DropOpenRecords();
   fKeep.Pending.clear();
   fKeep.Front.Unmap();
   if (fKeep.Journal.IsOpen()) {
@@ -294,7 +355,7 @@ auto RunAfter(const THeld& Held, int64_t At) {
 }
 }  // namespace
 
-bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* Have) {
+bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* Have, int64_t HaveFrom) {
   // A write that makes a file longer keeps no byte, but the journal's head
   // must say how long the file was before it.
   if (Pos + Count > fKeep.Size[File] && !JournalHead()) return false;
@@ -308,8 +369,26 @@ bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* 
   // the write's own bytes, with no more looking up.
   const int64_t ps = from / kDeferPage * kDeferPage;
   if (it == held.end() && (held.empty() || held.back().second <= (Have != nullptr ? from : ps)) &&
-      (Have != nullptr || end <= ps + kDeferPage))
+      (Have != nullptr || end <= ps + kDeferPage)) {
+    // A pass keeping the objects of a file in its order (its writes
+    // deferred), past the journal's front: the bytes between the last run
+    // and this write, where they are at hand (the page the write goes into,
+    // the block just read), are kept with it, so that the run and the
+    // file's open record go on whole instead of a new one per object. They
+    // are the file's own: no write has reached them. A pass over a few
+    // objects keeps only their bytes, in the front.
+    const int64_t last = held.empty() ? -1 : held.back().second;
+    const bool pastFront = !fKeep.Front.IsMapped() || fKeep.JournalEnd + int64_t(sizeof(TJournalRecord)) +
+                                                              (end - last) > int64_t(fKeep.Front.Size());
+    if (Have != nullptr && last >= 0 && from > last && from - last <= kJoinGap && pastFront) {
+      const TReadAhead& R = fReadAhead[File];
+      const uint8_t* gap = last >= HaveFrom                             ? Have - (Pos - last)
+                           : R.Start <= last && from <= R.Start + R.Len ? R.Buf.Data.get() + (last - R.Start)
+                                                                        : nullptr;
+      if (gap != nullptr && !KeepRun(File, last, from - last, gap)) return false;
+    }
     return KeepRun(File, from, end - from, Have ? Have + (from - Pos) : nullptr);
+  }
   int64_t searched = from;  // where it was looked up, while held is as it was
   if (Have == nullptr) {
     // A write reaches the bytes it replaces alone, unless its page has been
@@ -348,8 +427,32 @@ bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* 
 }
 
 bool TSFFile::KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have) {
-  if (!JournalHead()) return false;
+  if (!RecordRun(File, At, Count, Have)) return false;
   TKeep::THeld& held = fKeep.Held[File];
+  // The run joins the runs it touches: from the first that ends at or
+  // after its start to the last that starts at or before its end.
+  const int64_t till = At + Count;
+  if (held.empty() || held.back().second < At) {
+    // Past every run (a pass in the file's order): no search.
+    held.emplace_back(At, till);
+  } else if (held.back().second == At) {
+    held.back().second = till;
+  } else {
+    auto first = std::lower_bound(held.begin(), held.end(), At, [](const auto& R, int64_t A) { return R.second < A; });
+    const auto last = std::upper_bound(first, held.end(), till, [](int64_t A, const auto& R) { return A < R.first; });
+    if (first == last) {
+      held.insert(first, {At, till});
+    } else {
+      first->first = std::min(first->first, At);
+      first->second = std::max(std::prev(last)->second, till);
+      held.erase(first + 1, last);
+    }
+  }
+  return held.size() <= kHeldRuns || TrimHeld(File);
+}
+
+bool TSFFile::RecordRun(int File, int64_t At, int64_t Count, const uint8_t* Have) {
+  if (!JournalHead()) return false;
   const TReadAhead& R = fReadAhead[File];
   for (int64_t done = 0; done < Count;) {
     const int64_t start = At + done, n = std::min(kJournalChunk, Count - done);
@@ -363,37 +466,81 @@ bool TSFFile::KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have) 
       if (!ReadNow(File, start, fKeep.Buf.data(), n)) return false;
       old = fKeep.Buf.data();
     }
-    const int64_t slot = fKeep.JournalEnd + int64_t(sizeof(TJournalRecord));
     if (!AppendRecord(File, start, old, n)) return false;
-    fKeep.Records.push_back({File, start, n, slot});
-    // The run joins the runs it touches: from the first that ends at or
-    // after its start to the last that starts at or before its end.
-    const int64_t till = start + n;
-    if (held.empty() || held.back().second < start) {
-      // Past every run (a pass in the file's order): no search.
-      held.emplace_back(start, till);
-    } else {
-      auto first = std::lower_bound(held.begin(), held.end(), start,
-                                    [](const auto& R, int64_t A) { return R.second < A; });
-      const auto last = std::upper_bound(first, held.end(), till, [](int64_t A, const auto& R) { return A < R.first; });
-      if (first == last) {
-        held.insert(first, {start, till});
-      } else {
-        first->first = std::min(first->first, start);
-        first->second = std::max(std::prev(last)->second, till);
-        held.erase(first + 1, last);
-      }
-    }
     done += n;
   }
   return true;
 }
 
-bool TSFFile::PutBack(const TKept& R, uint8_t* Kept, uint8_t* Now) {
-  const int64_t n = R.Count;
-  sys::File* f = PlainFile(R.File);
-  if (f == nullptr || !fKeep.Journal.IsOpen() || fKeep.Journal.ReadAt(R.Slot, Kept, size_t(n)) != n) return false;
-  const int64_t have = std::max<int64_t>(f->ReadAt(R.At, Now, size_t(n)), 0);
+bool TSFFile::TrimHeld(int File) {
+  TKeep::THeld& held = fKeep.Held[File];
+  if (held.size() < 2) return true;
+  // The gaps no larger than the middle one: about half the runs go.
+  std::vector<int64_t> gaps(held.size() - 1);
+  for (size_t k = 0; k + 1 < held.size(); ++k) gaps[k] = held[k + 1].first - held[k].second;
+  const auto mid = gaps.begin() + ptrdiff_t(gaps.size() / 2);
+  std::nth_element(gaps.begin(), mid, gaps.end());
+  const int64_t most = *mid;
+  // The bytes of a gap, never written (no run holds them), are the file's
+  // as at the keep. A gap whose records could not all be written stays a
+  // gap: a later write keeps its bytes again, the same old bytes, which
+  // puts back the same.
+  bool ok = true;
+  size_t to = 0;
+  for (size_t k = 1; k < held.size(); ++k) {
+    const int64_t from = held[to].second, gap = held[k].first - from;
+    if (ok && gap <= most && (ok = RecordRun(File, from, gap, nullptr))) {
+      held[to].second = held[k].second;
+    } else {
+      held[++to] = held[k];
+    }
+  }
+  held.resize(to + 1);
+  // What the runs took before goes back.
+  held.shrink_to_fit();
+  return ok;
+}
+
+bool TSFFile::PutBackWritten(int64_t End, uint8_t* Now) {
+  if (End <= int64_t(sizeof(TJournalHead))) return true;
+  if (!fKeep.Journal.IsOpen()) return false;
+  // Read in blocks of many records, each record whole in the block it is
+  // taken from; one that is not this command's whole record (another
+  // program wrote into the journal) stops it there, nothing of it written.
+  constexpr int64_t kBlock = int64_t(1) << 20;
+  static_assert(kBlock >= int64_t(sizeof(TJournalRecord)) + kJournalChunk, "a record fits a block");
+  std::vector<uint8_t> buf(static_cast<size_t>(kBlock));
+  int64_t bufAt = 0, bufLen = 0;
+  bool ok = true;
+  for (int64_t at = sizeof(TJournalHead); at < End;) {
+    TJournalRecord rec{};
+    const auto whole = [&] {
+      if (at < bufAt || at + int64_t(sizeof rec) > bufAt + bufLen) return false;
+      std::memcpy(&rec, buf.data() + (at - bufAt), sizeof rec);
+      return rec.Count <= kJournalChunk && at + int64_t(sizeof rec) + int64_t(rec.Count) <= bufAt + bufLen;
+    };
+    if (!whole()) {
+      const int64_t n = std::min(kBlock, End - at);
+      if (fKeep.Journal.ReadAt(at, buf.data(), size_t(n)) != n) return false;
+      bufAt = at;
+      bufLen = n;
+      if (!whole()) return false;
+    }
+    const uint8_t* old = buf.data() + (at - bufAt) + sizeof rec;
+    if (rec.Tag != kJournalTag || rec.File > 2 || rec.At < 0 ||
+        rec.Sum != JournalRecordSum(kJournalVersion, fKeep.Serial, rec, old))
+      return false;
+    if (!PutBack(int(rec.File), rec.At, rec.Count, old, Now)) ok = false;
+    at += int64_t(sizeof rec) + int64_t(rec.Count);
+  }
+  return ok;
+}
+
+bool TSFFile::PutBack(int File, int64_t At, int64_t Count, const uint8_t* Kept, uint8_t* Now) {
+  const int64_t n = Count;
+  sys::File* f = PlainFile(File);
+  if (f == nullptr) return false;
+  const int64_t have = std::max<int64_t>(f->ReadAt(At, Now, size_t(n)), 0);
   // Only the bytes that differ are written: those the command never reached
   // (past a file-size limit, say) stay unwritten.
   int64_t from = 0, to = n;
@@ -401,12 +548,12 @@ bool TSFFile::PutBack(const TKept& R, uint8_t* Kept, uint8_t* Now) {
     while (from < n && Kept[from] == Now[from]) ++from;
     while (to > from && Kept[to - 1] == Now[to - 1]) --to;
   }
-  if (from == to || f->WriteAt(R.At + from, Kept + from, size_t(to - from))) return true;
+  if (from == to || f->WriteAt(At + from, Kept + from, size_t(to - from))) return true;
   // As WriteAt writes: what the file refuses once is tried once more
   // through the stream, which also writes through the file (never through
   // a view, where a refused block would end the process).
-  TMappedStream64& S = Stream(R.File);
-  S.SetPosition(R.At + from);
+  TMappedStream64& S = Stream(File);
+  S.SetPosition(At + from);
   return S.Write(Kept + from, int32_t(to - from)) == int32_t(to - from);
 }
 
@@ -427,7 +574,7 @@ bool TSFFile::RestoreKept() {
     fMfTail.Blocks.clear();
     ReleaseMem();
     DropReadAhead();
-    std::vector<uint8_t> kept(static_cast<size_t>(kJournalChunk)), now(static_cast<size_t>(kJournalChunk));
+    std::vector<uint8_t> now(static_cast<size_t>(kJournalChunk));
     // Files another program has cut short are not written into: the bytes
     // put back would stand past the cut with zeros before them. The map's
     // own state goes back all the same, and the cut is told on its own.
@@ -445,17 +592,20 @@ bool TSFFile::RestoreKept() {
       // size, so its view never meets the cut.
       if (file == nullptr || (file->Size() != size && !file->SetSize(size))) ok = false;
     }
-    // No two records hold the same byte: the order does not matter. Records
-    // still pending guard bytes that never reached the files (every write
-    // into them writes the pending records first).
-    const int64_t written = fKeep.Pending.empty() ? INT64_MAX : fKeep.PendingAt;
+    // Records still open or pending guard bytes that never reached the
+    // files (every write into them writes those records first).
+    const int64_t written = fKeep.Pending.empty() ? fKeep.JournalEnd : fKeep.PendingAt;
     fKeep.Pending.clear();
-    for (const TKept& r : fKeep.Records)
-      if (!cut && r.Slot < written && !PutBack(r, kept.data(), now.data())) ok = false;
+    DropOpenRecords();
+    if (!cut && !PutBackWritten(written, now.data())) ok = false;
     fBaseSF = fKeep.Hdr;
     // The file's header is as it was at the keep, whatever the memory held.
-    if (fHdrOnDisk && PlainRead(kSF, 0, fHdrOnDisk.get(), sizeof(BaseSFType)) != int64_t(sizeof(BaseSFType)))
+    if (fHdrOnDisk && PlainRead(kSF, 0, fHdrOnDisk.get(), sizeof(BaseSFType)) != int64_t(sizeof(BaseSFType))) {
       std::memset(fHdrOnDisk.get(), 0, sizeof(BaseSFType));  // unknown: the next look writes it whole
+      fHdrKnown = false;
+    } else if (fHdrOnDisk) {
+      fHdrKnown = true;
+    }
     FlagChanged = fKeep.Changed;
     FlagGabChanged = fKeep.GabChanged;
     fHaveRecord = false;
@@ -479,6 +629,13 @@ namespace {
 }
 }  // namespace
 
+void TSFFile::CheckOldBytes(int File, int64_t Pos, const void* Old, int64_t Count) {
+  std::vector<uint8_t> now(static_cast<size_t>(Count));
+  if (PlainRead(File, Pos, now.data(), Count) != Count || std::memcmp(now.data(), Old, size_t(Count)) != 0)
+    WriteOutsideGuard("the old bytes given for a write into file " + std::to_string(File) + " [" + std::to_string(Pos) +
+                      ", " + std::to_string(Pos + Count) + ") of the map " + FileNameIsx + " are not the file's");
+}
+
 void TSFFile::CheckGuardedWrite(int File, int64_t Pos, int64_t End, TWrite What, const void* Buf) {
   static const char* const kExt[3] = {".sf", ".mf", ".hf"};
   const auto where = [&] {
@@ -501,6 +658,10 @@ void TSFFile::CheckGuardedWrite(int File, int64_t Pos, int64_t End, TWrite What,
   if (What != TWrite::Deferred && !fKeep.Pending.empty())
     WriteOutsideGuard(where() + " reaches the file while records of the journal (from " +
                       std::to_string(fKeep.PendingAt) + ") wait in memory");
+  for (int f = 0; f < 3; ++f)
+    if (What != TWrite::Deferred && !fKeep.Open[f].Old.empty())
+      WriteOutsideGuard(where() + " reaches the file while the open record of " + kExt[f] + " [" +
+                        std::to_string(fKeep.Open[f].At) + ", ...) waits in memory");
   // Bytes past the file's length at the keep are taken back by the head's
   // lengths; the bytes before it by the records, which go first.
   if (End > fKeep.Size[File] && !fKeep.HeadOn)

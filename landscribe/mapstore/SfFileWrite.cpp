@@ -557,23 +557,25 @@ int32_t MultiPartLoc(int32_t Loc) {
 // Writes inside a file go past the stream, as reads do (no view is mapped
 // for them); writes that extend a file go through the stream, which keeps its
 // size.
-bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept) {
+bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept, const void* Old) {
   const uint64_t refusals = sys::LastRefusalNumber();
   // A map whose file another program has cut short takes no write: it would
   // land past the cut, with zeros up to it, and be told as done.
-  const bool ok = !WriteMeetsCut(File) && WriteAtImpl(File, Pos, Buf, Count, Kept);
+  const bool ok = !WriteMeetsCut(File, Pos + Count) && WriteAtImpl(File, Pos, Buf, Count, Kept, Old);
   // A kept map remembers that a write failed, whoever asked for it, and
   // which file refused the first one and why.
   if (!ok) {
     if (!fKeep.WriteFailed) fKeep.Refusal = sys::RefusalSince(refusals);
     fKeep.WriteFailed = true;
+    // Part of it may have gone into the header.
+    if (File == kSF && Pos < int64_t(sizeof(BaseSFType))) fHdrKnown = false;
   }
   return ok;
 }
 
 std::string TSFFile::KeptWriteRefusal() const { return KeptWriteFailed() ? RefusalText(fKeep.Refusal) : std::string(); }
 
-bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept) {
+bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept, const void* Old) {
   TMappedStream64& S = Stream(File);
   // Even a write that fails may have changed some bytes.
   Edited();
@@ -603,7 +605,8 @@ bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count,
 #else
   constexpr bool keepFirst = true;
 #endif
-  if (fKeep.On && !Kept && keepFirst && !KeepOriginal(File, Pos, Count)) return false;
+  if (Old != nullptr) CheckOldBytes(File, Pos, Old, Count);
+  if (fKeep.On && !Kept && keepFirst && !KeepOriginal(File, Pos, Count, static_cast<const uint8_t*>(Old))) return false;
   if (keepFirst && !FlushJournal()) return false;
   CheckGuardedWrite(File, Pos, Pos + Count, Kept ? TWrite::Pages : TWrite::Plain, Buf);
   fUnlooked[File] += Count;
@@ -702,7 +705,7 @@ bool TSFFile::DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count) 
     // holds them: a pass that rewrites some objects of every page keeps
     // those objects' bytes, not whole pages, and its records go out with
     // the pages. A page just taken for a write refused so is given up.
-    if (fKeep.On && !KeepOriginal(File, at, n, p.Data + (at - start))) {
+    if (fKeep.On && !KeepOriginal(File, at, n, p.Data + (at - start), start)) {
       if (fresh) fDeferred[File].erase(page);
       return false;
     }
@@ -960,9 +963,10 @@ bool TSFFile::WriteChangedHeader() {
   while (now[from] == disk[from]) ++from;
   while (to >= from + 8 && word(now + to - 8) == word(disk + to - 8)) to -= 8;
   while (now[to - 1] == disk[to - 1]) --to;
-  // Only the bytes that changed: a count and an extent, not the whole page.
+  // Only the bytes that changed: a count and an extent, not the whole page;
+  // their old bytes are the header as the file holds it, kept unread.
   const int64_t pos = MSStrSF->Position();
-  const bool ok = WriteAt(kSF, int64_t(from), now + from, int32_t(to - from));
+  const bool ok = WriteAt(kSF, int64_t(from), now + from, int32_t(to - from), false, fHdrKnown ? disk + from : nullptr);
   MSStrSF->SetPosition(pos);
   if (ok) HeaderOnDisk();
   return ok;
@@ -1393,7 +1397,7 @@ bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings) {
   fMemFailed = false;
   // The files were just made: their sizes need no look before the writes
   // that fill them.
-  fCutLookedAt = sys::PerformanceCounter();
+  fCutLookedAt = LookClock();
   fCutLookedEdits = fEdits;
   InitNewHeader(fBaseSF);
   if (!WriteAt(kSF, 0, &fBaseSF, sizeof(fBaseSF))) return false;

@@ -373,6 +373,105 @@ TEST_F(JournalTest, APutBackBeforeTheDeferredPagesGoOutIsWhole) {
   EXPECT_EQ(m.GetMetricVal(1).X, first.X);
 }
 
+// A pass over a whole map whose writes are deferred, as the whole-map
+// utilities make one, holds what it needs to go back in memory that does not
+// grow with the map: the runs of the objects it rewrites join as it goes
+// (every object, every third, every third a point shorter, which leaves the
+// old record's last point unwritten), and a map ten times larger holds no
+// more. Its journal keeps no byte twice; killed before the keep ends, the
+// files go back whole from it; put back, too.
+TEST_F(JournalTest, APassOverAWholeMapHoldsWhatDoesNotGrowWithTheMap) {
+  struct TCase {
+    const char* Name;
+    int Every;
+    bool Shorter;
+  } cases[] = {
+      {"every object", 1, false},
+      {"every third object", 3, false},
+      {"every third object a point shorter", 3, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int64_t held[2] = {0, 0};
+    const int objects[2] = {3000, 30000};
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(std::to_string(objects[k]) + " objects");
+      // Lines of 8 points: the journal's front holds the first few hundred
+      // objects' records, each its own run, the rest are joined.
+      std::vector<TSfRawObject> objs;
+      for (int i = 0; i < objects[k]; ++i) objs.push_back(MakeObj("31110000", '2', Line(8, i)));
+      WriteMap("k.sf", objs);
+      ASSERT_TRUE(OpenMap("k.sf", true));
+      const std::string before = SetBytes(Map().WorkingFileName());
+      ASSERT_TRUE(Map().BeginKeep());
+      Map().BeginDeferredWrites();
+      ASSERT_TRUE(sf_->Reset());
+      TPolyMetric m;
+      std::vector<TPointDouble> p;
+      for (int i = 0; sf_->GetNextObject(); ++i) {
+        if (i % c.Every != 0) continue;
+        ASSERT_TRUE(GetObjMetric(sf_, m));
+        p.clear();
+        for (int j = 1; j <= m.CountPoints() - (c.Shorter ? 1 : 0); ++j)
+          p.push_back({m.GetMetricVal(j).X + 1000, m.GetMetricVal(j).Y - 7});
+        const int32_t parts[1] = {int32_t(p.size())};
+        ASSERT_TRUE(sf_->SetMetric(p.data(), parts, 1));
+      }
+      ASSERT_TRUE(Map().EndDeferredWrites());
+      held[k] = Map().KeptRunsBytes();
+      auto recs = Records(Map().KeepFileName());
+      std::sort(recs.begin(), recs.end());
+      for (size_t r = 1; r < recs.size(); ++r)
+        if (std::get<0>(recs[r]) == std::get<0>(recs[r - 1])) {
+          ASSERT_LE(std::get<2>(recs[r - 1]), std::get<1>(recs[r])) << "file " << std::get<0>(recs[r]);
+        }
+      const TLeft left = Leave();
+      ASSERT_TRUE(Map().RestoreKept());
+      EXPECT_TRUE(SetBytes(Map().WorkingFileName()) == before);
+      sf_->Close();
+      Abandon(left);
+      EXPECT_EQ(RollBackJournal(left.SF), TRollBack::Done);
+      EXPECT_TRUE(SetBytes(left.SF) == before);
+      std::filesystem::remove_all(sys::ToSystemPath(dir_));
+      ASSERT_TRUE(sys::CreateDir(dir_));
+    }
+    EXPECT_GT(held[0], 0);
+    EXPECT_LE(held[1], held[0]);
+  }
+}
+
+// Runs that a pass cannot join as it goes (objects rewritten from the last
+// back, every other one) are joined once a file has TSFFile::kHeldRuns of
+// them, the bytes between them kept too: memory holds no more than that,
+// the journal keeps no byte twice, and the files go back whole, killed
+// before the keep ends or put back.
+TEST_F(JournalTest, RunsPastTheBudgetAreJoined) {
+  const int n = int(2 * TSFFile::kHeldRuns) + 200;
+  std::vector<TSfRawObject> objs;
+  for (int i = 0; i < n; ++i) objs.push_back(MakeObj("31110000", '2', Line(2, i)));
+  WriteMap("k.sf", objs);
+  ASSERT_TRUE(OpenMap("k.sf", true));
+  const std::string before = SetBytes(Map().WorkingFileName());
+  ASSERT_TRUE(Map().BeginKeep());
+  Map().BeginDeferredWrites();
+  for (int32_t rec = n; rec >= 1; rec -= 2) ASSERT_TRUE(sf_->GetNumbObject(rec) && sf_->SetCharCode("555"));
+  ASSERT_TRUE(Map().EndDeferredWrites());
+  EXPECT_LE(Map().KeptRunsBytes(), int64_t(TSFFile::kHeldRuns * sizeof(std::pair<int64_t, int64_t>)));
+  auto recs = Records(Map().KeepFileName());
+  std::sort(recs.begin(), recs.end());
+  for (size_t r = 1; r < recs.size(); ++r)
+    if (std::get<0>(recs[r]) == std::get<0>(recs[r - 1])) {
+      ASSERT_LE(std::get<2>(recs[r - 1]), std::get<1>(recs[r])) << "file " << std::get<0>(recs[r]);
+    }
+  const TLeft left = Leave();
+  ASSERT_TRUE(Map().RestoreKept());
+  EXPECT_TRUE(SetBytes(Map().WorkingFileName()) == before);
+  sf_->Close();
+  Abandon(left);
+  EXPECT_EQ(RollBackJournal(left.SF), TRollBack::Done);
+  EXPECT_TRUE(SetBytes(left.SF) == before);
+}
+
 // The check is the test build's (built with the sanitizers).
 #ifdef LS_CHECK_GUARDED_WRITES
 // Deferred pages go out after the records that guard their bytes, which

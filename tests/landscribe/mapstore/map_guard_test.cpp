@@ -9,13 +9,16 @@
 // again, so that what the command still writes goes back when it ends.
 #include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SF_Types.h"
 #include "map_fixture.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/path.h"
 #include "platform/ui/interaction.h"
 
+#include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <thread>
-#include <unistd.h>
 #include "command_guard.h"
 
 namespace {
@@ -144,30 +147,84 @@ TEST_F(MapGuardTest, TheCommandsEndLooksAtTheFilesItWrote) {
   EXPECT_EQ(Told(si, kMapCutText + work.MF), 1u);
 }
 
-// A file cut short by another program after the command began, however soon
-// after a look at every file, is looked at by the command's first write
-// into it: the write is refused, no byte of it lands past the cut (a hole
-// of zeros before it), and the command's end puts the map back and tells.
-TEST_F(MapGuardTest, ACutJustAfterALookTakesNoWriteOfTheCommand) {
-  ui::ScriptedInteraction si;
-  auto* file = dynamic_cast<TSFFile*>(Map());
-  ASSERT_NE(file, nullptr);
-  const std::string mf = MapFileNames(file->WorkingFileName()).MF;
-  TMapGuard guard;
-  ASSERT_TRUE(guard.Keep(Project.ElProject[1]));
-  ASSERT_TRUE(file->CutFile().empty());
-  const int64_t cut = sys::FileSize(mf) / 2;
-  ASSERT_EQ(::truncate(sys::ToSystemPath(mf).c_str(), off_t(cut)), 0);
-  // The last line's points, moved, go in place at the end of ".mf".
-  const std::vector<TPointDouble> moved{{1, 21}, {2, 22}, {3, 23}};
-  const int32_t parts[1] = {3};
-  ASSERT_TRUE(Map()->GetNumbObject(3));
-  EXPECT_FALSE(Map()->SetMetric(moved.data(), parts, 1));
-  EXPECT_EQ(sys::FileSize(mf), cut);
-  EXPECT_TRUE(guard.Told());
-  EXPECT_EQ(Told(si, std::string(TMapGuard::kMapEditsNotWrittenText) + Path("a.sf") + ": " + mf + " — " +
-                         TSFFile::kCutByOtherText),
-            1u);
+// The clock the looks at a map's file sizes are timed by, in the test's
+// hands: it stands where the test puts it.
+struct TLookClock {
+  TLookClock() : Saved(TSFFile::LookClock) {
+    Now = sys::PerformanceCounter();
+    TSFFile::LookClock = [] { return Now; };
+  }
+  ~TLookClock() { TSFFile::LookClock = Saved; }
+  static void Advance(int64_t Micros) { Now += Micros * sys::PerformanceFrequency() / 1000000; }
+  int64_t (*Saved)();
+  static inline int64_t Now = 0;
+};
+
+// A file cut short by another program after the command began is looked at
+// by the command's first write into it, unless the command itself looked at
+// it less than a millisecond before and the write ends inside the file: the
+// write then goes, the file stays short, and the cut is found by the look at
+// the command's end, which puts the map back and tells. Looked at longer
+// ago, by a clock gone back, or only before the command (by no look of its
+// own), or by a write that reaches the file's end (which would give the file
+// its length back over a hole of zeros, hiding the cut from any look at its
+// size), the write is refused and no byte of it lands past the cut; the end
+// puts the map back and tells the same.
+TEST_F(MapGuardTest, ACutJustAfterALookIsFoundByTheWriteOrAtTheCommandsEnd) {
+  struct TCase {
+    const char* Name;
+    bool LookBefore;  // the look made just before the command, not by it
+    int64_t Micros;   // from the look to the write
+    int32_t Rec;      // the object recoded in place (the last one ends the file)
+    bool Written;
+  } cases[] = {
+      {"the clock standing still", false, 0, 2, true},          {"half a millisecond later", false, 500, 2, true},
+      {"a millisecond later", false, 1000, 2, false},           {"the clock gone back", false, -1, 2, false},
+      {"looked at just before the command", true, 0, 2, false}, {"a write reaching the file's end", false, 0, 3, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ui::ScriptedInteraction si;
+    auto* file = dynamic_cast<TSFFile*>(Map());
+    ASSERT_NE(file, nullptr);
+    const std::string sf = file->WorkingFileName();
+    {
+      TLookClock clock;
+      TMapGuard guard;
+      if (c.LookBefore) {
+        ASSERT_TRUE(file->CutFile().empty());
+        TLookClock::Now += 1;
+      }
+      ASSERT_TRUE(guard.Keep(Project.ElProject[1]));
+      if (!c.LookBefore) {
+        ASSERT_TRUE(file->CutFile().empty());
+      }
+      ASSERT_TRUE(Map()->GetNumbObject(c.Rec));
+      // Cut inside the first record, short of the object's.
+      const int64_t cut = sys::FileSize(sf) - 3 * kSizeRecNew + 10;
+      ASSERT_EQ(::truncate(sys::ToSystemPath(sf).c_str(), off_t(cut)), 0);
+      TLookClock::Now += c.Micros < 0 ? -1 : 0;
+      TLookClock::Advance(std::max<int64_t>(c.Micros, 0));
+      EXPECT_EQ(Map()->SetCharCode("31120000"), c.Written);
+      if (c.Written) {
+        EXPECT_GT(sys::FileSize(sf), cut);
+      } else {
+        EXPECT_EQ(sys::FileSize(sf), cut);
+      }
+      EXPECT_TRUE(guard.Told());
+    }
+    EXPECT_EQ(Told(si, std::string(TMapGuard::kMapEditsNotWrittenText) + Path("a.sf") + ": " + sf + " — " +
+                           TSFFile::kCutByOtherText),
+              1u);
+    // The map anew, its files whole.
+    Map()->Close();
+    Project.ElProject[1].SFFileOpen = false;
+    WriteMap("a.sf", {MakeObj("31110000", '2', Line(3)), MakeObj("31110000", '2', Line(3, 10)),
+                      MakeObj("31110000", '2', Line(3, 20))});
+    int32_t err = 0;
+    ASSERT_TRUE(Map()->Open(Path("a.sf").c_str(), true, err));
+    Project.ElProject[1].SFFileOpen = true;
+  }
 }
 
 }  // namespace
