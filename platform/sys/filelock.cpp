@@ -819,18 +819,24 @@ FileLock::Result FileLock::TakeImpl(std::string_view FilePath, std::string_view 
   LockFound found;
   ctx.Found = &found;
   TTaken r{Result::Unavailable};
+  // No file at the path: a name this process holds by its lock file (a new
+  // map's) is held once more; false when it holds none.
+  const auto heldByName = [&lock, &r] {
+    LockHold* h = FindByLock(lock);
+    if (h == nullptr) return false;
+    ++h->Count;
+    r = {Result::Again, h};
+    return true;
+  };
   if (file.empty()) {
     r = ByLockFile(file, lock, false, ctx);
   } else if (FileSystemKindHook != nullptr && FileSystemKindOf(FolderOf(file)) == FileSystemKind::NoLocks) {
     // Said to lock no file: the lock file alone is the lock.
     if (::access(file.c_str(), F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-      LockHold* h = FindByLock(lock);
-      if (h == nullptr) {
+      if (!heldByName()) {
         last_ = Result::Missing;
         return last_;
       }
-      ++h->Count;
-      r = {Result::Again, h};
     } else {
       r = ByLockFile(file, lock, true, ctx);
     }
@@ -839,14 +845,10 @@ FileLock::Result FileLock::TakeImpl(std::string_view FilePath, std::string_view 
       int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
       if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
-          // A name this process holds by its lock file (a new map's).
-          LockHold* h = FindByLock(lock);
-          if (h == nullptr) {
+          if (!heldByName()) {
             last_ = Result::Missing;
             return last_;
           }
-          ++h->Count;
-          r = {Result::Again, h};
           break;
         }
         // A file this process may not read: its lock file locks it.

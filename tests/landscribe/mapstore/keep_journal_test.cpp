@@ -41,6 +41,24 @@ struct TStopAt {
 class JournalTest : public MapDirTest {
  protected:
   TSFFile& Map() { return *static_cast<TSFFile*>(sf_); }
+  // After a pass that kept the open map: its journal keeps no byte twice,
+  // and the files go back to Before both ways, put back by the map itself
+  // and, the map left as a killed program leaves it, by the journal.
+  void ExpectEachByteOnceAndBothWaysBack(const std::string& Before) {
+    auto recs = Records(Map().KeepFileName());
+    std::sort(recs.begin(), recs.end());
+    for (size_t r = 1; r < recs.size(); ++r)
+      if (std::get<0>(recs[r]) == std::get<0>(recs[r - 1])) {
+        ASSERT_LE(std::get<2>(recs[r - 1]), std::get<1>(recs[r])) << "file " << std::get<0>(recs[r]);
+      }
+    const TLeft left = Leave();
+    ASSERT_TRUE(Map().RestoreKept());
+    EXPECT_TRUE(SetBytes(Map().WorkingFileName()) == Before);
+    sf_->Close();
+    Abandon(left);
+    EXPECT_EQ(RollBackJournal(left.SF), TRollBack::Done);
+    EXPECT_TRUE(SetBytes(left.SF) == Before);
+  }
   void MakeMap(const std::string& name, int n) {
     std::vector<TSfRawObject> objs;
     for (int i = 0; i < n; ++i) objs.push_back(MakeObj("31110000", '2', Line(40, i), "9:x" + std::to_string(i) + "/"));
@@ -419,19 +437,7 @@ TEST_F(JournalTest, APassOverAWholeMapHoldsWhatDoesNotGrowWithTheMap) {
       }
       ASSERT_TRUE(Map().EndDeferredWrites());
       held[k] = Map().KeptRunsBytes();
-      auto recs = Records(Map().KeepFileName());
-      std::sort(recs.begin(), recs.end());
-      for (size_t r = 1; r < recs.size(); ++r)
-        if (std::get<0>(recs[r]) == std::get<0>(recs[r - 1])) {
-          ASSERT_LE(std::get<2>(recs[r - 1]), std::get<1>(recs[r])) << "file " << std::get<0>(recs[r]);
-        }
-      const TLeft left = Leave();
-      ASSERT_TRUE(Map().RestoreKept());
-      EXPECT_TRUE(SetBytes(Map().WorkingFileName()) == before);
-      sf_->Close();
-      Abandon(left);
-      EXPECT_EQ(RollBackJournal(left.SF), TRollBack::Done);
-      EXPECT_TRUE(SetBytes(left.SF) == before);
+      ExpectEachByteOnceAndBothWaysBack(before);
       std::filesystem::remove_all(sys::ToSystemPath(dir_));
       ASSERT_TRUE(sys::CreateDir(dir_));
     }
@@ -457,19 +463,7 @@ TEST_F(JournalTest, RunsPastTheBudgetAreJoined) {
   for (int32_t rec = n; rec >= 1; rec -= 2) ASSERT_TRUE(sf_->GetNumbObject(rec) && sf_->SetCharCode("555"));
   ASSERT_TRUE(Map().EndDeferredWrites());
   EXPECT_LE(Map().KeptRunsBytes(), int64_t(TSFFile::kHeldRuns * sizeof(std::pair<int64_t, int64_t>)));
-  auto recs = Records(Map().KeepFileName());
-  std::sort(recs.begin(), recs.end());
-  for (size_t r = 1; r < recs.size(); ++r)
-    if (std::get<0>(recs[r]) == std::get<0>(recs[r - 1])) {
-      ASSERT_LE(std::get<2>(recs[r - 1]), std::get<1>(recs[r])) << "file " << std::get<0>(recs[r]);
-    }
-  const TLeft left = Leave();
-  ASSERT_TRUE(Map().RestoreKept());
-  EXPECT_TRUE(SetBytes(Map().WorkingFileName()) == before);
-  sf_->Close();
-  Abandon(left);
-  EXPECT_EQ(RollBackJournal(left.SF), TRollBack::Done);
-  EXPECT_TRUE(SetBytes(left.SF) == before);
+  ExpectEachByteOnceAndBothWaysBack(before);
 }
 
 // The check is the test build's (built with the sanitizers).
