@@ -210,7 +210,7 @@ bool TakeMapNameLock(sys::FileLock& Lock, const std::string& FileName) { return 
 std::string TakeOverQuestion(const std::string& Map, const sys::LockFound& Found) {
   const time_t at = time_t(Found.Since);
   struct tm t = {};
-  char since[32] = "?";
+  char since[64] = "?";
   if (localtime_r(&at, &t) != nullptr)
     std::snprintf(since, sizeof since, "%02d.%02d.%04d %02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
                   t.tm_min);
