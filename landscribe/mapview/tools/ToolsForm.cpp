@@ -386,9 +386,29 @@ void TToolsForm::ToolButtonUserClick(TToolButton* Sender) {
   int32_t bar = 0, number = 0;
   if (!FindToolOfUserButton(Sender->Name, bar, number)) return;
   TToolButton* source = BarButton(bar, number);
+  // The base bar's buttons that act at once (close the line, capture
+  // points, change the code...) work on the line or object of the tool
+  // that is down, which stays so, as beside them on their own tab: a
+  // release here would leave that mode on behind a button shown up, or,
+  // followed, throw away a line half drawn.
+  if (bar == 1 && source->Kind == K::Push) {
+    if (source->OnClick) source->OnClick();
+    return;
+  }
+  bool wasDown = false;
+  for (const auto& b : buttons_)
+    for (TToolButton* t : b) wasDown |= t->Down();
   ReleaseAll(false);
   source->SetDown(Sender->Down());
+  // The other copies show their sources, released above.
+  for (TToolButton* c : UserButtons())
+    if (c != Sender) c->SetDown(false);
   if (source->OnClick) source->OnClick();
+  // The modes follow the buttons as they now stand. Not every source asks
+  // for that itself: the raster tools take their mode at a release over
+  // their own button; a tool released above would otherwise stay on while
+  // shown up.
+  if (wasDown || source->Down()) ToolsChanged = 2;
 }
 
 int32_t TToolsForm::OptionsPageOf(const std::string& Name) const {

@@ -1,6 +1,7 @@
 // The editing-tool palette: its bars, the user tab and "UserPanel.txt", the
 // options shortcut, the immediate buttons (close line, buffer zone, new
-// first point) and pictures of every tab.
+// first point), pictures of every tab, and the buttons and the modes
+// agreeing after a copied tool's click.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,11 +10,11 @@
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "mouse_tools_fixture.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 #include "platform/ui/synthetic.h"
-#include "tools_fixture.h"
 
 using namespace mwtest;
 
@@ -368,4 +369,122 @@ TEST_F(PaletteTest, UnionOfMapsNeedsTwoMaps) {
   ToolsForm->ToolButtonUnionMapsClick();
   EXPECT_EQ(Asked("save"), 1u);
   EXPECT_TRUE(sys::FileExists(Path("u.sf")));
+}
+
+namespace {
+
+// The main window over one sheet, with the palette opened by "Ed" on its
+// user tab; the palette's buttons pressed with the mouse.
+class PaletteCopiesTest : public MouseToolsTest {
+ protected:
+  void SetUp() override {
+    MouseToolsTest::SetUp();
+    FirstTick = false;
+    OpenWithView({WriteMap("m.sf", {Obj("21110000", '2', {{50, 450, 0}, {450, 450, 0}})}, kFrame)}, 0.5);
+    ASSERT_EQ(Project.Count, 1);
+    KeepCode("21130000", 1);
+  }
+  void TearDown() override {
+    for (bool* f : {&CreateMode, &CreatingLine, &VertexCaptureOn}) *f = false;
+    EditLine->ClearAll();
+    MouseToolsTest::TearDown();
+  }
+  static void Press(TToolButton& B) {
+    ui::SendMouseDown(B, ui::MouseButton::Left, 5, 5);
+    ui::SendMouseUp(B, ui::MouseButton::Left, 5, 5);
+  }
+  // The button as the palette draws it.
+  static std::vector<gdi::Color> Look(const TToolButton& B) {
+    gdi::Bitmap bmp(1, 1);
+    EXPECT_TRUE(ToolsForm->RenderTo(bmp));
+    int x = 0, y = 0, fx = 0, fy = 0;
+    B.ClientToScreen(x, y);
+    ToolsForm->ClientToScreen(fx, fy);
+    std::vector<gdi::Color> r;
+    for (int j = 0; j < B.Height(); ++j)
+      for (int i = 0; i < B.Width(); ++i) r.push_back(bmp.Pixel(x - fx + i, y - fy + j));
+    return r;
+  }
+  int Written() {
+    int n = 0;
+    while (Exists(n + 1)) ++n;
+    return n;
+  }
+};
+
+}  // namespace
+
+// A line is being created from the copy of "Создать" on the user tab when
+// another copied tool is clicked. A copied tool releases every other tool,
+// buttons and copies, and the modes follow at the next tick; a copy of a
+// button of the base tab that acts at once (close the line, capture points)
+// leaves "Создать" down and creation on, as it does beside it, the line
+// closed and written, or kept. Closed and opened again with "Ed", the
+// palette shows "Создать" as creation stands, and the map's clicks follow.
+TEST_F(PaletteCopiesTest, CopiedToolLeavesButtonsAndModesAgreeing) {
+  struct Case {
+    int32_t Bar, Number;
+    const char* Copy;
+    bool* Mode;     // the mode of the clicked copy's source, if it has one
+    bool Creating;  // creation on after the copy's click
+    int Written;    // objects written by the copy's click
+    int Points;     // the points of the line left in hand
+  };
+  const Case cases[] = {{5, 1, "ToolButtonBrushRastrUser", &BrushRastrMode, false, 0, 0},
+                        {1, 10, "ToolButtonLockUser", nullptr, true, 1, 0},
+                        {1, 11, "ToolButtonZaxvUser", nullptr, true, 0, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Copy);
+    ToolsForm->ToolButtonUserClear->Click();
+    ASSERT_TRUE(ToolsForm->AddUserButton(c.Bar, c.Number));
+    ASSERT_TRUE(ToolsForm->AddUserButton(1, 1));
+    form_->SpeedButtonTools->Click();
+    ASSERT_TRUE(ToolsForm->Visible());
+    ToolsForm->PageControl1->SetActivePageIndex(5);
+    TToolButton& create = *Tool("ToolButtonCreateUser");
+    TToolButton& copy = *Tool(c.Copy);
+    const std::vector<gdi::Color> up = Look(create);
+    const int before = Written();
+
+    Press(create);
+    Tick();
+    ASSERT_TRUE(CreateMode);
+    ASSERT_TRUE(Tool("ToolButtonCreate")->Down());
+    const std::vector<gdi::Color> pressed = Look(create);
+    ASSERT_NE(pressed, up);
+    ClickAt(100, 100);
+    ClickAt(200, 200);
+    ClickAt(300, 100);
+    ASSERT_TRUE(CreatingLine);
+
+    Press(copy);
+    Tick();
+    EXPECT_EQ(Written() - before, c.Written);
+    EXPECT_EQ(EditLine->CountPoints(), c.Points);
+    for (TToolButton* b : {&create, Tool("ToolButtonCreate")}) EXPECT_EQ(b->Down(), c.Creating) << b->Name;
+    EXPECT_EQ(CreateMode, c.Creating);
+    if (c.Mode != nullptr) {
+      EXPECT_TRUE(copy.Down());
+      EXPECT_TRUE(*c.Mode);
+    }
+    // Closed as the window manager closes it, and opened again with "Ed".
+    ToolsForm->Close();
+    ASSERT_FALSE(ToolsForm->Visible());
+    form_->SpeedButtonTools->Click();
+    Tick();
+    EXPECT_EQ(Look(create), c.Creating ? pressed : up);
+    EXPECT_EQ(CreateMode, c.Creating);
+    // A click on the map starts a line, or goes on with the one kept, only
+    // while creation is on.
+    ClickAt(250, 250);
+    EXPECT_EQ(EditLine->CountPoints(), c.Points + (c.Creating ? 1 : 0));
+
+    // Every tool let go, the line given up, for the next case.
+    CreatingLine = false;
+    EditLine->ClearAll();
+    ToolsChanged = 1;
+    Tick();
+    ASSERT_FALSE(CreateMode || BrushRastrMode);
+    ToolsForm->Close();
+  }
 }
