@@ -29,7 +29,9 @@ TEST(FileFacts, PlaceTimesAndIdentity) {
   ASSERT_TRUE(sys::PlaceInFileSystem(file, place));
   ASSERT_TRUE(sys::PlaceInFileSystem(link + "/k.sf", viaLink));
   ASSERT_TRUE(sys::PlaceInFileSystem(copy, copied));
-  const std::string tail = "/" + std::filesystem::path(dir).filename().string() + "/a/k.sf";
+  // Appended, not "/" + ...: GCC 12 warns falsely of an overlap there.
+  std::string tail = "/";
+  tail += std::filesystem::path(dir).filename().string() + "/a/k.sf";
   ASSERT_GE(place.size(), tail.size());
   EXPECT_EQ(place.substr(place.size() - tail.size()), tail);
   EXPECT_EQ(viaLink, place);
