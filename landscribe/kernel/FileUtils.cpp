@@ -205,11 +205,14 @@ std::string FreeTarget(const std::string& DestDir, const std::string& Name) {
 
 }  // namespace
 
-void DeleteFilesInDir(const std::string& Mask, const std::string& Dir) {
+void DeleteFilesInDir(const std::string& Mask, const std::string& Dir, TBulkFileGuard& Guard) {
   TStringCont list;
   if (!FindFilesInDir(Mask, Dir, list)) return;
-  // Clearing a folder before it is filled: a file that stays is an old one.
-  for (int32_t i = 1; i <= list.Count(); ++i) (void)sys::DeleteFile(list.GetVal(i));
+  for (int32_t i = 1; i <= list.Count(); ++i) {
+    const std::string file = list.GetVal(i);
+    if (!Guard.MayTouch(file, TBulkFileOp::Delete)) continue;
+    (void)sys::DeleteFile(file);  // clearing a folder before it is filled: a file that stays is an old one
+  }
 }
 
 bool DeleteFilesInTree(const std::string& Mask, const std::string& Dir, int32_t& Count, TBulkFileGuard& Guard) {

@@ -47,9 +47,6 @@ void ListEmptySubDirs(const std::string& Dir, TStringCont& List);
 // Path cut before its last backslash (or slash); unchanged without one.
 void CutLastPathElement(const std::string& Path, std::string& Result);
 
-// Deletes the files FindFilesInDir finds.
-void DeleteFilesInDir(const std::string& Mask, const std::string& Dir);
-
 // What the bulk operations below do to a file they found.
 enum class TBulkFileOp { Delete, Copy, Move };
 // Asked by a bulk operation before each file it found: files that belong
@@ -66,6 +63,9 @@ class TBulkFileGuard {
   [[nodiscard, gnu::warn_unused_result]] virtual bool MayTouch(const std::string& File, TBulkFileOp Op) = 0;
 };
 
+// Deletes the files FindFilesInDir finds that Guard lets it touch, as a
+// folder is emptied before it is filled.
+void DeleteFilesInDir(const std::string& Mask, const std::string& Dir, TBulkFileGuard& Guard);
 // Deletes the files FindFilesInTree finds that Guard lets it touch, with
 // the progress window. Count is the number of files actually deleted.
 [[nodiscard]] bool DeleteFilesInTree(const std::string& Mask, const std::string& Dir, int32_t& Count,

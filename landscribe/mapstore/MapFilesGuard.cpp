@@ -7,6 +7,7 @@
 #include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/SF_Types.h"
 #include "platform/sys/path.h"
+#include "platform/ui/interaction.h"
 
 namespace {
 
@@ -72,6 +73,13 @@ std::string MapsInUseText(const std::vector<std::string>& Maps) {
   std::string text;
   for (const std::string& m : Maps) (text += "\n") += kMapInUseText + m;
   return text;
+}
+
+void ClearFolderFiles(const std::string& Mask, const std::string& Dir) {
+  TMapFilesGuard guard;
+  DeleteFilesInDir(Mask, Dir, guard);
+  if (guard.InUse().empty()) return;
+  ui::MessageBox(MapsInUseText(guard.InUse()).substr(1), std::string(), ui::MsgKind::Error);
 }
 
 bool TMapFilesGuard::Take(TMap& Map, const std::string& Own) {

@@ -39,6 +39,12 @@ std::string ReportedMapName(const std::string& FileName);
 // them open, each after a line break (kMapInUseText and the map).
 std::string MapsInUseText(const std::vector<std::string>& Maps);
 
+// Deletes the files of Dir that Mask finds (DeleteFilesInDir), as a folder
+// is emptied before it is filled, through a TMapFilesGuard: a map another
+// program has open stays with everything of it, and the maps left are told
+// in one message, one line a map (MapsInUseText's lines).
+void ClearFolderFiles(const std::string& Mask, const std::string& Dir);
+
 class TMapFilesGuard final : public TBulkFileGuard {
  public:
   // A few dozen descriptors, far below any process's limit.

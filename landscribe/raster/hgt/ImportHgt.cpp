@@ -8,6 +8,7 @@
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapFilesGuard.h"
 #include "landscribe/mapstore/ZConsoleRunner.h"
 #include "landscribe/raster/dem/Pyramids.h"
 #include "landscribe/raster/process/RasterHandles.h"
@@ -267,7 +268,7 @@ void ImportHgt() {
     // The tiles go only when the raster holds them.
     if (type == 2 && made) {
       SetProgressBarText("Удаление промежуточных TAWS...");
-      DeleteFilesInDir("*.taws", folder);
+      ClearFolderFiles("*.taws", folder);
     }
   }
   ClearProgressBar();

@@ -9,9 +9,9 @@
 #include "landscribe/kernel/MessagePump.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapFilesGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/ZConsoleRunner.h"
-#include "landscribe/raster/utils/dem/DemTools.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/raster/dem/DemFromMap.h"
 #include "landscribe/raster/dem/Pyramids.h"
@@ -30,6 +30,7 @@
 #include "landscribe/raster/tiff/ExportRasters.h"
 #include "landscribe/raster/tiff/ImportTiff.h"
 #include "landscribe/raster/utils/TawsTiles.h"
+#include "landscribe/raster/utils/dem/DemTools.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "platform/sys/numtext.h"
@@ -673,7 +674,7 @@ void TRastrUtilsForm::RasterToHgtClick() {
     const std::string folder = ReplaceExtension(r, "");
     if (!TilesToHgt(folder)) break;
     SetProgressBarText("Удаление промежуточных TAWS...");
-    DeleteFilesInDir("*.taws", folder);
+    ClearFolderFiles("*.taws", folder);
   }
   HideProgress();
 }
@@ -826,7 +827,7 @@ void TRastrUtilsForm::CopyTilesClick() {
     ErrorBox(kCantOpenFolder + src);
     return;
   }
-  if (ClearWriteCheck->Checked() && sys::DirectoryExists(dst)) DeleteFilesInDir("*.*", dst);
+  if (ClearWriteCheck->Checked() && sys::DirectoryExists(dst)) ClearFolderFiles("*.*", dst);
   int32_t count = 0;
   ShowProgress();
   const bool copied = CopyTilesForBox(int32_t(std::lround(latMin)), int32_t(std::lround(latMax)),
@@ -899,7 +900,7 @@ void TRastrUtilsForm::CompareClick() {
   if (k == 0) {
     ErrorBox("Ничего не найдено из просмотренных " + std::to_string(viewed) + " файлов");
   } else {
-    if (action != 2 && ClearCopyCheck->Checked()) DeleteFilesInDir("*.*", copy);
+    if (action != 2 && ClearCopyCheck->Checked()) ClearFolderFiles("*.*", copy);
     const char* verb[3] = {"Копирование ", "Перемещение ", "Удаление "};
     std::string firstFailed;
     int32_t failed = 0;

@@ -20,6 +20,8 @@
 #include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/NewMapBuild.h"
+#include "landscribe/raster/utils/RastrUtilsForm.h"
+#include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
 #include "no_system_locks.h"
@@ -635,6 +637,73 @@ TEST_F(OtherProgramTest, TheFileUtilitiesLeaveAMapAnotherProgramHasOpen) {
   EXPECT_EQ(answers_.Questions().back().text, "Удалено 6 файлов");
   for (const auto& [name, bytes] : FolderBytes(Path("src/held")))
     EXPECT_NE(name.find(".keep~"), std::string::npos) << name;
+}
+
+// The raster utilities that empty a folder before they fill it (the tile
+// copy's write folder, the comparison's copy folder) leave a map another
+// program has open there with everything of it and name it in one message;
+// the rest of the folder goes, and the tiles come.
+TEST_F(OtherProgramTest, TheRasterUtilitiesLeaveAMapAnotherProgramHasOpenInAFolderTheyEmpty) {
+  for (const char* sub : {"src", "samples", "held"})
+    ASSERT_TRUE(std::filesystem::create_directories(sys::ToSystemPath(Path(sub))));
+  const std::string file =
+      WriteMap("held/held.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  StartSecond(file, true, true);
+  ASSERT_EQ(Report(false), std::vector<std::string>{"1"});
+  const std::map<std::string, std::string> held = FolderBytes(Path("held"));
+  // Its three files, its three work copies, its journal and its lock file.
+  ASSERT_EQ(held.size(), 8u);
+
+  MakeWindow(MyRastrForm);
+  MakeWindow(RastrUtilsForm);
+  MyRastrForm->MainMenu1->Items().Find("Открыть окно утилит")->Click();
+  ASSERT_TRUE(RastrUtilsForm->Visible());
+  TRastrUtilsForm& f = *RastrUtilsForm;
+  // A tile within the copy's box, which the comparison finds no sample of.
+  ASSERT_TRUE(sys::WriteWholeFile(Path("src/E030N30.taws"), "tile"));
+  f.LonMin->SetText("20");
+  f.LonMax->SetText("60");
+  f.LatMin->SetText("20");
+  f.LatMax->SetText("40");
+  f.ReadFolder->SetText(Path("src"));
+  f.WriteFolder->SetText(Path("held"));
+  f.ClearWriteCheck->SetChecked(true);
+  f.CopyAction->SetItemIndex(0);
+  f.SampleFolder->SetText(Path("samples"));
+  f.WorkFolder->SetText(Path("src"));
+  f.CopyFolder->SetText(Path("held"));
+  f.SelectKind->SetItemIndex(1);
+  f.CompareAction->SetItemIndex(0);
+  f.ClearCopyCheck->SetChecked(true);
+  f.CmpList->SetChecked(false);
+  const struct {
+    const char* what;
+    ui::SpeedButton* button;
+  } rows[] = {{"the tile copy", f.CopyBtn}, {"the comparison", f.CompareBtn}};
+  std::map<std::string, std::string> filled = held;
+  filled["E030N30.taws"] = "tile";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(sys::WriteWholeFile(Path("held/old.taws"), "old"));
+    const size_t asked = answers_.Questions().size();
+    row.button->Click();
+    std::vector<std::string> told;
+    for (size_t i = asked; i < answers_.Questions().size(); ++i) told.push_back(answers_.Questions()[i].text);
+    EXPECT_EQ(told, std::vector<std::string>{kMapInUseText + ReportedMapName(file)});
+    EXPECT_EQ(FolderBytes(Path("held")), filled);
+  }
+
+  // Gone, the program leaves its map to the emptying, and nothing is told.
+  KillSecond();
+  const size_t asked = answers_.Questions().size();
+  f.CopyBtn->Click();
+  EXPECT_EQ(answers_.Questions().size(), asked);
+  EXPECT_EQ(FolderBytes(Path("held")), (std::map<std::string, std::string>{{"E030N30.taws", "tile"}}));
+  f.ReadFolder->SetText("");
+  f.WriteFolder->SetText("");
+  for (ui::Edit* e : {static_cast<ui::Edit*>(f.SampleFolder), static_cast<ui::Edit*>(f.WorkFolder),
+                      static_cast<ui::Edit*>(f.CopyFolder)})
+    e->SetText("");
 }
 
 // A tool that works on a copy of a map the window has not open (the

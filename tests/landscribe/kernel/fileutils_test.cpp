@@ -212,7 +212,7 @@ TEST(FileUtils, CopyMoveAndDeleteCountWhatSucceeded) {
   EXPECT_EQ(left.Count(), 0);
   EXPECT_FALSE(DeleteFilesInTree("*.sf", t.Path("gone"), count, all));
   EXPECT_EQ(count, 0);
-  DeleteFilesInDir("*.sf", t.Path("new"));
+  DeleteFilesInDir("*.sf", t.Path("new"), all);
   EXPECT_FALSE(sys::FileExists(t.Path("new\\z.sf")));
 }
 
@@ -331,6 +331,17 @@ TEST(FileUtils, FilesTheGuardKeepsAreLeftWhereTheyAre) {
     ASSERT_EQ(guard.asked.size(), 2u);
     for (const auto& [file, asked] : guard.asked) EXPECT_EQ(asked, op) << file;
   }
+  // A folder emptied before it is filled.
+  TempTree t;
+  t.Dir("d");
+  t.File("d\\held.sf", "held");
+  t.File("d\\free.taws", "free");
+  TestGuard guard("held");
+  DeleteFilesInDir("*.*", t.Path("d"), guard);
+  EXPECT_TRUE(sys::FileExists(t.Path("d\\held.sf")));
+  EXPECT_FALSE(sys::FileExists(t.Path("d\\free.taws")));
+  ASSERT_EQ(guard.asked.size(), 2u);
+  for (const auto& [file, asked] : guard.asked) EXPECT_EQ(asked, TBulkFileOp::Delete) << file;
 }
 
 }  // namespace
