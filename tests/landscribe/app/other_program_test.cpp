@@ -508,14 +508,7 @@ TEST_F(OtherProgramTest, DISABLED_TwoProgramsWithLocksOfTheirOwn) {
   const std::string own = SetBytes(held);
   const size_t before = answers_.Questions().size();
   SetView(1.0, 20, 540);
-  Press("ToolButtonCreate");
-  ASSERT_TRUE(CreateMode);
-  AnswerCode("10000009", 1);
-  Click(100, 100);
-  Click(200, 150);
-  Click(250, 100, ui::MouseButton::Right);
-  Tool("ToolButtonCreate")->Click();
-  PollToolModes();
+  StrokeLine();
   std::vector<std::string> said;
   for (size_t i = before; i < answers_.Questions().size(); ++i)
     if (answers_.Questions()[i].what == "message") said.push_back(answers_.Questions()[i].text);

@@ -82,8 +82,8 @@ class WorkCopyTest : public MouseToolsTest {
     return n;
   }
   // A line drawn with the palette's "Создать" by clicks on the map surface
-  // and ended by the right button, taken with its code: an unsaved edit.
-  void DrawLine() {
+  // and ended by the right button, offered to the map with its code.
+  void StrokeLine() {
     Press("ToolButtonCreate");
     ASSERT_TRUE(CreateMode);
     AnswerCode("10000009", 1);
@@ -92,6 +92,10 @@ class WorkCopyTest : public MouseToolsTest {
     Click(250, 100, ui::MouseButton::Right);
     Tool("ToolButtonCreate")->Click();
     PollToolModes();
+  }
+  // StrokeLine taken by the map: an unsaved edit.
+  void DrawLine() {
+    StrokeLine();
     ASSERT_TRUE(Project.ElProject[1].SFFile->GetChanged());
   }
 };

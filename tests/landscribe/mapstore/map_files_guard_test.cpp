@@ -69,15 +69,21 @@ class MapFilesGuardTest : public MapDirTest {};
 // the least lately used first, and a map met again is locked anew.
 TEST_F(MapFilesGuardTest, ManyMapsHoldAFewDescriptors) {
   constexpr int kMaps = 3 * int(TMapFilesGuard::kMaxHeldLocks);
+  // Appended, not "m" + ...: GCC 12 warns falsely of an overlap there.
+  const auto file = [this](int i, const char* ext) {
+    std::string n = "m";
+    n += std::to_string(i);
+    n += ext;
+    return Path(n);
+  };
   for (int i = 0; i < kMaps; ++i)
-    for (const char* ext : {".sf", ".mf", ".hf"})
-      ASSERT_TRUE(sys::WriteWholeFile(Path("m" + std::to_string(i) + ext), "x"));
+    for (const char* ext : {".sf", ".mf", ".hf"}) ASSERT_TRUE(sys::WriteWholeFile(file(i, ext), "x"));
   const int before = OpenDescriptors();
   {
     TMapFilesGuard guard;
     for (const char* ext : {".sf", ".mf", ".hf"})
       for (int i = 0; i < kMaps; ++i) {
-        EXPECT_TRUE(guard.MayTouch(Path("m" + std::to_string(i) + ext), TBulkFileOp::Delete)) << i << ext;
+        EXPECT_TRUE(guard.MayTouch(file(i, ext), TBulkFileOp::Delete)) << i << ext;
         EXPECT_LE(OpenDescriptors(), before + int(TMapFilesGuard::kMaxHeldLocks)) << i << ext;
       }
     EXPECT_TRUE(guard.InUse().empty());
