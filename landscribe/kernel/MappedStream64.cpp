@@ -121,6 +121,18 @@ bool TMappedStream64::WriteGathered(int64_t Pos, const sys::File::Piece* Pieces,
   return true;
 }
 
+sys::File::AppendResult TMappedStream64::AppendAtEnd(const void* Buffer, int32_t Count) {
+  if (!FWritable || !Buffer || Count <= 0 || FSize > kMaxPosition) return sys::File::AppendResult::Failed;
+  // A longer file: the view lets go, as for any write that extends it.
+  ReleaseView();
+  CloseMapping();
+  size_t written = 0;
+  const sys::File::AppendResult r = FFile.AppendAtEnd(Buffer, size_t(Count), written);
+  FSize += int64_t(written);
+  FPosition = FSize;
+  return r;
+}
+
 int32_t TMappedStream64::ReadSlow(void* Buffer, int32_t Count) {
   if (!Buffer || Count <= 0 || FPosition >= FSize) return 0;
   if (FPosition + Count > FSize) Count = int32_t(FSize - FPosition);

@@ -66,6 +66,14 @@ class TMappedStream64 : public sys::Stream {
   // Large writes of many pieces (the rows of raster frames) go to the file
   // without a copy into one buffer.
   [[nodiscard]] bool WriteGathered(int64_t Pos, const sys::File::Piece* Pieces, size_t Count);
+  // Count bytes after the end of the stream, where the file ends at the
+  // moment of the write (sys::File::AppendAtEnd): the stream grows by the
+  // bytes appended and its position stands after them. Where the file no
+  // longer ends where the stream does (another program cut it or made it
+  // longer), they land at the file's end, and its length stays other than
+  // the stream's. NoFlag: nothing written, the system refused the append
+  // flag; write at Size instead, after a look.
+  [[nodiscard]] sys::File::AppendResult AppendAtEnd(const void* Buffer, int32_t Count);
   // Origin 0 from the beginning, 1 from the current position, any other
   // value from the end; stores the sum (also past the end) and returns it.
   // A negative sum raises sys::EStreamError.
@@ -86,6 +94,13 @@ class TMappedStream64 : public sys::Stream {
   [[nodiscard]] bool FileCut() const {
     const int64_t n = FFile.Size();
     return n >= 0 && n < FSize;
+  }
+  // Whether the file's length is now other than the stream's, shorter or
+  // longer: after appends at the file's end (AppendAtEnd), a cut or a
+  // growth by another program before them. A system call, as FileCut.
+  [[nodiscard]] bool FileSizeOther() const {
+    const int64_t n = FFile.Size();
+    return n >= 0 && n != FSize;
   }
 
  private:

@@ -41,9 +41,14 @@ std::string WhyFailed(TSFFile* File) {
   std::string why = File->KeptWriteRefusal();
   if (why.empty()) {
     const std::string cut = File->CutFileSinceWrites();
-    if (!cut.empty()) why = cut + " — " + TSFFile::kCutByOtherText;
+    if (!cut.empty()) why = cut + " — " + File->CutReason();
   }
   return why;
+}
+
+// The message of a map found cut short, or made longer, by another program.
+std::string CutText(const TSFFile* File, const std::string& Cut) {
+  return (File->CutLonger() ? kMapLongerText : kMapCutText) + Cut;
 }
 
 }  // namespace
@@ -107,7 +112,7 @@ bool TMapGuard::Keep(TElProject& El) {
   // A map cut short under it is told at every command that would change it.
   if (const std::string cut = file != nullptr ? file->CutFileLately() : std::string(); !cut.empty()) {
     file->SetCutTold();
-    Tell(kMapCutText + cut);
+    Tell(CutText(file, cut));
     if (fStatus != nullptr) fStatus(kNotDoneText);
     return false;
   }
@@ -344,11 +349,11 @@ void TellCutMaps() {
     TElProject& el = Project.ElProject[k];
     TSFFile* file = el.SFFileOpen ? dynamic_cast<TSFFile*>(el.SFFile) : nullptr;
     if (file == nullptr || file->CutTold()) continue;
-    const std::string cut = file->CutFile();
+    const std::string cut = file->CutFileForDrawing();
     if (cut.empty()) continue;
     file->SetCutTold();
     // Not in the middle of the caller's pass: after it, from the event loop.
-    ui::PostCall([cut] { Tell(kMapCutText + cut); });
+    ui::PostCall([text = CutText(file, cut)] { Tell(text); });
   }
 }
 

@@ -31,6 +31,15 @@
 // look at the command's end, at the files it wrote, finds, and the command
 // is put back. (A write reaching the file's end would give a file cut
 // meanwhile its length back, over a hole: the first such write looks.)
+// The kernel's append flag (pwritev2 with RWF_APPEND): a command's write
+// that starts at a file's end, a line's new record and metric, goes to the
+// file's real end with no look before it, so that a cut or a growth by
+// another program since the last look leaves the file another length than
+// the map's, which no write of the command after it can undo (one that
+// would reach the end leaves out its last bytes where the file has them,
+// or looks) and the look at the command's end finds; where the system
+// refuses the flag (an old kernel, a file system without it), the write
+// looks first, as every other first write does.
 // Where the clock fails: one that stands still makes
 // every look fresh, so that a cut is found only at the command's end (or
 // once kCutLookBytes have gone into the file); one that jumps ahead only
@@ -216,9 +225,14 @@ void TellEditFailure(const std::string& Text);
 // would keep it is refused with kMapCutText and the file, and one during
 // which a file was cut puts the maps back as for a failed write.
 inline constexpr const char* kMapCutText = "Файл карты укорочен другой программой, карта не записывается: ";
+// The same of a file another program made longer beneath a command that
+// appended to it (TSFFile::CutFile): the command's bytes are not where the
+// map has them.
+inline constexpr const char* kMapLongerText = "Файл карты удлинён другой программой, карта не записывается: ";
 // Each open map found cut short now is told, once per map opened, with
 // kMapCutText and the file, from the event loop after the caller's work
-// (a drawing pass looks once per pass).
+// (a drawing pass looks once per pass, at the files the end of the command
+// just before it has not looked at: TSFFile::CutFileForDrawing).
 void TellCutMaps();
 
 // The messages of a map that could not be kept or put back, followed by

@@ -225,7 +225,13 @@ class TSFFile : public ISFFile {
   // command's end (CutFileSinceWrites) finds it and puts the command back.
   // A write that reaches the file's end would give it its length back over
   // a hole of zeros, where no look at a size can see the cut: the first such
-  // write of the command looks first.
+  // write of the command looks first. A write that starts at the file's end
+  // while a command keeps the map looks at nothing: it goes by an append at
+  // the file's real end (AppendsAtEnd), so that a cut or a growth by another
+  // program since the last look leaves the file another length than the
+  // map's, which nothing the command writes after it can undo
+  // (fAppendedUnlooked) and the look at the command's end finds; where the
+  // system refuses the append flag, the write looks first, as before.
   std::string CutFile();
   static constexpr int64_t kCutCheckMicros = 20000;
   static constexpr int64_t kFreshLookMicros = 1000;
@@ -238,12 +244,23 @@ class TSFFile : public ISFFile {
   static int64_t (*LookClock)();
   // As much as a pass keeps back before it writes (kDeferLimit).
   static constexpr int64_t kCutLookBytes = int64_t(4) << 20;
-  // Why a map's file takes no write, after the file's name in a message.
+  // Why a map's file takes no write, after the file's name in a message:
+  // it was cut short, or (found after appends at its end) made longer.
   static constexpr const char* kCutByOtherText = "файл укорочен другой программой";
-  // CutFile, unless the sizes were looked at within kCutCheckMicros (the
-  // end of the command before, as commands follow one another): a cut made
-  // since is found by the first write into the file, or at the command's end.
+  static constexpr const char* kLongerByOtherText = "файл удлинён другой программой";
+  // Whether the file found (CutFile) was made longer, not cut short.
+  [[nodiscard]] bool CutLonger() const { return fCutLonger; }
+  const char* CutReason() const { return fCutLonger ? kLongerByOtherText : kCutByOtherText; }
+  // CutFile over the files whose sizes were not looked at within
+  // kCutCheckMicros (the end of the command before, as commands follow one
+  // another, or the drawing after it): a cut made since is found by the
+  // first write into the file, or at the command's end.
   std::string CutFileLately();
+  // CutFile for the drawing: a file looked at less than kFreshLookMicros
+  // ago (by the end of the command the drawing follows at once, or by the
+  // drawing before) is not looked at again; a cut made since is found by
+  // the next drawing or command.
+  std::string CutFileForDrawing();
   // CutFile over the files written since the last look (a file only read
   // has taken no write past a cut); CutFileLately when nothing has been
   // written since: the look at a command's end.
@@ -584,8 +601,8 @@ class TSFFile : public ISFFile {
   [[nodiscard]] bool SaveFiles(const char* FileName);
   // The cut file found (SfFileCut.cpp); writes are refused while it is set.
   std::string fCutName;
+  bool fCutLonger = false;  // the file found is longer than the map made it, not shorter
   bool fCutTold = false;
-  int64_t fCutLookedAt = 0;      // LookClock at the last look at every file
   uint64_t fCutLookedEdits = 0;  // fEdits at the last look that left no file written unlooked
   // The files (bit per file) written or cut back since the last look.
   uint8_t fWroteSinceLook = 0;
@@ -596,8 +613,32 @@ class TSFFile : public ISFFile {
   // deferred writes count when they go out).
   int64_t fUnlooked[3] = {0, 0, 0};
   // A write's look at its file's size, when one is due: true when the map
-  // is cut. End: where the write ends.
-  [[nodiscard]] bool WriteMeetsCut(int File, int64_t End);
+  // is cut. The write is of Count bytes of Buf at Pos.
+  [[nodiscard]] bool WriteMeetsCut(int File, int64_t Pos, const void* Buf, int64_t Count);
+  // Whether a write at Pos goes by an append at the file's real end
+  // (sys::File::AppendAtEnd): it starts at the file's known end, while a
+  // command keeps the map (whose end looks at the files it wrote), on a
+  // file for which the system has not refused the append flag.
+  [[nodiscard]] bool AppendsAtEnd(int File, int64_t Pos);
+  // The files (bit per file) into which the running command has appended
+  // at their end since their last look. A cut or a growth by another
+  // program before such an append leaves the file another length than the
+  // map made it, which no write that ends inside the file can undo: so no
+  // look is due before those writes, the look at the command's end finds it
+  // (a length other than the map's, longer too), and a write that would
+  // reach the file's end looks first, unless it is cut short of the end by
+  // leaving out its last byte where it is the file's already (WriteEnd).
+  uint8_t fAppendedUnlooked = 0;
+  // The last byte of each file appended to since its last look, as the
+  // command's last append there put it (-1: not known), so that a write
+  // that rewrites it unchanged (a record appended and then filled in)
+  // leaves it out and ends inside the file.
+  int16_t fLastByte[3] = {-1, -1, -1};
+  // Where a write of Count bytes of Buf at Pos has to end on the disk: its
+  // own end, or, for one that ends at the end of a file appended to since
+  // its last look, one byte short of it where the file holds that byte
+  // already.
+  int64_t WriteEnd(int File, int64_t Pos, const void* Buf, int64_t Count);
   // The files (bit per file) whose first write left out its look, a look
   // of the command's own having just been made: the first write that
   // reaches such a file's end looks all the same, since it would give a
@@ -605,8 +646,9 @@ class TSFFile : public ISFFile {
   // at the command's end.
   uint8_t fLookLeftOut = 0;
   // Looks at the sizes of the files of Files (bit per file) and sets
-  // fCutName to the first cut short (true then); those files count as
-  // looked at.
+  // fCutName to the first cut short, or of another length than the map's
+  // where the command appended to it unlooked (true then); those files
+  // count as looked at.
   bool LookAtSizes(uint8_t Files);
   // Whether the LookClock time At (0: never) lies within kCutCheckMicros
   // of now: a look made then still stands. LookedWithin: within Micros.
@@ -618,9 +660,11 @@ class TSFFile : public ISFFile {
   int64_t fLooksFrom = INT64_MAX;
   void ForgetCut() {
     fCutName.clear();
+    fCutLonger = false;
     fCutTold = false;
-    fCutLookedAt = 0;
     for (int64_t& t : fLookedAt) t = 0;
+    fAppendedUnlooked = 0;
+    for (int16_t& b : fLastByte) b = -1;
     fLookLeftOut = 0;
     fWroteSinceLook = 0;
     fLookDue = 0;

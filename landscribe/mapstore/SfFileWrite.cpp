@@ -561,7 +561,7 @@ bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count, boo
   const uint64_t refusals = sys::LastRefusalNumber();
   // A map whose file another program has cut short takes no write: it would
   // land past the cut, with zeros up to it, and be told as done.
-  const bool ok = !WriteMeetsCut(File, Pos + Count) && WriteAtImpl(File, Pos, Buf, Count, Kept, Old);
+  const bool ok = !WriteMeetsCut(File, Pos, Buf, Count) && WriteAtImpl(File, Pos, Buf, Count, Kept, Old);
   // A kept map remembers that a write failed, whoever asked for it, and
   // which file refused the first one and why.
   if (!ok) {
@@ -610,19 +610,46 @@ bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count,
   if (keepFirst && !FlushJournal()) return false;
   CheckGuardedWrite(File, Pos, Pos + Count, Kept ? TWrite::Pages : TWrite::Plain, Buf);
   fUnlooked[File] += Count;
-  bool ok = false;
-  if (Pos + Count <= S.Size()) {
+  bool ok = false, appended = false;
+  if (AppendsAtEnd(File, Pos)) {
+    // At the file's real end (see CutFile), tried once, as any write that
+    // extends a file; where the system refuses the append flag, the size
+    // is looked at first and the write made at its place.
+    const uint8_t* b = static_cast<const uint8_t*>(Buf);
+    const sys::File::AppendResult r = S.AppendAtEnd(b, Count);
+    appended = r != sys::File::AppendResult::NoFlag;
+    if (appended) {
+      fAppendedUnlooked |= uint8_t(1u << File);
+      ok = r == sys::File::AppendResult::Done;
+      fLastByte[File] = ok ? b[Count - 1] : -1;
+    } else if (LookAtSizes(uint8_t(1u << File))) {
+      S.SetPosition(Pos + Count);
+      return false;
+    }
+  }
+  // A write that reaches the end of a file appended to unlooked leaves out
+  // its last byte where the file holds it already (WriteEnd), so that it
+  // ends inside the file and leaves that byte as it was; one that would
+  // reach the end all the same looks first.
+  const int64_t end = appended ? Pos + Count : WriteEnd(File, Pos, Buf, Count);
+  if (!appended && (fAppendedUnlooked >> File & 1) != 0 && end >= S.Size() && LookAtSizes(uint8_t(1u << File))) {
+    S.SetPosition(Pos + Count);
+    return false;
+  }
+  if (!appended && Pos + Count <= S.Size()) {
     sys::File* f = PlainFile(File);
-    ok = f && f->WriteAt(Pos, Buf, size_t(Count));
+    ok = f && (end == Pos || f->WriteAt(Pos, Buf, size_t(end - Pos)));
     if (ok) S.SetPosition(Pos + Count);
   }
   // A write that extends the file, or one the file refused (tried once more),
   // goes through the stream; it too writes through the file, never through
   // its view, so that a block the file system cannot give (a full disk, a
   // file made immutable) is a refused write, not the end of the process.
-  if (!ok) {
+  if (!appended && !ok) {
     S.SetPosition(Pos);
-    ok = S.Write(Buf, Count) == Count;
+    const int32_t n = int32_t(end - Pos);
+    ok = S.Write(Buf, n) == n;
+    S.SetPosition(Pos + Count);
   }
   if (ok) {
     PatchReadAhead(File, Pos, Buf, Count);
@@ -642,6 +669,10 @@ void TSFFile::CutBack(int File, int64_t Size) {
   Edited();
   fWroteSinceLook |= uint8_t(1u << File);
   if (S.Size() <= Size) return;
+  // A file appended to at its real end is looked at first: a cut to a
+  // length where the file no longer reaches would give it its length back.
+  const uint8_t bit = uint8_t(1u << File);
+  if ((fAppendedUnlooked & bit) != 0 && LookAtSizes(bit)) return;
   // A kept map keeps the bytes a cut removes; a file whose bytes could not
   // be kept is left longer (its size says where it ends).
   if (fKeep.On && Size < fKeep.Size[File] && !KeepOriginal(File, Size, fKeep.Size[File] - Size)) return;
@@ -661,6 +692,13 @@ void TSFFile::CutBack(int File, int64_t Size) {
     S.SetSize(Size);
   } catch (const sys::EStreamError&) {
   }
+  // The file itself ends there now, not when the stream is closed: the next
+  // append at its end goes there. A file left longer (the cut refused) is
+  // found by the look after such an append as one of another length, and
+  // nothing is written past it unseen.
+  if (sys::File* f = PlainFile(File); f != nullptr)
+    (void)f->SetSize(Size);  // refused: the look at the command's end finds the length other than the map's
+  fLastByte[File] = -1;
   StampJournal();
 }
 
@@ -1397,7 +1435,7 @@ bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings) {
   fMemFailed = false;
   // The files were just made: their sizes need no look before the writes
   // that fill them.
-  fCutLookedAt = LookClock();
+  for (int64_t& t : fLookedAt) t = LookClock();
   fCutLookedEdits = fEdits;
   InitNewHeader(fBaseSF);
   if (!WriteAt(kSF, 0, &fBaseSF, sizeof(fBaseSF))) return false;
@@ -1414,7 +1452,7 @@ bool TSFFile::SaveToFile(const char* FileName) {
     // The person learns which file refused and why: the map's own name says
     // neither when a work copy or a temporary beside the map refused.
     fSaveFailure = RefusalText(sys::RefusalSince(refusals));
-    if (fSaveFailure.empty() && !fCutName.empty()) fSaveFailure = fCutName + " — " + kCutByOtherText;
+    if (fSaveFailure.empty() && !fCutName.empty()) fSaveFailure = fCutName + " — " + CutReason();
   }
   return ok;
 }

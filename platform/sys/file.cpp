@@ -29,6 +29,7 @@ File::~File() { Close(); }
 File::File(File&& o) noexcept
     : fd_(std::exchange(o.fd_, -1)),
       writable_(o.writable_),
+      append_refused_(o.append_refused_),
       size_at_open_(std::exchange(o.size_at_open_, -1)),
       path_(std::exchange(o.path_, std::string())) {}
 File& File::operator=(File&& o) noexcept {
@@ -36,6 +37,7 @@ File& File::operator=(File&& o) noexcept {
     Close();
     fd_ = std::exchange(o.fd_, -1);
     writable_ = o.writable_;
+    append_refused_ = o.append_refused_;
     size_at_open_ = std::exchange(o.size_at_open_, -1);
     path_ = std::exchange(o.path_, std::string());
   }
@@ -91,6 +93,7 @@ bool File::OpenSystemPath(const std::string& system_path, Mode mode) {
   }
   size_at_open_ = mode == kRead ? int64_t(st.st_size) : -1;
   writable_ = mode != kRead;
+  append_refused_ = false;
   path_ = system_path;
   return true;
 }
@@ -99,6 +102,7 @@ void File::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   writable_ = false;
+  append_refused_ = false;
   size_at_open_ = -1;
   path_.clear();
 }
@@ -255,6 +259,37 @@ bool File::WriteAt(int64_t offset, const void* buf, size_t n) {
   return Transfer<true>(n, [&](size_t done) {
     return ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, off_t(offset + int64_t(done)));
   }) >= 0 || Refused(path_);
+}
+
+File::AppendCallFn File::AppendCall = [](int fd, const iovec* iov, int count, int64_t offset, int flags) -> long {
+  return ::pwritev2(fd, iov, count, off_t(offset), flags);
+};
+
+File::AppendResult File::AppendAtEnd(const void* buf, size_t n, size_t& written) {
+  written = 0;
+  if (fd_ < 0 || append_refused_) return fd_ < 0 ? AppendResult::Failed : AppendResult::NoFlag;
+  if (!FileStepAllowed(FileStep::Write, path_)) return AppendResult::Failed;
+  while (written < n) {
+    iovec v{const_cast<char*>(static_cast<const char*>(buf)) + written, n - written};
+    // The offset is not used with the flag; it is given as a plain one.
+    const long r = AppendCall(fd_, &v, 1, 0, RWF_APPEND);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (written == 0 && (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)) {
+        append_refused_ = true;
+        return AppendResult::NoFlag;
+      }
+      Refused(path_);
+      return AppendResult::Failed;
+    }
+    if (r == 0) {
+      errno = ENOSPC;  // as WriteAt: nothing moved counts as a full disk
+      Refused(path_);
+      return AppendResult::Failed;
+    }
+    written += size_t(r);
+  }
+  return AppendResult::Done;
 }
 
 int64_t File::Read(void* buf, size_t n) {

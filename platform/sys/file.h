@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+struct iovec;
+
 namespace sys {
 
 // Views are placed at multiples of this many bytes, as on Windows.
@@ -76,6 +78,26 @@ class File {
   // One stretch of the file from `offset` written from several buffers in
   // turn (they are only read); false unless every byte was written.
   [[nodiscard]] bool WriteAtGathered(int64_t offset, const Piece* pieces, size_t count);
+  // Appends at the file's end as the system has it at the moment of the
+  // write (pwritev2 with RWF_APPEND), never at an offset this process
+  // thinks is the end: where another program has cut the file short or
+  // made it longer since, the bytes land at its real end, no byte past a cut
+  // over a hole of zeros, and the file's length differs from the one the
+  // caller expects by what the other program took or added, which a look
+  // at its size finds. What it rests on: the kernel's append flag, which a
+  // kernel older than 4.16 or a file system that does not take it refuses
+  // (EOPNOTSUPP, EINVAL, ENOSYS): then nothing is written, NoFlag is said,
+  // and the file remembers it (AppendsAtEnd false), so that the caller
+  // looks at the size itself and writes at its offset. Written: the bytes
+  // appended, also before a failure (a full disk part way).
+  enum class AppendResult { Done, NoFlag, Failed };
+  [[nodiscard]] AppendResult AppendAtEnd(const void* buf, size_t n, size_t& written);
+  // Whether appends at the end may go by the flag (none refused it yet).
+  [[nodiscard]] bool AppendsAtEnd() const { return !append_refused_; }
+  // The system call AppendAtEnd makes (pwritev2): a seam, so that tests put
+  // in one that refuses the flag as an old kernel or a file system does.
+  using AppendCallFn = long (*)(int fd, const iovec* iov, int count, int64_t offset, int flags);
+  static AppendCallFn AppendCall;
   // Sequential reads and writes at the file's own position.
   [[nodiscard]] int64_t Read(void* buf, size_t n);
   [[nodiscard]] bool Write(const void* buf, size_t n);
@@ -85,6 +107,7 @@ class File {
  private:
   int fd_ = -1;
   bool writable_ = false;
+  bool append_refused_ = false;  // the system refused the append flag for this file
   int64_t size_at_open_ = -1;
   std::string path_;
 };

@@ -12,12 +12,16 @@
 #include "landscribe/mapstore/SF_Types.h"
 #include "map_fixture.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/file.h"
 #include "platform/sys/path.h"
 #include "platform/ui/interaction.h"
 
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <thread>
 #include "command_guard.h"
 
@@ -216,6 +220,94 @@ TEST_F(MapGuardTest, ACutJustAfterALookIsFoundByTheWriteOrAtTheCommandsEnd) {
     EXPECT_EQ(Told(si, std::string(TMapGuard::kMapEditsNotWrittenText) + Path("a.sf") + ": " + sf + " — " +
                            TSFFile::kCutByOtherText),
               1u);
+    // The map anew, its files whole.
+    Map()->Close();
+    Project.ElProject[1].SFFileOpen = false;
+    WriteMap("a.sf", {MakeObj("31110000", '2', Line(3)), MakeObj("31110000", '2', Line(3, 10)),
+                      MakeObj("31110000", '2', Line(3, 20))});
+    int32_t err = 0;
+    ASSERT_TRUE(Map()->Open(Path("a.sf").c_str(), true, err));
+    Project.ElProject[1].SFFileOpen = true;
+  }
+}
+
+// The system call that appends at a file's real end, in the test's hands:
+// it refuses the append flag, as an old kernel or a file system without it
+// does, and counts the tries.
+struct TAppendRefused {
+  TAppendRefused() : Saved(sys::File::AppendCall) {
+    Tries = 0;
+    sys::File::AppendCall = [](int, const iovec*, int, int64_t, int) -> long {
+      ++Tries;
+      errno = EOPNOTSUPP;
+      return -1;
+    };
+  }
+  ~TAppendRefused() { sys::File::AppendCall = Saved; }
+  sys::File::AppendCallFn Saved;
+  static inline int Tries = 0;
+};
+
+// A new object's record goes to the end of the map's file by an append at
+// the file's real end, with no look at its size before it: a cut or a
+// growth by another program after the last look leaves the file another
+// length than the map's, which the record's rewrites (filled in, ending at
+// the file's end) do not undo, and the look at the command's end finds it:
+// the map is put back and the person told what the other program did; no
+// byte lands past a cut over a hole of zeros. Where the system refuses the
+// append flag, the write looks first, as before, and is refused.
+TEST_F(MapGuardTest, AnAppendAfterACutOrAGrowthByAnotherProgramIsFoundAtTheCommandsEnd) {
+  struct TCase {
+    const char* Name;
+    int64_t Change;  // bytes the other program adds to the file (less than 0: takes away)
+    bool Refused;    // the system refuses the append flag
+    const char* Reason;
+  } cases[] = {
+      {"a cut", -3 * kSizeRecNew + 10, false, TSFFile::kCutByOtherText},
+      {"a growth", 100, false, TSFFile::kLongerByOtherText},
+      {"a cut, the append flag refused", -3 * kSizeRecNew + 10, true, TSFFile::kCutByOtherText},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ui::ScriptedInteraction si;
+    auto* file = dynamic_cast<TSFFile*>(Map());
+    ASSERT_NE(file, nullptr);
+    const std::string sf = file->WorkingFileName();
+    const std::string p = sys::ToSystemPath(sf);
+    std::optional<TAppendRefused> refused;
+    if (c.Refused) refused.emplace();
+    {
+      TMapGuard guard;
+      ASSERT_TRUE(guard.Keep(Project.ElProject[1]));
+      ASSERT_TRUE(file->CutFile().empty());
+      const int64_t mapSize = sys::FileSize(sf), size = mapSize + c.Change;
+      if (c.Change < 0) {
+        ASSERT_EQ(::truncate(p.c_str(), off_t(size)), 0);
+      } else {
+        std::FILE* f = std::fopen(p.c_str(), "ab");
+        ASSERT_NE(f, nullptr);
+        const std::string bytes(size_t(c.Change), 'x');
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+      }
+      const bool added = Map()->AddNewObject(0) && Map()->SetCharCode("31120000") && Map()->SetLoc(1);
+      if (c.Refused) {
+        // Looked at first: nothing of the object went into the file.
+        EXPECT_FALSE(added);
+        EXPECT_GE(TAppendRefused::Tries, 1);
+        EXPECT_EQ(sys::FileSize(sf), size);
+      } else {
+        // At the file's real end: its length stays other than the map's.
+        EXPECT_TRUE(added);
+        EXPECT_NE(sys::FileSize(sf), mapSize + kSizeRecNew);
+      }
+      EXPECT_TRUE(guard.Told());
+    }
+    EXPECT_EQ(Told(si, std::string(TMapGuard::kMapEditsNotWrittenText) + Path("a.sf") + ": " + sf + " — " + c.Reason),
+              1u);
+    // The map takes no more writes until it is opened anew.
+    EXPECT_EQ(file->CutFile(), sf);
+    EXPECT_FALSE(Map()->GetNumbObject(1) && Map()->SetCharCode("31130000"));
     // The map anew, its files whole.
     Map()->Close();
     Project.ElProject[1].SFFileOpen = false;
