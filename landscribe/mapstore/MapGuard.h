@@ -231,8 +231,9 @@ inline constexpr const char* kMapCutText = "Файл карты укорочен
 inline constexpr const char* kMapLongerText = "Файл карты удлинён другой программой, карта не записывается: ";
 // Each open map found cut short now is told, once per map opened, with
 // kMapCutText and the file, from the event loop after the caller's work
-// (a drawing pass looks once per pass, at the files the end of the command
-// just before it has not looked at: TSFFile::CutFileForDrawing).
+// (a drawing pass looks once per pass, at the files not looked at within
+// the last millisecond, as at the end of the command just before it:
+// TSFFile::CutFileForDrawing).
 void TellCutMaps();
 
 // The messages of a map that could not be kept or put back, followed by
