@@ -378,8 +378,9 @@ bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* 
     // are the file's own: no write has reached them. A pass over a few
     // objects keeps only their bytes, in the front.
     const int64_t last = held.empty() ? -1 : held.back().second;
-    const bool pastFront = !fKeep.Front.IsMapped() || fKeep.JournalEnd + int64_t(sizeof(TJournalRecord)) +
-                                                              (end - last) > int64_t(fKeep.Front.Size());
+    const bool pastFront =
+        !fKeep.Front.IsMapped() ||
+        fKeep.JournalEnd + int64_t(sizeof(TJournalRecord)) + (end - last) > int64_t(fKeep.Front.Size());
     if (Have != nullptr && last >= 0 && from > last && from - last <= kJoinGap && pastFront) {
       const TReadAhead& R = fReadAhead[File];
       const uint8_t* gap = last >= HaveFrom                             ? Have - (Pos - last)
