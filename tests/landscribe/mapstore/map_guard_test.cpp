@@ -32,14 +32,17 @@ class MapGuardTest : public MapDirTest {
   void SetUp() override {
     MapDirTest::SetUp();
     CreateProjectSlots();
+    OpenAnew();
+    Project.ElProject[1].FileName = Path("a.sf");
+    Project.Count = 1;
+  }
+  // The map of three lines written and opened anew, its files whole.
+  void OpenAnew() {
     WriteMap("a.sf", {MakeObj("31110000", '2', Line(3)), MakeObj("31110000", '2', Line(3, 10)),
                       MakeObj("31110000", '2', Line(3, 20))});
-    TElProject& e = Project.ElProject[1];
     int32_t err = 0;
-    ASSERT_TRUE(e.SFFile->Open(Path("a.sf").c_str(), true, err));
-    e.SFFileOpen = true;
-    e.FileName = Path("a.sf");
-    Project.Count = 1;
+    ASSERT_TRUE(Map()->Open(Path("a.sf").c_str(), true, err));
+    Project.ElProject[1].SFFileOpen = true;
   }
   void TearDown() override {
     FreeProjectSlots();
@@ -223,11 +226,7 @@ TEST_F(MapGuardTest, ACutJustAfterALookIsFoundByTheWriteOrAtTheCommandsEnd) {
     // The map anew, its files whole.
     Map()->Close();
     Project.ElProject[1].SFFileOpen = false;
-    WriteMap("a.sf", {MakeObj("31110000", '2', Line(3)), MakeObj("31110000", '2', Line(3, 10)),
-                      MakeObj("31110000", '2', Line(3, 20))});
-    int32_t err = 0;
-    ASSERT_TRUE(Map()->Open(Path("a.sf").c_str(), true, err));
-    Project.ElProject[1].SFFileOpen = true;
+    OpenAnew();
   }
 }
 
@@ -311,11 +310,7 @@ TEST_F(MapGuardTest, AnAppendAfterACutOrAGrowthByAnotherProgramIsFoundAtTheComma
     // The map anew, its files whole.
     Map()->Close();
     Project.ElProject[1].SFFileOpen = false;
-    WriteMap("a.sf", {MakeObj("31110000", '2', Line(3)), MakeObj("31110000", '2', Line(3, 10)),
-                      MakeObj("31110000", '2', Line(3, 20))});
-    int32_t err = 0;
-    ASSERT_TRUE(Map()->Open(Path("a.sf").c_str(), true, err));
-    Project.ElProject[1].SFFileOpen = true;
+    OpenAnew();
   }
 }
 
