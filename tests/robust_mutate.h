@@ -8,8 +8,11 @@
 // process with the case's name when a case does not return, a cap on the
 // size of any single allocation made through operator new, and whatever the
 // sanitizers catch. Define ROBUST_DEFINE_ALLOC_HOOK in exactly one source of
-// a test executable before including this header to install the cap there.
-#pragma once
+// a test executable before including this header to install the cap there;
+// the definition does not depend on whether another source compiled into the
+// same unit included the header first.
+#ifndef LS_TESTS_ROBUST_MUTATE_H
+#define LS_TESTS_ROBUST_MUTATE_H
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -254,7 +257,10 @@ inline void RunAll(const std::vector<Case>& cases, const std::function<void(cons
 
 }  // namespace robust
 
-#ifdef ROBUST_DEFINE_ALLOC_HOOK
+#endif  // LS_TESTS_ROBUST_MUTATE_H
+
+#if defined(ROBUST_DEFINE_ALLOC_HOOK) && !defined(LS_TESTS_ROBUST_ALLOC_HOOK)
+#define LS_TESTS_ROBUST_ALLOC_HOOK
 // Every operator new of the executable passes here; while a cap is set, a
 // larger request is refused and remembered.
 void* operator new(size_t n) {

@@ -146,7 +146,7 @@ bool LevelRaster(const std::string& Name) {
   if (CreateRaster(build.Work().c_str(), grid.CountX, grid.CountY, in->GetTileWidth(), in->GetTileHeight(), cs, 0))
     out.Reset(OpenRaster(build.Work().c_str(), kResultViewMb, 0));
   if (!out) {
-    ReprojectMessage(kCantCreateFile);
+    ReprojectMessage(kCantCreateNewFile);
     return false;
   }
   ResetProgress();

@@ -297,7 +297,7 @@ bool MakeOrthophoto() {
   if (CreateRaster(build.Work().c_str(), g.U, g.V, photo->GetTileWidth(), photo->GetTileHeight(), cs, 0))
     out.Reset(OpenTransformedRaster(build.Work().c_str(), false, false));
   if (!out) {
-    OrthoError(kCantCreateFile);
+    OrthoError(kCantCreateNewFile);
     return false;
   }
   ResetProgress();
@@ -309,7 +309,7 @@ bool MakeOrthophoto() {
   out.Reset();
   if (!whole) {
     // A result with tiles missing would pass for a finished orthophoto.
-    OrthoError(kCantCreateFile);
+    OrthoError(kCantCreateNewFile);
     return false;
   }
 
@@ -319,7 +319,7 @@ bool MakeOrthophoto() {
     outHead.YResolution = S;
     outHead.ResolutionUnit = 4;
     if (WriteRasterHead(build.Work().c_str(), &outHead, int32_t(sizeof outHead)) == 0) {
-      OrthoError(kCantCreateFile);
+      OrthoError(kCantCreateNewFile);
       return false;
     }
   }
@@ -335,7 +335,7 @@ bool MakeOrthophoto() {
   }
   if (!sys::WriteWholeFile(ChangeFileExt(build.Work(), ".corners"), text) || !build.Place()) {
     ReleaseInterface(RasterCorners);
-    OrthoError(kCantCreateFile);
+    OrthoError(kCantCreateNewFile);
     return false;
   }
   // The earlier orthophoto's other files (its levels, its side files) are

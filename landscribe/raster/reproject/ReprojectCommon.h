@@ -40,7 +40,7 @@ inline constexpr const char* kBadGridStep = "Шаг сетки должен бы
 inline constexpr const char* kBadGridCount = "Число столбцов и строк сетки должно быть целым больше 0";
 inline constexpr const char* kBadZone = "Номер зоны должен быть целым числом от 1 до 60";
 inline constexpr const char* kNoGeoRef = "Нет привязки растра !!!";
-inline constexpr const char* kCantCreateFile = "Не могу создать новый файл !!!";
+inline constexpr const char* kCantCreateNewFile = "Не могу создать новый файл !!!";
 
 // Fills the grid dialog "Параметры растра" (counts proposed as
 // (Max - Min) / Step + 1, rounded), shows it and reads the new counts and

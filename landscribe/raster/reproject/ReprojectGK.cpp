@@ -124,7 +124,7 @@ class TReprojectCommand {
         !CreateRaster(build.Work().c_str(), fSpec.CountX, fSpec.CountY, fIn->GetTileWidth(), fIn->GetTileHeight(),
                       fIn->GetCellSize(), 0) ||
         !ResampleReprojected(fIn, fName, build.Work(), fSpec)) {
-      ReprojectMessage(kCantCreateFile);
+      ReprojectMessage(kCantCreateNewFile);
       return false;
     }
     THeadRastr head = WorkHead;
@@ -142,13 +142,13 @@ class TReprojectCommand {
         (fIn->GetCellSize() == 1 && sys::FileExists(pal) &&
          !sys::CopyFile(pal, ChangeFileExt(build.Work(), ".palette"), false)) ||
         !build.Place()) {
-      ReprojectMessage(kCantCreateFile);
+      ReprojectMessage(kCantCreateNewFile);
       return false;
     }
     // The earlier result's histogram is not the new one's.
     const std::string histo = ChangeFileExt(result, ".histogramm");
     if (sys::FileExists(histo) && !sys::DeleteFile(histo)) {
-      ReprojectMessage(kCantCreateFile);
+      ReprojectMessage(kCantCreateNewFile);
       return false;
     }
     return true;

@@ -255,9 +255,9 @@ TEST(DemTriangles, ModInterpolatesAllThreeVertices) {
 
 // A raster in memory that counts the writes of each cell, and can refuse
 // them.
-class CountingRaster final : public IRaster {
+class CountingDem final : public IRaster {
  public:
-  CountingRaster(int32_t w, int32_t h, int16_t v) : w_(w), h_(h), cells_(size_t(w) * h, v), writes_(cells_.size()) {}
+  CountingDem(int32_t w, int32_t h, int16_t v) : w_(w), h_(h), cells_(size_t(w) * h, v), writes_(cells_.size()) {}
   int32_t AddRef() override { return 1; }
   int32_t Release() override { return 1; }
   int32_t GetImageWidth() override { return w_; }
@@ -291,17 +291,17 @@ class CountingRaster final : public IRaster {
 };
 
 TEST(DemFill, FourNeighboursEachCellOnce) {
-  CountingRaster small(2, 2, 5);
+  CountingDem small(2, 2, 5);
   small.cells_[3] = 7;
   const int16_t one = 1;
   ASSERT_TRUE(FillRaster(&small, 0, 0, &one));
   EXPECT_EQ(small.cells_, (std::vector<int16_t>{1, 1, 1, 7}));
   // A seed already holding the value writes nothing.
-  CountingRaster same(3, 3, 1);
+  CountingDem same(3, 3, 1);
   ASSERT_TRUE(FillRaster(&same, 1, 1, &one));
   EXPECT_EQ(same.writes_, std::vector<int>(9, 0));
   // A large region with a wall: each cell of the region written once.
-  CountingRaster big(2000, 2000, 0);
+  CountingDem big(2000, 2000, 0);
   for (int32_t r = 0; r < 1990; ++r) big.cells_[big.Index(1000, r)] = 3;
   const int16_t nine = 9;
   ASSERT_TRUE(FillRaster(&big, 0, 0, &nine));
@@ -312,7 +312,7 @@ TEST(DemFill, FourNeighboursEachCellOnce) {
   }
   EXPECT_EQ(filled, int64_t(2000) * 2000 - 1990);
   // Writes that do not stick end the fill.
-  CountingRaster stuck(50, 50, 4);
+  CountingDem stuck(50, 50, 4);
   stuck.refuse_ = true;
   EXPECT_FALSE(FillRaster(&stuck, 10, 10, &one));
   EXPECT_FALSE(FillRaster(nullptr, 0, 0, &one));

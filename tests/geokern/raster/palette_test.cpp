@@ -41,14 +41,14 @@ std::string HistogramFile(const std::vector<std::pair<int16_t, int64_t>>& record
   return "_hstgrmm" + Le64(20 + int64_t(body.size())) + v + body;
 }
 
-PALETTERGB Colour(IPalette* p, int16_t height) {
+PALETTERGB PaletteColour(IPalette* p, int16_t height) {
   PALETTERGB c{1, 2, 3};
   EXPECT_TRUE(p->GetValue(&c, int32_t(uint16_t(height))));
   return c;
 }
 
 bool Same(PALETTERGB a, PALETTERGB b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-bool Grey(PALETTERGB c, int v) { return c.r == v && c.g == v && c.b == v; }
+bool PaletteGrey(PALETTERGB c, int v) { return c.r == v && c.g == v && c.b == v; }
 
 TEST(Palette, FilesReadOrRefused) {
   smalltest::Scratch dir;
@@ -134,7 +134,7 @@ TEST(Palette, CellsToColours) {
 
   // A null array gives black entries; sizes outside 0 .. 65536 no palette.
   Held<IPaletteEx> black(BuildPaletteRgb(nullptr, 3));
-  EXPECT_TRUE(Same(Colour(black.p, 2), {0, 0, 0}));
+  EXPECT_TRUE(Same(PaletteColour(black.p, 2), {0, 0, 0}));
   EXPECT_EQ(BuildPaletteRgb(nullptr, -1), nullptr);
   EXPECT_EQ(BuildPaletteRgb(nullptr, 65537), nullptr);
 }
@@ -151,14 +151,14 @@ TEST(Palette, TenLandHeightsOnTheLevelScale) {
   for (IPaletteEx* p : {fromValues.p, fromFile.p}) {
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->Size(), 65536);
-    for (int16_t h = 100; h <= 109; ++h) EXPECT_TRUE(Grey(Colour(p, h), (h - 100) * 28)) << h;
-    for (int16_t h : {-19999, -5, 1, 99}) EXPECT_TRUE(Grey(Colour(p, h), 0)) << h;
-    for (int16_t h : {110, 5000, 9997}) EXPECT_TRUE(Grey(Colour(p, h), 255)) << h;
-    EXPECT_TRUE(Same(Colour(p, 0), {0, 128, 0}));
-    EXPECT_TRUE(Same(Colour(p, 9998), {0, 128, 128}));
-    EXPECT_TRUE(Same(Colour(p, 9999), {255, 0, 0}));
-    EXPECT_TRUE(Same(Colour(p, 12000), {128, 0, 128}));
-    EXPECT_TRUE(Same(Colour(p, -20001), {0, 0, 32}));  // no sea in this histogram
+    for (int16_t h = 100; h <= 109; ++h) EXPECT_TRUE(PaletteGrey(PaletteColour(p, h), (h - 100) * 28)) << h;
+    for (int16_t h : {-19999, -5, 1, 99}) EXPECT_TRUE(PaletteGrey(PaletteColour(p, h), 0)) << h;
+    for (int16_t h : {110, 5000, 9997}) EXPECT_TRUE(PaletteGrey(PaletteColour(p, h), 255)) << h;
+    EXPECT_TRUE(Same(PaletteColour(p, 0), {0, 128, 0}));
+    EXPECT_TRUE(Same(PaletteColour(p, 9998), {0, 128, 128}));
+    EXPECT_TRUE(Same(PaletteColour(p, 9999), {255, 0, 0}));
+    EXPECT_TRUE(Same(PaletteColour(p, 12000), {128, 0, 128}));
+    EXPECT_TRUE(Same(PaletteColour(p, -20001), {0, 0, 32}));  // no sea in this histogram
   }
 }
 
@@ -168,18 +168,19 @@ TEST(Palette, WideRangesStillSpreadOverTheLevels) {
   std::vector<int16_t> land, sea;
   for (int k = 0; k < 10; ++k) land.push_back(int16_t(100 + 300 * k)), sea.push_back(int16_t(-30000 + 500 * k));
   Held<IPaletteEx> p(DemValues2Palette(land.data(), 10));
-  for (int k = 0; k < 10; ++k) EXPECT_TRUE(Grey(Colour(p.p, land[size_t(k)]), 300 * k * 255 / 2700)) << k;
+  for (int k = 0; k < 10; ++k) EXPECT_TRUE(PaletteGrey(PaletteColour(p.p, land[size_t(k)]), 300 * k * 255 / 2700)) << k;
   Held<IPaletteEx> s(DemValues2Palette(sea.data(), 10));
   for (int k = 0; k < 10; ++k) {
-    const PALETTERGB c = Colour(s.p, sea[size_t(k)]);
+    const PALETTERGB c = PaletteColour(s.p, sea[size_t(k)]);
     EXPECT_TRUE(Same(c, {0, 0, uint8_t(48 + 500 * k * 207 / 4500)})) << k;
   }
-  EXPECT_TRUE(Same(Colour(s.p, -32767), {0, 0, 48}));
-  EXPECT_TRUE(Same(Colour(s.p, -20000), {0, 0, 255}));
+  EXPECT_TRUE(Same(PaletteColour(s.p, -32767), {0, 0, 48}));
+  EXPECT_TRUE(Same(PaletteColour(s.p, -20000), {0, 0, 255}));
   // A narrow range keeps the integer step: 10 depths, step 207 div 9 = 23.
   for (int k = 0; k < 10; ++k) sea[size_t(k)] = int16_t(-25000 + k);
   Held<IPaletteEx> narrow(DemValues2Palette(sea.data(), 10));
-  for (int k = 0; k < 10; ++k) EXPECT_TRUE(Same(Colour(narrow.p, int16_t(-25000 + k)), {0, 0, uint8_t(48 + 23 * k)}));
+  for (int k = 0; k < 10; ++k)
+    EXPECT_TRUE(Same(PaletteColour(narrow.p, int16_t(-25000 + k)), {0, 0, uint8_t(48 + 23 * k)}));
 }
 
 TEST(Palette, ManyHeightsAreEqualisedIntoClasses) {
@@ -192,7 +193,7 @@ TEST(Palette, ManyHeightsAreEqualisedIntoClasses) {
   int previous = -1;
   for (int h = -300; h < 900; ++h) {
     if (h == 0) continue;
-    const PALETTERGB c = Colour(p.p, int16_t(h));
+    const PALETTERGB c = PaletteColour(p.p, int16_t(h));
     ASSERT_TRUE(c.r == c.g && c.g == c.b) << h;
     EXPECT_EQ(c.r % 4, 0) << h;
     EXPECT_GE(c.r, previous) << h;
@@ -204,7 +205,7 @@ TEST(Palette, ManyHeightsAreEqualisedIntoClasses) {
   EXPECT_EQ(*greys.begin(), 0);
   EXPECT_EQ(*greys.rbegin(), 252);
   for (int d = 0; d < 400; ++d) {
-    const PALETTERGB c = Colour(p.p, int16_t(-25000 - d));
+    const PALETTERGB c = PaletteColour(p.p, int16_t(-25000 - d));
     EXPECT_EQ((c.b - 48) % 6, 0) << d;
     blues.insert(c.b);
   }
@@ -257,7 +258,7 @@ TEST(Palette, RoundTripThroughFiles) {
   EXPECT_EQ(smalltest::Scratch::Read(b), PaletteFile(3, std::string("\1\2\3\4\5\6\7\x08\x09", 9)));
   Held<IPaletteEx> small(LoadPaletteEx(b.c_str()));
   ASSERT_TRUE(small);
-  EXPECT_TRUE(Same(Colour(small.p, 2), {7, 8, 9}));
+  EXPECT_TRUE(Same(PaletteColour(small.p, 2), {7, 8, 9}));
   EXPECT_FALSE(SavePaletteRgb(b.c_str(), three, -1));
   EXPECT_FALSE(SavePaletteRgb((dir / "no/such/dir.palette").c_str(), three, 3));
   EXPECT_FALSE(SavePalette(b.c_str(), nullptr));

@@ -25,7 +25,7 @@ namespace {
 
 using rtest::TRasterLayout;
 
-using Held = rtest::Held<IRaster>;
+using HeldRaster = rtest::Held<IRaster>;
 
 std::string Cell(const TRasterLayout& s, int64_t col, int64_t row) {
   std::string v;
@@ -75,7 +75,7 @@ TEST(RasterFile, EveryLayoutReadsBackItsPixels) {
   for (const Layout& l : Layouts()) {
     const TRasterLayout& s = l.layout;
     const std::string path = dir.Put("r.rst", rtest::BuildRaster(s));
-    Held r(OpenRaster(path.c_str(), 1, 1));
+    HeldRaster r(OpenRaster(path.c_str(), 1, 1));
     ASSERT_TRUE(r) << l.name;
     EXPECT_EQ(r->GetImageWidth(), s.width) << l.name;
     EXPECT_EQ(r->GetImageHeight(), s.height) << l.name;
@@ -131,8 +131,8 @@ struct EdgeFixture {
 
 TEST(RasterFile, EdgeCases) {
   EdgeFixture f;
-  Held r(OpenRaster(f.path.c_str(), 1, 0));
-  Held holes(OpenRaster((f.dir / "holes.rst").c_str(), 1, 1));
+  HeldRaster r(OpenRaster(f.path.c_str(), 1, 0));
+  HeldRaster holes(OpenRaster((f.dir / "holes.rst").c_str(), 1, 1));
   ASSERT_TRUE(r);
   ASSERT_TRUE(holes);
   const TRasterLayout& s = f.layout;
@@ -230,7 +230,7 @@ TEST(RasterFile, ViewSizes) {
   for (const Case& c : cases) {
     raster::TRaster* t = static_cast<raster::TRaster*>(OpenRaster(path.c_str(), c.mb, 1));
     ASSERT_TRUE(t);
-    Held h(t);
+    HeldRaster h(t);
     EXPECT_EQ(t->ViewSize(), c.before) << c.mb;
     // A tile in the middle of the file, then every pixel of the image.
     ASSERT_TRUE(t->GetTile(1, 1)) << c.mb;
@@ -245,8 +245,8 @@ TEST(RasterFile, ViewSizes) {
 
 TEST(RasterFile, HandlesAndProcessesShareWrites) {
   EdgeFixture f;
-  Held a(OpenRaster(f.path.c_str(), 1, 0));
-  Held b(OpenRaster(f.path.c_str(), 1, 1));
+  HeldRaster a(OpenRaster(f.path.c_str(), 1, 0));
+  HeldRaster b(OpenRaster(f.path.c_str(), 1, 1));
   ASSERT_TRUE(a);
   ASSERT_TRUE(b);
   int16_t v = 0;
@@ -279,7 +279,7 @@ TEST(RasterFile, HandlesAndProcessesShareWrites) {
 TEST(RasterFile, ReadOnlyHandleOpensAReadOnlyFile) {
   EdgeFixture f;
   ASSERT_EQ(chmod(f.path.c_str(), 0444), 0);
-  Held r(OpenRaster(f.path.c_str(), 1, 1));
+  HeldRaster r(OpenRaster(f.path.c_str(), 1, 1));
   ASSERT_TRUE(r);
   int16_t v = 5;
   EXPECT_TRUE(r->GetPixel(3, 3, &v));
@@ -300,7 +300,7 @@ TEST(RasterFile, CompressedTilesRefuseWrites) {
   for (const TRasterLayout& s : {q, j}) {
     const std::string path = dir.Put("c.rst", rtest::BuildRaster(s));
     const std::string before = smalltest::Scratch::Read(path);
-    Held r(OpenRaster(path.c_str(), 1, 0));
+    HeldRaster r(OpenRaster(path.c_str(), 1, 0));
     ASSERT_TRUE(r);
     std::string v(size_t(s.bpp), '\x11');
     std::string cell(size_t(s.bpp), '\0');
@@ -321,7 +321,7 @@ TEST(RasterFile, JpegTilesDecodeAsTurboJpegDoes) {
   s.frameW = 48, s.frameH = 24, s.jpegQuality = 75;
   std::vector<std::string> coded;
   const std::string path = dir.Put("j.rst", rtest::BuildRaster(s, &coded));
-  Held r(OpenRaster(path.c_str(), 1, 1));
+  HeldRaster r(OpenRaster(path.c_str(), 1, 1));
   ASSERT_TRUE(r);
   tjhandle h = tjInitDecompress();
   for (int k = 0; k < 4; ++k) {
@@ -342,12 +342,12 @@ TEST(RasterFile, JpegTilesDecodeAsTurboJpegDoes) {
   std::memcpy(&head, file.data(), sizeof head);
   head.FrameWidth = 40;  // the images stay 48 x 24
   std::memcpy(file.data(), &head, sizeof head);
-  Held narrow(OpenRaster(dir.Put("w.rst", file).c_str(), 1, 1));
+  HeldRaster narrow(OpenRaster(dir.Put("w.rst", file).c_str(), 1, 1));
   ASSERT_TRUE(narrow);
   EXPECT_EQ(narrow->GetTile(0, 0), nullptr);
   head.FrameWidth = 48, head.BytePerPixel = 2;
   std::memcpy(file.data(), &head, sizeof head);
-  Held cells2(OpenRaster(dir.Put("b.rst", file).c_str(), 1, 1));
+  HeldRaster cells2(OpenRaster(dir.Put("b.rst", file).c_str(), 1, 1));
   ASSERT_TRUE(cells2);
   EXPECT_EQ(cells2->GetTile(0, 0), nullptr);
   int16_t v;
@@ -360,7 +360,7 @@ TEST(RasterFile, BadFilesAreRefused) {
   TRasterLayout s;
   s.table = true;
   const std::string valid = rtest::BuildRaster(s);
-  ASSERT_TRUE(Held(OpenRaster(dir.Put("ok.rst", valid).c_str(), 1, 1)));
+  ASSERT_TRUE(HeldRaster(OpenRaster(dir.Put("ok.rst", valid).c_str(), 1, 1)));
   struct Bad {
     const char* name;
     std::function<void(std::string&, THeadRastr&)> damage;
@@ -431,8 +431,8 @@ TEST(RasterFile, ReadThroughReadsWhatAMappedHandleReads) {
     const TRasterLayout& s = l.layout;
     const std::string path =
         l.name == std::string("damaged tile entries") ? f.dir / "holes.rst" : dir.Put("t.rst", rtest::BuildRaster(s));
-    Held mapped(OpenRaster(path.c_str(), 1, 1));
-    Held through(OpenReadThrough(path));
+    HeldRaster mapped(OpenRaster(path.c_str(), 1, 1));
+    HeldRaster through(OpenReadThrough(path));
     ASSERT_TRUE(mapped && through) << l.name;
     const size_t tileBytes = size_t(s.frameW * s.frameH * s.bpp);
     int bad = 0;
@@ -466,8 +466,8 @@ TEST(RasterFile, ReadThroughReadsWhatAMappedHandleReads) {
 // as by OpenRaster, and a file cut short under it gives no tile, not a fault.
 TEST(RasterFile, ReadThroughOnWritesAndShortFiles) {
   EdgeFixture f;
-  Held writer(OpenRaster(f.path.c_str(), 1, 0));
-  Held reader(OpenReadThrough(f.path));
+  HeldRaster writer(OpenRaster(f.path.c_str(), 1, 0));
+  HeldRaster reader(OpenReadThrough(f.path));
   ASSERT_TRUE(writer && reader);
   int16_t v = 0;
   ASSERT_TRUE(reader->GetPixel(50, 40, &v));
@@ -508,7 +508,7 @@ TEST(RasterFile, ReadThroughOnWritesAndShortFiles) {
   // The file shrinks under an open handle: the tiles now past its end are
   // not read, the others still are.
   const std::string path = dir.Put("shrinks.rst", valid);
-  Held r(OpenReadThrough(path));
+  HeldRaster r(OpenReadThrough(path));
   ASSERT_TRUE(r);
   ASSERT_EQ(truncate(path.c_str(), off_t(valid.size() - 100)), 0);
   EXPECT_EQ(r->GetTile(int32_t(rtest::TilesAcross(s) - 1), int32_t(rtest::TilesDown(s) - 1)), nullptr);
@@ -529,7 +529,7 @@ TEST(RasterFile, AFileCutShortUnderAMappedHandleFailsPastItsEnd) {
   smalltest::Scratch dir;
   TRasterLayout s;  // 4 x 3 tiles of 2,048 bytes after the 264-byte head
   const std::string path = dir.Put("cut.rst", rtest::BuildRaster(s));
-  Held r(OpenRaster(path.c_str(), 1, 0));
+  HeldRaster r(OpenRaster(path.c_str(), 1, 0));
   ASSERT_TRUE(r);
   auto* raw = static_cast<raster::TRaster*>(r.p);
   int16_t v = 0;
@@ -583,8 +583,8 @@ TEST(RasterFile, BlocksOutsideTheViewGoStraightToTheFile) {
   for (const TRasterLayout& l : {s, absent}) {
     const std::string bytes = rtest::BuildRaster(l);
     const std::string nearPath = dir.Put("near.rst", bytes), wholePath = dir.Put("whole.rst", bytes);
-    Held near(OpenRaster(nearPath.c_str(), 0, 0)), whole(OpenRaster(wholePath.c_str(), 300, 0));
-    Held nearRead(OpenRaster(nearPath.c_str(), 0, 1));
+    HeldRaster near(OpenRaster(nearPath.c_str(), 0, 0)), whole(OpenRaster(wholePath.c_str(), 300, 0));
+    HeldRaster nearRead(OpenRaster(nearPath.c_str(), 0, 1));
     ASSERT_TRUE(near && whole && nearRead);
     const int64_t view = static_cast<raster::TRaster*>(near.p)->ViewSize();
     ASSERT_LT(view, int64_t(bytes.size()));
@@ -646,7 +646,7 @@ TEST(RasterFile, BlockWritesTheFileRefusesFail) {
   for (bool viewed : {false, true}) {
     for (const Case& c : cases) {
       const std::string path = dir.Put("w.rst", rtest::BuildRaster(s));
-      Held r(OpenRaster(path.c_str(), 0, 0));
+      HeldRaster r(OpenRaster(path.c_str(), 0, 0));
       ASSERT_TRUE(r);
       int16_t v = 0;
       if (viewed) {
@@ -700,7 +700,7 @@ TEST(RasterFile, APixelTheFileSystemRefusesFails) {
   smalltest::Scratch dir;
   TRasterLayout s;
   const std::string path = dir.Put("fixed.rst", rtest::BuildRaster(s));
-  Held r(OpenRaster(path.c_str(), 1, 0));
+  HeldRaster r(OpenRaster(path.c_str(), 1, 0));
   ASSERT_TRUE(r);
   int16_t v = 0;
   ASSERT_TRUE(r->GetPixel(99, 69, &v));  // the view holds the whole file, only read so far

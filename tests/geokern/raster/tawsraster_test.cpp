@@ -23,7 +23,7 @@ using smalltest::Scratch;
 using tawstest::HeightAt;
 using tawstest::Int32At;
 using tawstest::Mark;
-using Held = rtest::Held<IRaster>;
+using HeldRaster = rtest::Held<IRaster>;
 
 constexpr int32_t kN = 1201;
 
@@ -50,7 +50,7 @@ std::string PutFour(const Scratch& dir, const std::vector<int>& present = {0, 1,
 TEST(TawsRaster, FourTilesMakeOneMosaic) {
   Scratch dir;
   const std::string list = PutFour(dir);
-  Held r(OpenRaster(list.c_str(), 16, 1));
+  HeldRaster r(OpenRaster(list.c_str(), 16, 1));
   ASSERT_NE(r.p, nullptr);
   EXPECT_EQ(r->GetImageWidth(), 2400);
   EXPECT_EQ(r->GetImageHeight(), 2400);
@@ -82,7 +82,7 @@ TEST(TawsRaster, FourTilesMakeOneMosaic) {
   EXPECT_EQ(blk[3], Mark(38, 56, 1, 1198));
   EXPECT_EQ(blk[15], Mark(38, 55, 1, 1));
   EXPECT_EQ(blk[12], Mark(37, 55, 1198, 1));
-  Held f(r->Fork(true));
+  HeldRaster f(r->Fork(true));
   ASSERT_NE(f.p, nullptr);
   EXPECT_EQ(f->GetImageWidth(), 2400);
 }
@@ -90,7 +90,7 @@ TEST(TawsRaster, FourTilesMakeOneMosaic) {
 TEST(TawsRaster, MissingTileIsAHole) {
   Scratch dir;
   const std::string list = PutFour(dir, {0, 1, 2});
-  Held r(OpenTawsesRaster(list.c_str(), 1));
+  HeldRaster r(OpenTawsesRaster(list.c_str(), 1));
   ASSERT_NE(r.p, nullptr);
   EXPECT_EQ(r->GetTile(1, 1), nullptr);
   EXPECT_NE(r->GetTile(0, 1), nullptr);
@@ -134,7 +134,7 @@ TEST(TawsRaster, WritesBackIntoTheTiles) {
   Scratch dir;
   const std::string list = PutFour(dir);
   {
-    Held r(OpenRaster(list.c_str(), 16, 0));
+    HeldRaster r(OpenRaster(list.c_str(), 16, 0));
     ASSERT_NE(r.p, nullptr);
     std::vector<int16_t> all(size_t(2400) * 2400, 0);
     for (size_t i = 0; i < all.size(); ++i) all[i] = int16_t(i % 3000 + 100);
@@ -174,13 +174,13 @@ TEST(TawsRaster, ChangesAreNeverDroppedSilently) {
   const std::string list = PutFour(dir);
   {
     // Read-only: the change could not reach the tile.
-    Held r(OpenRaster(list.c_str(), 16, 1));
+    HeldRaster r(OpenRaster(list.c_str(), 16, 1));
     int16_t v = 1;
     EXPECT_FALSE(r->SetPixel(0, 0, &v));
     std::vector<int16_t> blk(4, 1);
     EXPECT_FALSE(r->SetPixelBlock(0, 0, 2, 2, blk.data()));
   }
-  Held r(OpenRaster(list.c_str(), 16, 0));
+  HeldRaster r(OpenRaster(list.c_str(), 16, 0));
   int16_t v = 1234;
   ASSERT_TRUE(r->SetPixel(3, 4, &v));
   const std::string tile = dir / "E037N56.taws";
@@ -221,10 +221,10 @@ TEST(TawsRaster, TilesThatCannotBeWrittenTakeNoChange) {
   for (const char* t : {"E037N56.taws", "E038N56.taws", "E037N55.taws", "four.tawses"})
     ASSERT_EQ(chmod((dir / t).c_str(), 0666), 0);
   ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
-  Held early(OpenRaster(list.c_str(), 16, 0));  // opened while the user may write every tile
+  HeldRaster early(OpenRaster(list.c_str(), 16, 0));  // opened while the user may write every tile
   const int code = testuser::AsReader([&] {
     if (OpenRaster(list.c_str(), 16, 0) != nullptr) return 1;
-    Held ro(OpenRaster(list.c_str(), 16, 1));
+    HeldRaster ro(OpenRaster(list.c_str(), 16, 1));
     int16_t got = 0;
     if (!ro || !ro->GetPixel(1200 + 3, 1200 + 4, &got) || got != Mark(38, 55, 3, 4)) return 2;
     if (!early) return 3;
@@ -289,7 +289,7 @@ TEST(TawsRaster, ListsThatDoNotFit) {
   PutTile(dir, 38, 56, 121);  // another N
   const std::string off = "1,37,55,38,56,E037N56\n2,38,55,39,56,E038N56\n3,37.5,55,38.5,56,E037N56\n"
                           "4,30,55,31,56,E037N56\n";
-  Held r(OpenTawsesRaster(dir.Put("mixed.tawses", off).c_str(), 0));
+  HeldRaster r(OpenTawsesRaster(dir.Put("mixed.tawses", off).c_str(), 0));
   ASSERT_NE(r.p, nullptr);
   EXPECT_EQ(r->GetImageWidth(), 9 * 1200);  // from 30 to 39
   EXPECT_NE(r->GetTile(7, 0), nullptr);
@@ -298,7 +298,7 @@ TEST(TawsRaster, ListsThatDoNotFit) {
   // Past 67 tiles of N = 1201 the reported size no longer fits 32 bits.
   std::string many;
   for (int i = 0; i < 70; ++i) many += Entry(i, 37 + i, 56);
-  Held m(OpenTawsesRaster(dir.Put("many.tawses", many).c_str(), 1));
+  HeldRaster m(OpenTawsesRaster(dir.Put("many.tawses", many).c_str(), 1));
   ASSERT_NE(m.p, nullptr);
   EXPECT_EQ(m->GetFileSize(), int64_t(1200) * 1200 * 2 * 70 * 11 / 10);
   const char* refused[] = {

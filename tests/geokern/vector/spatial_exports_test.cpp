@@ -37,11 +37,11 @@ struct Geo {
   bool operator==(const Geo&) const = default;
 };
 
-struct Attr {
+struct ExportedAttr {
   int32_t id, user;
   std::string code;
   std::vector<std::pair<std::string, std::string>> values;
-  bool operator==(const Attr&) const = default;
+  bool operator==(const ExportedAttr&) const = default;
 };
 
 std::vector<Geo> SampleGeometry() {
@@ -106,10 +106,11 @@ std::string Text(auto getter) {
   return buf;
 }
 
-std::vector<Attr> ReadAttributes(void* ar) {
-  std::vector<Attr> out;
+std::vector<ExportedAttr> ReadAttributes(void* ar) {
+  std::vector<ExportedAttr> out;
   while (NextAR(ar)) {
-    Attr a{GetIdAR(ar), GetUserIdAR(ar), Text([&](char* b, int32_t n) { return GetClassCodeAR(ar, b, n); }), {}};
+    ExportedAttr a{
+        GetIdAR(ar), GetUserIdAR(ar), Text([&](char* b, int32_t n) { return GetClassCodeAR(ar, b, n); }), {}};
     for (int32_t i = 0; i < GetAttributeCountAR(ar); ++i)
       a.values.emplace_back(Text([&](char* b, int32_t n) { return GetAttributeIdAR(ar, i, b, n); }),
                             Text([&](char* b, int32_t n) { return GetAttributeAR(ar, i, b, n); }));
@@ -129,7 +130,7 @@ void WriteAttributes(void* aw) {
   EXPECT_GE(AddRecordAW(aw, 5, 50, ""), 0);
 }
 
-const std::vector<Attr> kAttributes = {
+const std::vector<ExportedAttr> kAttributes = {
     {7, 70, "12500000", {{"9", "Подпись, с запятой"}, {"4", "-42"}}},
     {3, 30, "31110000", {{"5", "1234.25"}, {"6", "dead0001"}}},
     {5, 50, "", {}},

@@ -63,7 +63,7 @@ double Printed(double v) {
   return std::strtod(buf, nullptr);
 }
 
-struct Rec {
+struct TextRec {
   int32_t id;
   int32_t local;
   std::vector<int32_t> counts;
@@ -73,8 +73,8 @@ struct Rec {
 
 // Records of every kind: single and multi-part, with and without heights,
 // numbers of many magnitudes.
-std::vector<Rec> MakeRecords() {
-  std::vector<Rec> recs;
+std::vector<TextRec> MakeRecords() {
+  std::vector<TextRec> recs;
   uint64_t seed = 42;
   auto rnd = [&] {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -82,7 +82,7 @@ std::vector<Rec> MakeRecords() {
   };
   const double scales[] = {1, 1e-7, 123456.789, 7.5e6, 1e300, 3e-300};
   for (int i = 0; i < 60; ++i) {
-    Rec r;
+    TextRec r;
     r.id = i % 7 == 3 ? -(i + 1) : i + 1;
     r.local = 1 + i % 5;
     int parts = r.local == 1 ? 1 : 1 + i % 3;
@@ -103,7 +103,7 @@ std::vector<Rec> MakeRecords() {
   return recs;
 }
 
-std::vector<int64_t> WriteRecords(const std::string& path, const std::vector<Rec>& recs) {
+std::vector<int64_t> WriteRecords(const std::string& path, const std::vector<TextRec>& recs) {
   std::vector<int64_t> pos;
   TSpatialWriter w(path);
   for (const auto& r : recs)
@@ -113,7 +113,7 @@ std::vector<int64_t> WriteRecords(const std::string& path, const std::vector<Rec
   return pos;
 }
 
-void ExpectRecord(const TSpatialReader& rd, const Rec& r) {
+void ExpectRecord(const TSpatialReader& rd, const TextRec& r) {
   ASSERT_EQ(rd.GetId(), r.id);
   EXPECT_EQ(rd.GetLocal(), r.local);
   EXPECT_EQ(rd.GetLocal3D(), r.z.empty() ? r.local : r.local + 10);
@@ -358,7 +358,7 @@ TEST_F(TextFilesTest, RecordsReadAsTheirWholeLinesParse) {
     }
     std::string p = Put("r" + std::to_string(style) + ".spatial", text);
     // The same records from the lines one at a time.
-    std::vector<Rec> want;
+    std::vector<TextRec> want;
     {
       support::TTextFileReader64 lines(p);
       std::string_view line;
@@ -368,7 +368,7 @@ TEST_F(TextFilesTest, RecordsReadAsTheirWholeLinesParse) {
         ParsedLine l = ParseSpatialLine(line);
         if (l.kind == LineKind::kSkip) continue;
         if (l.kind == LineKind::kHeader) {
-          want.push_back(Rec{l.id, l.local, {}, {}, {}});
+          want.push_back(TextRec{l.id, l.local, {}, {}, {}});
           z = true;
         } else if (left == 0 && parts == 0) {
           parts = int(l.count);
@@ -387,7 +387,7 @@ TEST_F(TextFilesTest, RecordsReadAsTheirWholeLinesParse) {
     size_t i = 0;
     for (; rd.Next(); ++i) {
       ASSERT_LT(i, want.size());
-      const Rec& r = want[i];
+      const TextRec& r = want[i];
       ASSERT_EQ(rd.GetId(), r.id);
       ASSERT_EQ(rd.GetVectorCount(), int32_t(r.counts.size()));
       ASSERT_EQ(rd.GetVertexCount(), int32_t(r.v.size()));

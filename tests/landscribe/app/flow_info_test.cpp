@@ -20,7 +20,7 @@ using namespace mwtest;
 
 namespace {
 
-const TFrame kFrame{0, 0, 500, 1000};
+const TFrame kFlowFrame{0, 0, 500, 1000};
 
 // Keys decode back to their slot and record, stay in the classic decimal
 // form below 10,000,000 records, and never collide.
@@ -84,8 +84,8 @@ class FlowTest : public MapWindowTest {
     WriteMap("a.sf",
              {Obj("31110000", '2', {TXYZ{250, 100, 0}, TXYZ{250, 900, 0}}, {}, "141:120.5/9:река/"),
               Obj("12500000", '1', {TXYZ{400, 500, 0}}, {}, "141:88/")},
-             kFrame);
-    WriteMap("b.sf", {Obj("31110000", '2', {TXYZ{100, 100, 0}, TXYZ{100, 900, 0}}, {}, "9:канал/")}, kFrame);
+             kFlowFrame);
+    WriteMap("b.sf", {Obj("31110000", '2', {TXYZ{100, 100, 0}, TXYZ{100, 900, 0}}, {}, "9:канал/")}, kFlowFrame);
     ASSERT_EQ(Open({Path("a.sf"), Path("b.sf")}), 2);
   }
   static void Screen(double X, double Y, int32_t& Sx, int32_t& Sy) {
@@ -150,7 +150,7 @@ TEST_F(FlowTest, NearestPointAgreesWithAPlainSearch) {
     const double x = rnd(0, span), y = rnd(0, 2 * span);
     objs.push_back(Obj("31110000", '2', {TXYZ{x, y, 0}, TXYZ{x + rnd(0, 5), y + rnd(0, 5), 0}}));
   }
-  WriteMap("c.sf", objs, kFrame);
+  WriteMap("c.sf", objs, kFlowFrame);
   ASSERT_EQ(Open({Path("c.sf")}), 1);
   FlowSensitivity = 1;
   ASSERT_TRUE(PrepareFlowIndex());

@@ -17,12 +17,12 @@ using namespace mwtest;
 
 namespace {
 
-const TFrame kFrame{0, 0, 500, 1000};
+const TFrame kBeatFrame{0, 0, 500, 1000};
 
 class HeartbeatTest : public ToolsTest {
  protected:
   std::string OneMap() {
-    return WriteMap("h.sf", {Obj("30000000", '3', Box(200, 100, 300, 200), {}, "141:12/")}, kFrame);
+    return WriteMap("h.sf", {Obj("30000000", '3', Box(200, 100, 300, 200), {}, "141:12/")}, kBeatFrame);
   }
   // An edit the map reports as a change, with an undo step recorded.
   static void EditMap() {

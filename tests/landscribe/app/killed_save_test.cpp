@@ -18,7 +18,7 @@
 namespace mwtest {
 namespace {
 
-constexpr const char* kChild = "KilledSaveTest.DISABLED_Child";
+constexpr const char* kSaveChild = "KilledSaveTest.DISABLED_Child";
 constexpr int kObjects = 300;
 
 class KilledSaveTest : public WorkCopyTest {
@@ -59,14 +59,14 @@ TEST_F(KilledSaveTest, DISABLED_Child) {
 }
 
 TEST_F(KilledSaveTest, ASaveKilledAtEachStepLeavesNoTemporaryAfterTheNextOpen) {
-  const killtest::TChildRun whole = killtest::RunChild(kChild, 0);
+  const killtest::TChildRun whole = killtest::RunChild(kSaveChild, 0);
   ASSERT_TRUE(whole.Passed);
   ASSERT_GE(whole.Steps, 7);  // three copies and their renames at least, the mark, three renames
   std::filesystem::remove_all(sys::ToSystemPath(whole.Folder));
   int copiesLeft = 0;
   for (int64_t k = 1; k <= whole.Steps; ++k) {
     SCOPED_TRACE("killed at step " + std::to_string(k) + " of " + std::to_string(whole.Steps));
-    const killtest::TChildRun run = killtest::RunChild(kChild, k);
+    const killtest::TChildRun run = killtest::RunChild(kSaveChild, k);
     ASSERT_TRUE(run.Killed);
     const std::string map = run.Folder + "/k.sf";
     for (const auto& e : std::filesystem::directory_iterator(sys::ToSystemPath(run.Folder)))

@@ -12,7 +12,7 @@
 namespace mwtest {
 namespace {
 
-constexpr gdi::Color kRed = 0x0000FF;
+constexpr gdi::Color kEntryRed = 0x0000FF;
 
 class ListEntryTest : public MouseToolsTest {
  protected:
@@ -48,13 +48,13 @@ TEST_F(ListEntryTest, AnEntryIsDrawnInItsStyle) {
   ASSERT_TRUE(AppendToSelection(2, 1));
   ShowSelection = true;
   RedrawMap();
-  ASSERT_EQ(Around(kRed, 150, 150), 0);
+  ASSERT_EQ(Around(kEntryRed, 150, 150), 0);
   TSpisokForm f;
   f.FillLines();
   ObjSpisok2->Add(TElSpis{1, 2, 1, 0, 0});
   ObjSpisok2->Add(TElSpis{1, 1, 1, 0, 0});
   f.FillLines();  // shows entry 1: the unclassified area
-  EXPECT_EQ(Around(kRed, 150, 150), 0);
+  EXPECT_EQ(Around(kEntryRed, 150, 150), 0);
   EXPECT_GT(Around(OutsideClassColor, 300, 300, 5), 0);  // its corner, in the outside colour
   f.ButtonNext->Click();
   ASSERT_EQ(f.ListBox1->ItemIndex(), 1);
@@ -63,7 +63,7 @@ TEST_F(ListEntryTest, AnEntryIsDrawnInItsStyle) {
   Screen(100, 100, sx, sy);
   EXPECT_NEAR(sx, Surface().Width() / 2, 2);
   EXPECT_NEAR(sy, Surface().Height() / 2, 2);
-  EXPECT_GT(Around(kRed, 150, 150), 1000);
+  EXPECT_GT(Around(kEntryRed, 150, 150), 1000);
   EXPECT_TRUE(ShowMainFormRequest);
   ASSERT_TRUE(Surface().ScreenImage().SaveToPngFile(sys::TempDir() + "/h4360_list_entry.png"));
   // An entry whose record is gone draws nothing.

@@ -18,7 +18,7 @@ using namespace mwtest;
 namespace {
 
 constexpr gdi::Color kRed = 0x0000FF, kGrey = kMapBackground;
-const TFrame kFrame{0, 0, 500, 1000};
+const TFrame kPassFrame{0, 0, 500, 1000};
 
 class PassTest : public MapWindowTest {
  protected:
@@ -28,8 +28,8 @@ class PassTest : public MapWindowTest {
     // Map i has its square at easting 100 + 300 (i - 1).
     for (int i = 1; i <= 3; ++i) {
       const double y = 100 + 300 * (i - 1);
-      files_.push_back(WriteMap("m" + std::to_string(i) + ".sf", {Obj("30000000", '3', Box(200, y, 300, y + 100))},
-                                kFrame));
+      files_.push_back(
+          WriteMap("m" + std::to_string(i) + ".sf", {Obj("30000000", '3', Box(200, y, 300, y + 100))}, kPassFrame));
     }
     ASSERT_EQ(Open(files_), 3);
     ClearBackBuffer();

@@ -13,11 +13,11 @@ using namespace mwtest;
 
 namespace {
 
-constexpr gdi::Color kRed = 0x0000FF, kBlue = 0xFF0000, kGrey = kMapBackground;
-const TFrame kFrame{0, 0, 500, 1000};  // 1000 x 500 m: one pixel per metre at (10, 10)
+constexpr gdi::Color kRenderRed = 0x0000FF, kBlue = 0xFF0000, kRenderGrey = kMapBackground;
+const TFrame kRenderFrame{0, 0, 500, 1000};  // 1000 x 500 m: one pixel per metre at (10, 10)
 const char* kRedArea = "x 0 3 2 255 Solid 1 255 Solid";
 
-// Screen column of easting Y and row of northing X after the fit of kFrame.
+// Screen column of easting Y and row of northing X after the fit of kRenderFrame.
 double Sx(double Y) { return 10 + Y * 0.999; }
 double Sy(double X) { return 10 + (500 - X) * 0.998; }
 double PlaneY(double sx) { return (sx - 10) / 0.999; }
@@ -40,15 +40,15 @@ struct TDrawFormScope {
 // that is not a number are always drawn.
 TEST_F(MapWindowTest, LayersFollowTheirCheckBoxes) {
   AddStyle("70000000", 3, kRedArea);
-  WriteMap("a.sf",
-           {Obj("70000000", '3', Box(300, 100, 400, 200)), Obj("5", '1', {{250, 500, 0}}),
-            Obj("A7", '1', {{250, 600, 0}})},
-           kFrame);
+  WriteMap(
+      "a.sf",
+      {Obj("70000000", '3', Box(300, 100, 400, 200)), Obj("5", '1', {{250, 500, 0}}), Obj("A7", '1', {{250, 600, 0}})},
+      kRenderFrame);
   ASSERT_EQ(Open({Path("a.sf")}), 1);
-  EXPECT_EQ(Px(int(Sx(150)), int(Sy(350))), kRed);
+  EXPECT_EQ(Px(int(Sx(150)), int(Sy(350))), kRenderRed);
   LayerVisible[7] = false;
   RedrawMap();
-  EXPECT_EQ(Px(int(Sx(150)), int(Sy(350))), kGrey);
+  EXPECT_EQ(Px(int(Sx(150)), int(Sy(350))), kRenderGrey);
   EXPECT_GT(Count(OutsideClassColor, int(Sx(500)) - 3, int(Sy(250)) - 3, int(Sx(500)) + 4, int(Sy(250)) + 4), 0);
   EXPECT_GT(Count(OutsideClassColor, int(Sx(600)) - 3, int(Sy(250)) - 3, int(Sx(600)) + 4, int(Sy(250)) + 4), 0);
 }
@@ -56,15 +56,15 @@ TEST_F(MapWindowTest, LayersFollowTheirCheckBoxes) {
 // With generalisation on, a style of Vid 4 draws from magnification 4 on.
 TEST_F(MapWindowTest, GeneralisationThreshold) {
   AddStyle("30000000", 3, "x 4 3 2 255 Solid 1 255 Solid");
-  WriteMap("a.sf", {Obj("30000000", '3', Box(300, 100, 400, 200))}, kFrame);
+  WriteMap("a.sf", {Obj("30000000", '3', Box(300, 100, 400, 200))}, kRenderFrame);
   ASSERT_EQ(Open({Path("a.sf")}), 1);
   const int x = int(Sx(150)), y = int(Sy(350));
-  EXPECT_EQ(Px(x, y), kRed);  // generalisation off
+  EXPECT_EQ(Px(x, y), kRenderRed);  // generalisation off
   GeneralizationOn = true;
   for (double zoom : {3.99, 4.0, 7.0}) {
     ZoomFactor = zoom;
     RedrawMap();
-    EXPECT_EQ(Px(x, y), zoom >= 4 ? kRed : kGrey) << zoom;
+    EXPECT_EQ(Px(x, y), zoom >= 4 ? kRenderRed : kRenderGrey) << zoom;
   }
 }
 
@@ -86,12 +86,12 @@ TEST_F(MapWindowTest, PenWidthsOfLineStyles) {
     objs.push_back(Obj(r.code, '2', {{X, 100, 0}, {X, 900, 0}}));
     X -= 100;
   }
-  WriteMap("a.sf", objs, kFrame);
+  WriteMap("a.sf", objs, kRenderFrame);
   ASSERT_EQ(Open({Path("a.sf")}), 1);
   X = 450;
   for (const auto& r : rows) {
     const int col = int(Sx(300)), y = int(Sy(X));
-    EXPECT_EQ(Count(kRed, col, y - 10, col + 1, y + 10), r.red) << r.code;
+    EXPECT_EQ(Count(kRenderRed, col, y - 10, col + 1, y + 10), r.red) << r.code;
     EXPECT_EQ(Count(gdi::clBlack, col, y - 10, col + 1, y + 10), r.black) << r.code;
     X -= 100;
   }
@@ -105,10 +105,10 @@ TEST_F(MapWindowTest, FirstMapOnTopHolesOpenLocalisationSixHidden) {
   std::vector<TXYZ> withHole = Box(100, 100, 400, 400);
   std::vector<TXYZ> hole = Box(200, 200, 300, 300);
   withHole.insert(withHole.end(), hole.begin(), hole.end());
-  WriteMap("one.sf", {Obj("30000001", '9', withHole, {5, 5}), Obj("30000001", '6', {{420, 700, 0}})}, kFrame);
-  WriteMap("two.sf", {Obj("30000002", '3', Box(50, 50, 450, 950))}, kFrame);
+  WriteMap("one.sf", {Obj("30000001", '9', withHole, {5, 5}), Obj("30000001", '6', {{420, 700, 0}})}, kRenderFrame);
+  WriteMap("two.sf", {Obj("30000002", '3', Box(50, 50, 450, 950))}, kRenderFrame);
   ASSERT_EQ(Open({Path("one.sf"), Path("two.sf")}), 2);
-  EXPECT_EQ(Px(int(Sx(150)), int(Sy(150))), kRed);
+  EXPECT_EQ(Px(int(Sx(150)), int(Sy(150))), kRenderRed);
   EXPECT_EQ(Px(int(Sx(250)), int(Sy(250))), kBlue);  // the hole shows map 2 below
   EXPECT_EQ(Px(int(Sx(700)), int(Sy(420))), kBlue);  // nothing of localisation 6
 }
@@ -121,7 +121,7 @@ TEST_F(MapWindowTest, SelectionsAreHatched) {
   std::vector<TXYZ> hole = Box(200, 200, 300, 300);
   withHole.insert(withHole.end(), hole.begin(), hole.end());
   WriteMap("a.sf", {Obj("30000001", '3', Box(100, 500, 400, 800)), Obj("30000001", '9', withHole, {5, 5})},
-           kFrame);
+           kRenderFrame);
   ASSERT_EQ(Open({Path("a.sf")}), 1);
   ASSERT_TRUE(InsertII64(SelObjectsIndex, (int64_t(1) << 32) + 1, 0));
   ASSERT_TRUE(InsertII64(SelHoleObjectsIndex, (int64_t(1) << 32) + 2, 0));
@@ -129,13 +129,13 @@ TEST_F(MapWindowTest, SelectionsAreHatched) {
   RedrawMap();
   const int x1 = int(Sx(600)), y1 = int(Sy(300));
   EXPECT_GT(Count(SelObjectColor, x1, y1, x1 + 40, y1 + 40), 100);
-  EXPECT_EQ(Count(kRed, x1, y1, x1 + 40, y1 + 40), 0);
+  EXPECT_EQ(Count(kRenderRed, x1, y1, x1 + 40, y1 + 40), 0);
   const int x2 = int(Sx(230)), y2 = int(Sy(270));
   EXPECT_GT(Count(SelHoleColor, x2, y2, x2 + 40, y2 + 40), 100);
-  EXPECT_GT(Count(kGrey, x2, y2, x2 + 40, y2 + 40), 100);
+  EXPECT_GT(Count(kRenderGrey, x2, y2, x2 + 40, y2 + 40), 100);
   ShowSelection = false;
   RedrawMap();
-  EXPECT_EQ(Count(kRed, x1, y1, x1 + 40, y1 + 40), 1600);
+  EXPECT_EQ(Count(kRenderRed, x1, y1, x1 + 40, y1 + 40), 1600);
   ClearII64(SelObjectsIndex);
   ClearII64(SelHoleObjectsIndex);
   ClearII64(SelHolesIndex);
@@ -151,16 +151,16 @@ TEST_F(MapWindowTest, CullingMarginIsFortyPixels) {
   WriteMap("a.sf",
            {Obj("10000008", '1', {{250, PlaneY(500), 0}}), Obj("10000008", '1', {{400, PlaneY(bufLeft - 39), 0}}),
             Obj("10000008", '1', {{100, PlaneY(bufLeft - 41), 0}})},
-           kFrame);
+           kRenderFrame);
   ASSERT_EQ(Open({Path("a.sf")}), 1);
   // The sign at the middle shows how far it reaches.
   int reach = 0;
   for (int x = 500; x < 1020; ++x)
-    if (Px(x, int(Sy(250))) != kGrey) reach = x - 500;
+    if (Px(x, int(Sy(250))) != kRenderGrey) reach = x - 500;
   ASSERT_GT(reach, 45);
   const auto inkAtLeftEdge = [](int row) {
     int n = 0;
-    for (int x = 0; x < 5; ++x) n += BackBuffer->Pixel(x, BufOffsetY + row) != kGrey;
+    for (int x = 0; x < 5; ++x) n += BackBuffer->Pixel(x, BufOffsetY + row) != kRenderGrey;
     return n;
   };
   EXPECT_GT(inkAtLeftEdge(int(Sy(400))), 0);
@@ -174,11 +174,11 @@ TEST_F(MapWindowTest, SignsTurnAlongTwoPoints) {
   AddStyle("10000002", 1, "x 0 1 1 2");
   WriteMap("a.sf",
            {Obj("10000002", '1', {{400, 200, 0}, {400, 260, 0}}), Obj("10000002", '1', {{200, 200, 0}, {200, 140, 0}})},
-           kFrame);
+           kRenderFrame);
   ASSERT_EQ(Open({Path("a.sf")}), 1);
   const auto Matches = [](int cx, int cy, int angle) {
     gdi::Bitmap ref(2 * BufOffsetX + ViewWidth, 2 * BufOffsetY + ViewHeight);
-    ref.Fill(kGrey);
+    ref.Fill(kRenderGrey);
     SfDrawForm->VectorSigns->DrawVZn(ref.canvas().Handle(), 2, BufOffsetX + cx, BufOffsetY + cy, 1, 1, angle, true,
                                      false);
     int differ = 0, ink = 0;
@@ -186,7 +186,7 @@ TEST_F(MapWindowTest, SignsTurnAlongTwoPoints) {
       for (int x = cx - 40; x < cx + 40; ++x) {
         gdi::Color r = ref.Pixel(BufOffsetX + x, BufOffsetY + y);
         differ += r != Px(x, y);
-        ink += r != kGrey;
+        ink += r != kRenderGrey;
       }
     return ink > 10 && differ == 0;
   };
@@ -227,11 +227,11 @@ TEST_F(MapWindowTest, FlatVectorSignKeepsItsSize) {
   form.VectorSigns->GetSizeVZn(1, w, h);
   ASSERT_EQ(h, 0);
   AddStyle("10000001", 1, "x 0 1 1 1");
-  WriteMap("a.sf", {Obj("10000001", '1', {{250, 500, 0}})}, kFrame, 25000);
+  WriteMap("a.sf", {Obj("10000001", '1', {{250, 500, 0}})}, kRenderFrame, 25000);
   ASSERT_EQ(Open({Path("a.sf")}), 1);
   const int y = int(std::nearbyint(Sy(250))), x = int(std::nearbyint(Sx(500)));
   // Turned by 90 degrees, as a one-point sign is: 20 pixels upright.
-  EXPECT_GT(Count(kRed, x - 2, y - 12, x + 3, y + 12), 15);
-  EXPECT_EQ(Count(kRed, x - 2, y - 60, x + 3, y - 13) + Count(kRed, x - 2, y + 13, x + 3, y + 60), 0);
+  EXPECT_GT(Count(kRenderRed, x - 2, y - 12, x + 3, y + 12), 15);
+  EXPECT_EQ(Count(kRenderRed, x - 2, y - 60, x + 3, y - 13) + Count(kRenderRed, x - 2, y + 13, x + 3, y + 60), 0);
   SfDrawForm = nullptr;
 }

@@ -19,7 +19,7 @@ struct alignas(8) Seg {
   int32_t group, line, vertex;
 };
 
-using Key = std::tuple<int32_t, int32_t, int32_t, double, double>;  // group, line, vertex, X, Y
+using MeetKey = std::tuple<int32_t, int32_t, int32_t, double, double>;  // group, line, vertex, X, Y
 
 double Orient(const TPointDouble& a, const TPointDouble& b, const TPointDouble& c) {
   return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
@@ -28,17 +28,17 @@ bool InBox(const TPointDouble& p, const TPointDouble& a, const TPointDouble& b) 
   return p.X >= std::min(+a.X, +b.X) && p.X <= std::max(+a.X, +b.X) && p.Y >= std::min(+a.Y, +b.Y) &&
          p.Y <= std::max(+a.Y, +b.Y);
 }
-bool Same(const TPointDouble& a, const TPointDouble& b) { return a.X == b.X && a.Y == b.Y; }
+bool SameMeet(const TPointDouble& a, const TPointDouble& b) { return a.X == b.X && a.Y == b.Y; }
 
 // The rule written out plainly, e taken as the first edge.
-bool Meet(const Seg& e, const Seg& f, std::vector<Key>& out) {
+bool Meet(const Seg& e, const Seg& f, std::vector<MeetKey>& out) {
   if (std::max(+e.a.X, +e.b.X) < std::min(+f.a.X, +f.b.X) || std::max(+f.a.X, +f.b.X) < std::min(+e.a.X, +e.b.X) ||
       std::max(+e.a.Y, +e.b.Y) < std::min(+f.a.Y, +f.b.Y) || std::max(+f.a.Y, +f.b.Y) < std::min(+e.a.Y, +e.b.Y))
     return false;
   bool found = false;
   auto put = [&](const Seg& s, const TPointDouble& p) {
     found = true;
-    if (!Same(p, s.a) && !Same(p, s.b)) out.emplace_back(s.group, s.line, s.vertex, p.X, p.Y);
+    if (!SameMeet(p, s.a) && !SameMeet(p, s.b)) out.emplace_back(s.group, s.line, s.vertex, p.X, p.Y);
   };
   if (Orient(f.a, f.b, e.a) == 0 && InBox(e.a, f.a, f.b)) put(f, e.a);
   if (Orient(f.a, f.b, e.b) == 0 && InBox(e.b, f.a, f.b)) put(f, e.b);
@@ -84,9 +84,10 @@ TEST(IntersectMeet, EveryPairOnceAsTheRuleSays) {
       const int32_t group = l == 1 ? 2 : 1 + l % 2, cnt = static_cast<int32_t>(pts.size());
       ASSERT_TRUE(in.AddLine(pts.data(), &cnt, 1, 0, group, l));
       for (int32_t i = 0; i + 1 < cnt; ++i)
-        if (!Same(pts[size_t(i)], pts[size_t(i) + 1])) segs.push_back(Seg{pts[size_t(i)], pts[size_t(i) + 1], group, l, i + 1});
+        if (!SameMeet(pts[size_t(i)], pts[size_t(i) + 1]))
+          segs.push_back(Seg{pts[size_t(i)], pts[size_t(i) + 1], group, l, i + 1});
     }
-    std::vector<Key> want;
+    std::vector<MeetKey> want;
     int32_t meetPairs = 0;
     for (size_t i = 0; i < segs.size(); ++i)
       for (size_t j = i + 1; j < segs.size(); ++j) {
@@ -104,7 +105,7 @@ TEST(IntersectMeet, EveryPairOnceAsTheRuleSays) {
       }
     std::vector<TEdgeMeet> got;
     ASSERT_EQ(in.MeetEdges(pairs, got), meetPairs) << trial;
-    std::vector<Key> have;
+    std::vector<MeetKey> have;
     for (const TEdgeMeet& m : got) have.emplace_back(m.Group, static_cast<int32_t>(m.LineID), m.Vertex, m.P.X, m.P.Y);
     std::sort(want.begin(), want.end());
     std::sort(have.begin(), have.end());

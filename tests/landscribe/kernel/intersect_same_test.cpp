@@ -60,11 +60,11 @@ void Fill(F& f, const std::vector<Line>& lines) {
     ASSERT_TRUE(f.AddLine(L.pts.data(), L.counts.data(), int32_t(L.counts.size()), 0, L.group, L.id));
 }
 
-bool Same(const TPointDouble& a, const TPointDouble& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SamePoint(const TPointDouble& a, const TPointDouble& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void ExpectSamePts(TDoubleDoubleCont& a, TDoubleDoubleCont& b, const char* what) {
   ASSERT_EQ(a.Count(), b.Count()) << what;
-  for (int i = 1; i <= a.Count(); ++i) ASSERT_TRUE(Same(a.GetVal(i), b.GetVal(i))) << what << " " << i;
+  for (int i = 1; i <= a.Count(); ++i) ASSERT_TRUE(SamePoint(a.GetVal(i), b.GetVal(i))) << what << " " << i;
 }
 
 void ExpectSameInts(TIntCont& a, TIntCont& b, const char* what) {
@@ -127,7 +127,7 @@ TEST(IntersectSameAsBefore, RandomLinesGiveIdenticalResults) {
       ASSERT_EQ(fresh.MeetEdges(pairs, mn), old.MeetEdges(pairs, mo));
       ASSERT_EQ(mn.size(), mo.size());
       for (size_t i = 0; i < mn.size(); ++i) {
-        ASSERT_TRUE(Same(mn[i].P, mo[i].P));
+        ASSERT_TRUE(SamePoint(mn[i].P, mo[i].P));
         ASSERT_EQ(mn[i].Group, mo[i].Group);
         ASSERT_EQ(mn[i].LineID, mo[i].LineID);
         ASSERT_EQ(mn[i].Vertex, mo[i].Vertex);

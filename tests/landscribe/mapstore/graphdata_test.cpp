@@ -45,7 +45,7 @@ void Defaults(const TStrokeGraph& s) {
   EXPECT_EQ(s.TextGraph.Height, 0);
 }
 
-void Line(const TStrokeGraph& s, uint32_t color, int style, int width, int border) {
+void ExpectLine(const TStrokeGraph& s, uint32_t color, int style, int width, int border) {
   EXPECT_EQ(s.Loc, 2);
   EXPECT_EQ(s.LineGraph.Key, 2);
   EXPECT_EQ(s.LineGraph.Color, color);
@@ -67,14 +67,14 @@ TEST(GraphData, StyleTexts) {
       {"x 1.5 2 2 255 Dash 3 0", kRead,
        [](const TStrokeGraph& s) {
          EXPECT_EQ(s.Vid, 1.5);
-         Line(s, 255, 1, 3, 0);
+         ExpectLine(s, 255, 1, 3, 0);
        }},
-      {"x 1.5 2 2 255 Dotted 3 0", kRead, [](const TStrokeGraph& s) { Line(s, 255, 0, 3, 0); }},
-      {"x 1 2 2 255 DashDotDot 2 1", kRead, [](const TStrokeGraph& s) { Line(s, 255, 4, 2, 1); }},
-      {"x 1 2 2 255 InsideFrame 2 1", kRead, [](const TStrokeGraph& s) { Line(s, 255, 6, 2, 1); }},
-      {"x 1 2 2 255 dash 3 0", kRead, [](const TStrokeGraph& s) { Line(s, 255, 0, 3, 0); }},
-      {"x 1 2 2 255  3 0", kRead, [](const TStrokeGraph& s) { Line(s, 255, 0, 3, 0); }},
-      {"x 1 2 2 4294967295 Dot 3 0", kRead, [](const TStrokeGraph& s) { Line(s, 4294967295u, 2, 3, 0); }},
+      {"x 1.5 2 2 255 Dotted 3 0", kRead, [](const TStrokeGraph& s) { ExpectLine(s, 255, 0, 3, 0); }},
+      {"x 1 2 2 255 DashDotDot 2 1", kRead, [](const TStrokeGraph& s) { ExpectLine(s, 255, 4, 2, 1); }},
+      {"x 1 2 2 255 InsideFrame 2 1", kRead, [](const TStrokeGraph& s) { ExpectLine(s, 255, 6, 2, 1); }},
+      {"x 1 2 2 255 dash 3 0", kRead, [](const TStrokeGraph& s) { ExpectLine(s, 255, 0, 3, 0); }},
+      {"x 1 2 2 255  3 0", kRead, [](const TStrokeGraph& s) { ExpectLine(s, 255, 0, 3, 0); }},
+      {"x 1 2 2 4294967295 Dot 3 0", kRead, [](const TStrokeGraph& s) { ExpectLine(s, 4294967295u, 2, 3, 0); }},
       {"x 1 2 1 17", kRead,
        [](const TStrokeGraph& s) {
          EXPECT_EQ(s.LineGraph.Key, 1);
@@ -322,7 +322,7 @@ TEST(GraphData, ChainFollowsChanges) {
   TStrokeGraph s;
   ASSERT_TRUE(g.FindObjectStyle(z, "31110000", 8, s));
   EXPECT_EQ(Str(s.CodeLoc), "LINE_A");
-  Line(s, 255, 1, 3, 0);
+  ExpectLine(s, 255, 1, 3, 0);
   ASSERT_TRUE(g.FindObjectStyle(z, "31110000", 2, s));
   EXPECT_EQ(Str(s.CodeLoc), "LINE_A");
 
@@ -334,7 +334,7 @@ TEST(GraphData, ChainFollowsChanges) {
   SetStdSymbolRT(GetGraphCS(z.Api(), "LINE_B"), "x 1 2 2 7 Solid 9 0");
   ASSERT_TRUE(g.LoadFromClassif(&z));
   ASSERT_TRUE(g.FindObjectStyle(z, "31110000", 2, s));
-  Line(s, 7, 0, 9, 0);
+  ExpectLine(s, 7, 0, 9, 0);
 
   // Erased behind the back before any lookup: no style, no error.
   EXPECT_TRUE(EraseFeatureCS(z.Api(), "125000001"));
@@ -404,7 +404,7 @@ TEST_F(StyleChainTest, ObjectsOfEveryLocalisationFindTheirStyle) {
        }},
       {"12500000", '6', "P_SIGN", [](const TStrokeGraph& s) { EXPECT_EQ(s.DiscrGraph.Numb, 12); }},
       {"12510000", '1', "BROKEN", Defaults},
-      {"31110000", '2', "LINE_PEN", [](const TStrokeGraph& s) { Line(s, 255, 1, 3, 0); }},
+      {"31110000", '2', "LINE_PEN", [](const TStrokeGraph& s) { ExpectLine(s, 255, 1, 3, 0); }},
       {"31110000", '8', "LINE_PEN", [](const TStrokeGraph& s) { EXPECT_EQ(s.Vid, 1.5); }},
       {"31120000", '2', "LINE_LIB",
        [](const TStrokeGraph& s) {

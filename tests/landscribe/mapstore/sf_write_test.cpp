@@ -83,7 +83,7 @@ BaseSFType RawHeader(const std::string& sf) {
   return h;
 }
 
-std::string Bytes(const std::string& f) {
+std::string WholeFileBytes(const std::string& f) {
   std::string all;
   EXPECT_TRUE(sys::ReadWholeFile(f, all));
   return all;
@@ -227,7 +227,7 @@ TEST_F(MapWriteTest, BulkRecordLayouts) {
   EXPECT_EQ(+r1.OffsetM, 0u);
   EXPECT_EQ(std::string(r2.Ko, 8), "       0");
   EXPECT_EQ(r2.Loc, '1');  // only 2, 3 and 4 have forms of several parts
-  std::string mf = Bytes(Path("b.mf"));
+  std::string mf = WholeFileBytes(Path("b.mf"));
   int32_t cnt, sizes[2];
   std::memcpy(&cnt, mf.data() + 10 + 16 * 9, 4);
   std::memcpy(sizes, mf.data() + 14 + 16 * 9, 8);
@@ -381,7 +381,8 @@ TEST_F(MapWriteTest, LineKeptWholeWritesTheBytesOfFieldByFieldWrites) {
     FreeSFFile(plain);
     for (const char* ext : {".sf", ".mf", ".hf"}) {
       SCOPED_TRACE(ext);
-      const std::string a = Bytes(Path(std::string("a") + ext)), b = Bytes(Path(std::string("b") + ext));
+      const std::string a = WholeFileBytes(Path(std::string("a") + ext)),
+                        b = WholeFileBytes(Path(std::string("b") + ext));
       EXPECT_GT(a.size(), 0u);
       EXPECT_TRUE(a == b);
     }
@@ -449,7 +450,7 @@ TEST_F(MapWriteTest, RecordFieldsAndNewObjects) {
 // never into the header.
 TEST_F(MapWriteTest, NoWriteWithoutACurrentRecord) {
   MakeLines("c.sf", 2);
-  const std::string before = Bytes(Path("c.sf"));
+  const std::string before = WholeFileBytes(Path("c.sf"));
   ASSERT_TRUE(OpenMap("c.sf"));
   std::vector<TPointDouble> p = Pts(3);
   int32_t parts[1] = {3};
@@ -468,7 +469,7 @@ TEST_F(MapWriteTest, NoWriteWithoutACurrentRecord) {
   }
   EXPECT_FALSE(sf_->GetChanged());
   sf_->Close();
-  EXPECT_EQ(Bytes(Path("c.sf")), before);
+  EXPECT_EQ(WholeFileBytes(Path("c.sf")), before);
 }
 
 // Deletion marks the record and keeps its number for restoring; a second
@@ -761,7 +762,8 @@ TEST_F(MapWriteTest, ReadsAfterWritesSeeTheNewBytes) {
 
 TEST_F(MapWriteTest, WorkCopiesLeaveTheMapUntilSaved) {
   MakeLines("w.sf", 4);
-  const std::string sf0 = Bytes(Path("w.sf")), mf0 = Bytes(Path("w.mf")), hf0 = Bytes(Path("w.hf"));
+  const std::string sf0 = WholeFileBytes(Path("w.sf")), mf0 = WholeFileBytes(Path("w.mf")),
+                    hf0 = WholeFileBytes(Path("w.hf"));
   auto edit = [&] {
     ASSERT_TRUE(sf_->GetNumbObject(2));
     std::vector<TPointDouble> p = Pts(12, 300);
@@ -773,13 +775,13 @@ TEST_F(MapWriteTest, WorkCopiesLeaveTheMapUntilSaved) {
   ASSERT_TRUE(OpenMap("w.sf", true));
   edit();
   EXPECT_TRUE(sf_->GetChanged());
-  EXPECT_EQ(Bytes(Path("w.sf")), sf0);
-  EXPECT_EQ(Bytes(Path("w.mf")), mf0);
-  EXPECT_EQ(Bytes(Path("w.hf")), hf0);
+  EXPECT_EQ(WholeFileBytes(Path("w.sf")), sf0);
+  EXPECT_EQ(WholeFileBytes(Path("w.mf")), mf0);
+  EXPECT_EQ(WholeFileBytes(Path("w.hf")), hf0);
   sf_->Close();  // not saved
-  EXPECT_EQ(Bytes(Path("w.sf")), sf0);
-  EXPECT_EQ(Bytes(Path("w.mf")), mf0);
-  EXPECT_EQ(Bytes(Path("w.hf")), hf0);
+  EXPECT_EQ(WholeFileBytes(Path("w.sf")), sf0);
+  EXPECT_EQ(WholeFileBytes(Path("w.mf")), mf0);
+  EXPECT_EQ(WholeFileBytes(Path("w.hf")), hf0);
   EXPECT_FALSE(sys::FileExists(Path("w$$$.sf")));
 
   ASSERT_TRUE(OpenMap("w.sf", true));
@@ -788,13 +790,13 @@ TEST_F(MapWriteTest, WorkCopiesLeaveTheMapUntilSaved) {
   // stays changed (so that closing it still asks), and they stay as they were.
   ASSERT_TRUE(sf_->SaveToFile(Path("w_copy.sf").c_str()));
   EXPECT_TRUE(sf_->GetChanged());
-  EXPECT_EQ(Bytes(Path("w_copy.mf")), Bytes(Path("w$$$.mf")));
-  EXPECT_EQ(Bytes(Path("w.sf")), sf0);
-  EXPECT_EQ(Bytes(Path("w.mf")), mf0);
+  EXPECT_EQ(WholeFileBytes(Path("w_copy.mf")), WholeFileBytes(Path("w$$$.mf")));
+  EXPECT_EQ(WholeFileBytes(Path("w.sf")), sf0);
+  EXPECT_EQ(WholeFileBytes(Path("w.mf")), mf0);
   // Its own name, in any spelling, saves it.
   ASSERT_TRUE(sf_->SaveToFile(Path("./w.sf").c_str()));
   EXPECT_FALSE(sf_->GetChanged());
-  EXPECT_EQ(Bytes(Path("w.mf")), Bytes(Path("w$$$.mf")));
+  EXPECT_EQ(WholeFileBytes(Path("w.mf")), WholeFileBytes(Path("w$$$.mf")));
   sf_->Close();
   EXPECT_FALSE(sys::FileExists(Path("w$$$.mf")));
   EXPECT_FALSE(sys::FileExists(Path("w.sf.sav~")));
@@ -828,7 +830,7 @@ TEST_F(MapWriteTest, AMapWithoutWorkCopiesSavesUnderAnotherName) {
   ASSERT_TRUE(sf_->SaveToFile(Path("copy.sf").c_str()));
   EXPECT_FALSE(sf_->GetChanged());
   for (const char* ext : {".sf", ".mf", ".hf"})
-    EXPECT_EQ(Bytes(Path(std::string("copy") + ext)), Bytes(Path(std::string("own") + ext))) << ext;
+    EXPECT_EQ(WholeFileBytes(Path(std::string("copy") + ext)), WholeFileBytes(Path(std::string("own") + ext))) << ext;
   // Later edits go to the map's own files only.
   ASSERT_TRUE(sf_->GetNumbObject(1));
   ASSERT_TRUE(sf_->SetHaracter("3", 141));
@@ -959,13 +961,13 @@ TEST_F(MapWriteTest, CreateHeightPointsMapAndFileSets) {
   // copies nothing.
   MakeLines("dst.sf", 1);
   ASSERT_TRUE(CopyMapFiles(Path("hp.sf"), Path("dst.sf")));
-  EXPECT_EQ(Bytes(Path("dst.hf")), Bytes(Path("hp.hf")));
+  EXPECT_EQ(WholeFileBytes(Path("dst.hf")), WholeFileBytes(Path("hp.hf")));
   ASSERT_TRUE(sys::DeleteFile(Path("hp.mf")));
-  const std::string dsf = Bytes(Path("dst.sf"));
+  const std::string dsf = WholeFileBytes(Path("dst.sf"));
   EXPECT_TRUE(CopyMapFiles(Path("hp.sf"), Path("new.sf")));
   EXPECT_FALSE(sys::FileExists(Path("new.sf")));
   EXPECT_TRUE(CopyMapFiles(Path("dst.sf"), Path("dst.sf")));
-  EXPECT_EQ(Bytes(Path("dst.sf")), dsf);
+  EXPECT_EQ(WholeFileBytes(Path("dst.sf")), dsf);
   EXPECT_TRUE(DeleteMapFiles(Path("hp.sf")));
   EXPECT_FALSE(sys::FileExists(Path("hp.sf")));
   EXPECT_FALSE(sys::FileExists(Path("hp.hf")));

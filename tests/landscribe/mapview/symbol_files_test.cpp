@@ -21,10 +21,10 @@ using symtest::RasterStream;
 using symtest::SignBitmap;
 using symtest::VectorStream;
 
-std::string Magic() { return std::string(reinterpret_cast<const char*>(TStreams::kMagic), 16); }
-std::string I32(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
-std::string Rec(const std::string& name, const std::string& data) {
-  return I32(int32_t(name.size() + 1)) + name + std::string(1, '\0') + I32(int32_t(data.size())) + data;
+std::string SymbolMagic() { return std::string(reinterpret_cast<const char*>(TStreams::kMagic), 16); }
+std::string SymbolI32(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+std::string SymbolRec(const std::string& name, const std::string& data) {
+  return SymbolI32(int32_t(name.size() + 1)) + name + std::string(1, '\0') + SymbolI32(int32_t(data.size())) + data;
 }
 void Put(std::string& s, size_t at, int32_t v) { std::memcpy(&s[at], &v, 4); }
 
@@ -92,8 +92,8 @@ const Lib& LibraryOf(const std::string& ext) {
 TEST(SymbolFiles, ValidLibrariesOpenAndDraw) {
   for (const Lib& l : Libraries()) {
     SCOPED_TRACE(l.ext);
-    const Outcome o = OpenAndDraw(l.ext, Magic() + Rec(std::string(1, l.letter) + "1", l.stream) +
-                                             Rec(std::string(1, l.letter) + "2", l.stream));
+    const Outcome o = OpenAndDraw(l.ext, SymbolMagic() + SymbolRec(std::string(1, l.letter) + "1", l.stream) +
+                                             SymbolRec(std::string(1, l.letter) + "2", l.stream));
     EXPECT_TRUE(o.opened);
     EXPECT_TRUE(o.drew);
     EXPECT_EQ(2, o.count);
@@ -103,7 +103,7 @@ TEST(SymbolFiles, ValidLibrariesOpenAndDraw) {
 TEST(SymbolFiles, ContainerDamageFailsTheOpenOfEveryLibrary) {
   for (const Lib& l : Libraries()) {
     const std::string name(1, l.letter);
-    const std::string good = Magic() + Rec(name + "1", l.stream);
+    const std::string good = SymbolMagic() + SymbolRec(name + "1", l.stream);
     std::string cut = good;
     cut.resize(cut.size() - 3);
     std::string negName = good, hugeName = good, negSize = good, hugeSize = good;
@@ -112,17 +112,18 @@ TEST(SymbolFiles, ContainerDamageFailsTheOpenOfEveryLibrary) {
     Put(negSize, 16 + 4 + 3, -1);
     Put(hugeSize, 16 + 4 + 3, INT32_MAX);
     const std::vector<std::pair<const char*, std::string>> rows = {
-        {"missing magic", std::string(16, '\0') + Rec(name + "1", l.stream)},
-        {"only the magic", Magic()},
-        {"empty first name", Magic() + I32(1) + std::string(1, '\0') + I32(int32_t(l.stream.size())) + l.stream},
+        {"missing magic", std::string(16, '\0') + SymbolRec(name + "1", l.stream)},
+        {"only the magic", SymbolMagic()},
+        {"empty first name",
+         SymbolMagic() + SymbolI32(1) + std::string(1, '\0') + SymbolI32(int32_t(l.stream.size())) + l.stream},
         {"negative name length", negName},
         {"huge name length", hugeName},
         {"negative size", negSize},
         {"huge size", hugeSize},
         {"data block cut short", cut},
-        {"wrong first letter", Magic() + Rec("X1", l.stream)},
-        {"lower-case letter", Magic() + Rec(std::string(1, char(l.letter + 32)) + "1", l.stream)},
-        {"stream holding nothing", Magic() + Rec(name + "1", "")},
+        {"wrong first letter", SymbolMagic() + SymbolRec("X1", l.stream)},
+        {"lower-case letter", SymbolMagic() + SymbolRec(std::string(1, char(l.letter + 32)) + "1", l.stream)},
+        {"stream holding nothing", SymbolMagic() + SymbolRec(name + "1", "")},
     };
     for (const auto& [what, bytes] : rows) {
       SCOPED_TRACE(std::string(l.ext) + ": " + what);
@@ -131,7 +132,7 @@ TEST(SymbolFiles, ContainerDamageFailsTheOpenOfEveryLibrary) {
       EXPECT_FALSE(o.drew);
     }
     // A wrong letter leaves the streams counted; other damage leaves none.
-    EXPECT_EQ(1, OpenAndDraw(l.ext, Magic() + Rec("X1", l.stream)).count);
+    EXPECT_EQ(1, OpenAndDraw(l.ext, SymbolMagic() + SymbolRec("X1", l.stream)).count);
     EXPECT_EQ(0, OpenAndDraw(l.ext, cut).count);
   }
   EXPECT_FALSE(OpenAndDraw(".lin", "").opened);
@@ -206,8 +207,8 @@ TEST(SymbolFiles, DamagedEntriesFailTheOpen) {
     SCOPED_TRACE(ext + " stream of " + std::to_string(stream.size()) + " bytes");
     const Lib& lib = LibraryOf(ext);
     // The damaged entry is the second: the good first one must not survive.
-    const std::string bytes = Magic() + Rec(std::string(1, lib.letter) + "1", lib.stream) +
-                              Rec(std::string(1, lib.letter) + "2", stream);
+    const std::string bytes = SymbolMagic() + SymbolRec(std::string(1, lib.letter) + "1", lib.stream) +
+                              SymbolRec(std::string(1, lib.letter) + "2", stream);
     const Outcome o = OpenAndDraw(ext, bytes);
     EXPECT_FALSE(o.opened);
     EXPECT_FALSE(o.drew);
@@ -217,7 +218,7 @@ TEST(SymbolFiles, DamagedEntriesFailTheOpen) {
 
 TEST(SymbolFiles, SeededDamageNeverCrashesOrHangs) {
   for (const Lib& l : Libraries()) {
-    const std::string valid = Magic() + Rec(std::string(1, l.letter) + "1", l.stream);
+    const std::string valid = SymbolMagic() + SymbolRec(std::string(1, l.letter) + "1", l.stream);
     const std::vector<size_t> fields = {16, 16 + 4 + 3, 16 + 4 + 3 + 4, 16 + 4 + 3 + 4 + 16, 16 + 4 + 3 + 4 + 20};
     const auto cases = robust::Mutations(valid, 0x5197 + uint64_t(l.letter), 150, fields, 120);
     robust::RunAll(cases, [&](const robust::Case& c) { (void)OpenAndDraw(l.ext, c.bytes); });

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t Rgb(int r, int g, int b) { return r | g << 8 | b << 16; }
+constexpr int32_t CdivRgb(int r, int g, int b) { return r | g << 8 | b << 16; }
 
 // A 256-entry palette: entry i is (i, 255 - i, i / 2), entry 200 repeats
 // entry 10's colour.
@@ -33,7 +33,7 @@ TEST(CDiv, FreshObjectAcceptsNothing) {
   EXPECT_EQ(d.SizeExp(), 10);
   EXPECT_EQ(d.SizeEros(), 5);
   EXPECT_EQ(d.MainMin().R, -1);
-  for (int32_t c : {0, Rgb(255, 255, 255), Rgb(10, 20, 30)}) EXPECT_FALSE(d.IsColorIn(c));
+  for (int32_t c : {0, CdivRgb(255, 255, 255), CdivRgb(10, 20, 30)}) EXPECT_FALSE(d.IsColorIn(c));
 }
 
 TEST(CDiv, MembershipTable) {
@@ -45,25 +45,25 @@ TEST(CDiv, MembershipTable) {
     bool in;
   } cases[] = {
       // The main box wins over everything else.
-      {"main box inside", {Rgb(10, 10, 10), Rgb(20, 30, 40)}, {}, {}, {}, Rgb(15, 30, 10), true},
-      {"main box bounds", {Rgb(10, 10, 10), Rgb(20, 30, 40)}, {}, {}, {}, Rgb(20, 10, 40), true},
-      {"main box outside", {Rgb(10, 10, 10), Rgb(20, 30, 40)}, {}, {}, {}, Rgb(21, 10, 10), false},
-      {"main ignores cubes", {Rgb(10, 10, 10)}, {Rgb(100, 100, 100)}, {}, {}, Rgb(100, 100, 100), false},
-      {"main ignores marks", {Rgb(10, 10, 10)}, {}, {}, {5}, Rgb(5, 250, 2), false},
+      {"main box inside", {CdivRgb(10, 10, 10), CdivRgb(20, 30, 40)}, {}, {}, {}, CdivRgb(15, 30, 10), true},
+      {"main box bounds", {CdivRgb(10, 10, 10), CdivRgb(20, 30, 40)}, {}, {}, {}, CdivRgb(20, 10, 40), true},
+      {"main box outside", {CdivRgb(10, 10, 10), CdivRgb(20, 30, 40)}, {}, {}, {}, CdivRgb(21, 10, 10), false},
+      {"main ignores cubes", {CdivRgb(10, 10, 10)}, {CdivRgb(100, 100, 100)}, {}, {}, CdivRgb(100, 100, 100), false},
+      {"main ignores marks", {CdivRgb(10, 10, 10)}, {}, {}, {5}, CdivRgb(5, 250, 2), false},
       // Expansion cubes minus erosion cubes.
-      {"cube edge", {}, {Rgb(100, 100, 100)}, {}, {}, Rgb(110, 90, 100), true},
-      {"cube outside", {}, {Rgb(100, 100, 100)}, {}, {}, Rgb(111, 100, 100), false},
-      {"second cube", {}, {Rgb(0, 0, 0), Rgb(200, 0, 0)}, {}, {}, Rgb(195, 5, 0), true},
-      {"eroded", {}, {Rgb(100, 100, 100)}, {Rgb(104, 104, 104)}, {}, Rgb(108, 100, 100), false},
-      {"beside erosion", {}, {Rgb(100, 100, 100)}, {Rgb(104, 104, 104)}, {}, Rgb(110, 100, 100), true},
-      {"cube ignores marks", {}, {Rgb(100, 100, 100)}, {}, {5}, Rgb(5, 250, 2), false},
+      {"cube edge", {}, {CdivRgb(100, 100, 100)}, {}, {}, CdivRgb(110, 90, 100), true},
+      {"cube outside", {}, {CdivRgb(100, 100, 100)}, {}, {}, CdivRgb(111, 100, 100), false},
+      {"second cube", {}, {CdivRgb(0, 0, 0), CdivRgb(200, 0, 0)}, {}, {}, CdivRgb(195, 5, 0), true},
+      {"eroded", {}, {CdivRgb(100, 100, 100)}, {CdivRgb(104, 104, 104)}, {}, CdivRgb(108, 100, 100), false},
+      {"beside erosion", {}, {CdivRgb(100, 100, 100)}, {CdivRgb(104, 104, 104)}, {}, CdivRgb(110, 100, 100), true},
+      {"cube ignores marks", {}, {CdivRgb(100, 100, 100)}, {}, {5}, CdivRgb(5, 250, 2), false},
       // Palette marks.
-      {"marked", {}, {}, {}, {5}, Rgb(5, 250, 2), true},
-      {"not marked", {}, {}, {}, {5}, Rgb(6, 249, 3), false},
-      {"not in palette", {}, {}, {}, {5}, Rgb(1, 1, 1), false},
-      {"duplicate colour takes lowest", {}, {}, {}, {200}, Rgb(10, 245, 5), false},
-      {"duplicate colour lowest marked", {}, {}, {}, {10}, Rgb(10, 245, 5), true},
-      {"high byte ignored", {}, {}, {}, {5}, int32_t(0x7F000000 | Rgb(5, 250, 2)), true},
+      {"marked", {}, {}, {}, {5}, CdivRgb(5, 250, 2), true},
+      {"not marked", {}, {}, {}, {5}, CdivRgb(6, 249, 3), false},
+      {"not in palette", {}, {}, {}, {5}, CdivRgb(1, 1, 1), false},
+      {"duplicate colour takes lowest", {}, {}, {}, {200}, CdivRgb(10, 245, 5), false},
+      {"duplicate colour lowest marked", {}, {}, {}, {10}, CdivRgb(10, 245, 5), true},
+      {"high byte ignored", {}, {}, {}, {5}, int32_t(0x7F000000 | CdivRgb(5, 250, 2)), true},
   };
   for (const Case& c : cases) {
     TCDiv d;
@@ -79,12 +79,12 @@ TEST(CDiv, MembershipTable) {
 
 TEST(CDiv, MainBoxFollowsTheList) {
   TCDiv d;
-  d.AddMainColor(Rgb(10, 50, 90));
-  d.AddMainColor(Rgb(20, 40, 95));
+  d.AddMainColor(CdivRgb(10, 50, 90));
+  d.AddMainColor(CdivRgb(20, 40, 95));
   EXPECT_EQ(d.MainColorsCount(), 2);
-  d.AddMainColor(Rgb(15, 45, 92));  // inside the box: not added
+  d.AddMainColor(CdivRgb(15, 45, 92));  // inside the box: not added
   EXPECT_EQ(d.MainColorsCount(), 2);
-  d.AddMainColor(Rgb(5, 45, 92));
+  d.AddMainColor(CdivRgb(5, 45, 92));
   EXPECT_EQ(d.MainMin().R, 5);
   d.MinusMainColor();
   EXPECT_EQ(d.MainMin().R, 10);
@@ -129,9 +129,9 @@ TEST(CDiv, PaletteMarksAndCounters) {
 TEST(CDiv, PruningWrapsRoundTheByte) {
   TCDiv d;
   d.SetSizeExp(2);
-  d.AddExpColor(Rgb(100, 100, 100));
-  d.AddExpColor(Rgb(101, 100, 100));  // its cube pokes out of the first by one
-  d.AddExpColor(Rgb(100, 100, 100));  // the same as the first: redundant
+  d.AddExpColor(CdivRgb(100, 100, 100));
+  d.AddExpColor(CdivRgb(101, 100, 100));  // its cube pokes out of the first by one
+  d.AddExpColor(CdivRgb(100, 100, 100));  // the same as the first: redundant
   EXPECT_FALSE(d.IsExpColorRedundant(2));
   EXPECT_TRUE(d.IsExpColorRedundant(1));
   EXPECT_FALSE(d.IsExpColorRedundant(0));
@@ -144,11 +144,11 @@ TEST(CDiv, PruningWrapsRoundTheByte) {
   auto corners = [](bool withWrappedCorner) {
     TCDiv w;
     w.SetSizeExp(1);
-    w.AddExpColor(Rgb(255, 0, 0));
+    w.AddExpColor(CdivRgb(255, 0, 0));
     for (int r : {254, 1})
       for (int g : {254, 1})
         for (int b : {254, 1})
-          if (withWrappedCorner || !(r == 1 && g == 254 && b == 254)) w.AddExpColor(Rgb(r, g, b));
+          if (withWrappedCorner || !(r == 1 && g == 254 && b == 254)) w.AddExpColor(CdivRgb(r, g, b));
     return w.IsExpColorRedundant(1);
   };
   EXPECT_TRUE(corners(true));
@@ -159,13 +159,13 @@ class CDivFileTest : public rtest::TempDirTest {};
 
 TEST_F(CDivFileTest, SavedLoadedAndSavedAgainIsByteIdentical) {
   TCDiv d;
-  d.AddMainColor(Rgb(1, 2, 3));
-  d.AddMainColor(Rgb(30, 20, 10));
+  d.AddMainColor(CdivRgb(1, 2, 3));
+  d.AddMainColor(CdivRgb(30, 20, 10));
   d.SetSizeExp(7);
   d.SetSizeEros(3);
-  d.AddExpColor(Rgb(100, 110, 120));
-  d.AddErosColor(Rgb(101, 111, 121));
-  d.AddErosColor(Rgb(90, 90, 90));
+  d.AddExpColor(CdivRgb(100, 110, 120));
+  d.AddErosColor(CdivRgb(101, 111, 121));
+  d.AddErosColor(CdivRgb(90, 90, 90));
   d.AddPalColor(255);
   d.AddPalColor(0);
   TIntCont adaptive;
@@ -194,8 +194,8 @@ TEST_F(CDivFileTest, SavedLoadedAndSavedAgainIsByteIdentical) {
 
 TEST_F(CDivFileTest, BadTablesLeaveEverythingEmpty) {
   TCDiv d;
-  d.AddMainColor(Rgb(1, 2, 3));
-  d.AddExpColor(Rgb(4, 5, 6));
+  d.AddMainColor(CdivRgb(1, 2, 3));
+  d.AddExpColor(CdivRgb(4, 5, 6));
   d.AddPalColor(3);
   TIntCont adaptive;
   adaptive.AddVal(1);
@@ -222,8 +222,8 @@ TEST_F(CDivFileTest, BadTablesLeaveEverythingEmpty) {
   for (const Case& c : cases) {
     ASSERT_TRUE(sys::WriteWholeFile(Path(c.name), c.content));
     TCDiv e;
-    e.AddMainColor(Rgb(9, 9, 9));
-    e.AddErosColor(Rgb(9, 9, 9));
+    e.AddMainColor(CdivRgb(9, 9, 9));
+    e.AddErosColor(CdivRgb(9, 9, 9));
     e.AddPalColor(4);
     TIntCont codes;
     codes.AddVal(5);

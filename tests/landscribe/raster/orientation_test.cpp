@@ -16,7 +16,7 @@ struct Truth {
 };
 
 // Ground to photo through the rotation matrix built here from the angles.
-void Project(const Truth& t, double X, double Y, double Z, double& x, double& y) {
+void ProjectPoint(const Truth& t, double X, double Y, double Z, double& x, double& y) {
   const double sa = std::sin(t.alfa), ca = std::cos(t.alfa), so = std::sin(t.omega), co = std::cos(t.omega),
                sk = std::sin(t.kappa), ck = std::cos(t.kappa);
   const double a1 = ca * ck - sa * so * sk, a2 = -ca * sk - sa * so * ck, a3 = -sa * co;
@@ -34,7 +34,7 @@ void AddPoints(TPriv& p, const Truth& t, bool level) {
     for (double gy : {-500.0, 50.0, 550.0}) {
       const double X = t.Xc + gx, Y = t.Yc + gy, Z = level ? 120.0 : 100.0 + 0.05 * gx - 0.08 * gy;
       double x, y;
-      Project(t, X, Y, Z, x, y);
+      ProjectPoint(t, X, Y, Z, x, y);
       ASSERT_TRUE(p.AddOpozn(OpoznRec{++id, x, y, X, Y, Z, 1.0}));
     }
 }
@@ -105,7 +105,7 @@ TEST(Orientation, DegenerateInputFailsAndLeavesTheSolution) {
     TPriv p;
     p.SetFoc(100);
     double x, y;
-    Project(t, 1100, 1000, 0, x, y);
+    ProjectPoint(t, 1100, 1000, 0, x, y);
     ASSERT_TRUE(p.AddOpozn({1, x, y, 1100, 1000, 0, 1}));
     ASSERT_TRUE(p.AddOpozn({2, x + 1, y, 1110, 1000, 0, 1}));
     VneshParArr par{};

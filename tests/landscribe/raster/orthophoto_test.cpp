@@ -15,14 +15,15 @@ namespace {
 
 using rtest::ReprojectTest;
 
-constexpr double kX0 = 400000, kY0 = 6000000;  // easting, northing of the scene's corner
-constexpr double kFoc = 150;                     // mm
-constexpr double kDpi = 300;
+constexpr double kOrthoX0 = 400000, kOrthoY0 = 6000000;  // easting, northing of the scene's corner
+constexpr double kOrthoFoc = 150;                        // mm
+constexpr double kOrthoDpi = 300;
 constexpr int32_t kW = 600, kH = 600;
 constexpr int32_t kXc = 300, kYc = 300;  // principal point
 
 double Texture(double X, double Y) {
-  return 128 + 60 * std::sin((X - kX0) / 40) * std::cos((Y - kY0) / 55) + 30 * std::sin((X - kX0 + Y - kY0) / 90);
+  return 128 + 60 * std::sin((X - kOrthoX0) / 40) * std::cos((Y - kOrthoY0) / 55) +
+         30 * std::sin((X - kOrthoX0 + Y - kOrthoY0) / 90);
 }
 // A plain at 100 m with four hills between the control points (the
 // orientation is solved as for control points on one level).
@@ -30,7 +31,7 @@ double Relief(double X, double Y) {
   double z = 100;
   for (const double cx : {415.0, 585.0})
     for (const double cy : {415.0, 585.0}) {
-      const double u2 = (std::pow(X - kX0 - cx, 2) + std::pow(Y - kY0 - cy, 2)) / (80.0 * 80.0);
+      const double u2 = (std::pow(X - kOrthoX0 - cx, 2) + std::pow(Y - kOrthoY0 - cy, 2)) / (80.0 * 80.0);
       if (u2 < 1) z += 50 * (1 - u2) * (1 - u2);
     }
   return z;
@@ -38,7 +39,7 @@ double Relief(double X, double Y) {
 
 // The camera: centre above the scene, turned a little about each axis.
 struct Camera {
-  double S[3] = {kX0 + 500, kY0 + 500, 1600};
+  double S[3] = {kOrthoX0 + 500, kOrthoY0 + 500, 1600};
   double R[3][3];
   Camera() {
     const double om = 0.035, ph = -0.026, ka = 0.14;
@@ -62,13 +63,13 @@ struct Camera {
     const double g[3] = {X - S[0], Y - S[1], Z - S[2]};
     double d[3];
     for (int i = 0; i < 3; ++i) d[i] = R[0][i] * g[0] + R[1][i] * g[1] + R[2][i] * g[2];
-    const double x = -kFoc * d[0] / d[2], y = -kFoc * d[1] / d[2];
-    c = x * kDpi / 25.4 + kXc;
-    r = -y * kDpi / 25.4 + kYc;
+    const double x = -kOrthoFoc * d[0] / d[2], y = -kOrthoFoc * d[1] / d[2];
+    c = x * kOrthoDpi / 25.4 + kXc;
+    r = -y * kOrthoDpi / 25.4 + kYc;
   }
   // Photo pixel to the ground of a surface, by iterating the height.
   void ToGround(double c, double r, const std::function<double(double, double)>& Z, double& X, double& Y) const {
-    const double v[3] = {(c - kXc) * 25.4 / kDpi, -(r - kYc) * 25.4 / kDpi, -kFoc};
+    const double v[3] = {(c - kXc) * 25.4 / kOrthoDpi, -(r - kYc) * 25.4 / kOrthoDpi, -kOrthoFoc};
     double w[3];
     for (int i = 0; i < 3; ++i) w[i] = R[i][0] * v[0] + R[i][1] * v[1] + R[i][2] * v[2];
     double z = Z(S[0], S[1]);
@@ -98,7 +99,9 @@ class OrthophotoTest : public ReprojectTest {
   // The DEM ".rlf": 5 m cells over the scene with 200 m of margin, northing
   // first in its ".corners".
   std::string MakeRelief(const std::string& Name) {
-    auto place = [](double c, double r, double& n, double& e) { n = kY0 + 1200 - 5 * r, e = kX0 - 200 + 5 * c; };
+    auto place = [](double c, double r, double& n, double& e) {
+      n = kOrthoY0 + 1200 - 5 * r, e = kOrthoX0 - 200 + 5 * c;
+    };
     const std::string p = Make(Name, 2, 281, 281, [&](uint32_t c, uint32_t r, uint8_t* v) {
       double n = 0, e = 0;
       place(c, r, n, e);
@@ -122,13 +125,13 @@ class OrthophotoTest : public ReprojectTest {
     std::string text;
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) {
-        const double X = kX0 + 330 + 170 * i, Y = kY0 + 330 + 170 * j;
+        const double X = kOrthoX0 + 330 + 170 * i, Y = kOrthoY0 + 330 + 170 * j;
         double c = 0, r = 0;
         cam.ToPixel(X, Y, Height(X, Y), c, r);
         text += sys::FormatC("%.6f %.6f %.6f %.6f\n", frame ? Y : X, frame ? X : Y, c, r);
       }
     EXPECT_TRUE(sys::WriteWholeFile(ChangeFileExt(p, ".corners"), text));
-    SetPhotoHead(p, kXc, kYc, kDpi, 2);
+    SetPhotoHead(p, kXc, kYc, kOrthoDpi, 2);
     return p;
   }
   static void SetPhotoHead(const std::string& P, int64_t Xc, int64_t Yc, double Dpi, int64_t Unit) {
@@ -198,8 +201,8 @@ class OrthophotoTest : public ReprojectTest {
 TEST_F(OrthophotoTest, APhotoOverReliefRectifiesBackToItsTexture) {
   // The ground heights of the control points as the DEM's nearest cell has them.
   auto demCell = [](double X, double Y) {
-    const double c = std::nearbyint((X - (kX0 - 200)) / 5), r = std::nearbyint((kY0 + 1200 - Y) / 5);
-    return double(std::lround(Relief(kX0 - 200 + 5 * c, kY0 + 1200 - 5 * r)));
+    const double c = std::nearbyint((X - (kOrthoX0 - 200)) / 5), r = std::nearbyint((kOrthoY0 + 1200 - Y) / 5);
+    return double(std::lround(Relief(kOrthoX0 - 200 + 5 * c, kOrthoY0 + 1200 - 5 * r)));
   };
   // Both families of photo and of relief: ".frm" and ".rlf" keep their
   // northing first, ".raster" its easting.
@@ -277,9 +280,9 @@ TEST_F(OrthophotoTest, RefusalsComeInOrderAndMakeNothing) {
     int Bpp;
     const char* Text;
   } cases[] = {
-      {"a.frm", false, 0, 0, 0, 2, kOrthoNoGeoRef},      {"b.frm", true, 0, 0, 0, 2, kOrthoNoCenter},
-      {"c.frm", true, kXc, 0, 0, 2, kOrthoNoResolution}, {"d.frm", true, kXc, kDpi, 0, 2, kOrthoNoUnits},
-      {"e.frm", true, kXc, kDpi, 2, 2, kOrthoBadCell},
+      {"a.frm", false, 0, 0, 0, 2, kOrthoNoGeoRef},         {"b.frm", true, 0, 0, 0, 2, kOrthoNoCenter},
+      {"c.frm", true, kXc, 0, 0, 2, kOrthoNoResolution},    {"d.frm", true, kXc, kOrthoDpi, 0, 2, kOrthoNoUnits},
+      {"e.frm", true, kXc, kOrthoDpi, 2, 2, kOrthoBadCell},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

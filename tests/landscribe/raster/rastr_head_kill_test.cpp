@@ -42,7 +42,7 @@ int UserPartOf(const THeadRastr& got) {
   return -1;
 }
 
-THeadRastr ReadHead(const std::string& path) {
+THeadRastr ReadRastrHead(const std::string& path) {
   THeadRastr h{};
   std::ifstream f(path, std::ios::binary);
   f.read(reinterpret_cast<char*>(&h), sizeof(h));
@@ -64,7 +64,7 @@ TEST_F(RastrHeadKillTest, HeadRewritesKilledAtRandomTimesLeaveOneWholeHeadThatOp
     ASSERT_TRUE(f.WriteRastrHdr());
     ASSERT_TRUE(f.Close());
   }
-  const THeadRastr first = ReadHead(p);
+  const THeadRastr first = ReadRastrHead(p);
   ASSERT_EQ(UserPartOf(first), 0);
   std::mt19937 rng(66);
   int seen[2] = {0, 0};
@@ -87,7 +87,7 @@ TEST_F(RastrHeadKillTest, HeadRewritesKilledAtRandomTimesLeaveOneWholeHeadThatOp
     });
     ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << "round " << round << ": the child stopped by itself, " << status;
     ASSERT_TRUE(killed) << "round " << round << ": the child was not killed among its saves, " << status;
-    const THeadRastr got = ReadHead(p);
+    const THeadRastr got = ReadRastrHead(p);
     const int k = UserPartOf(got);
     ASSERT_NE(k, -1) << "round " << round << ": a mixed head";
     ++seen[k];
@@ -102,7 +102,7 @@ TEST_F(RastrHeadKillTest, HeadRewritesKilledAtRandomTimesLeaveOneWholeHeadThatOp
     ASSERT_TRUE(f.GetPixel(40, 30, px));
     EXPECT_EQ(*px, 77);
     ASSERT_TRUE(f.Close());
-    ASSERT_EQ(UserPartOf(ReadHead(p)), k);  // closing wrote the same head back
+    ASSERT_EQ(UserPartOf(ReadRastrHead(p)), k);  // closing wrote the same head back
     IRaster* r = OpenRaster(p.c_str(), 0, 1);
     ASSERT_NE(r, nullptr) << round;
     r->AddRef();

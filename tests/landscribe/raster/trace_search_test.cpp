@@ -16,10 +16,10 @@
 namespace {
 
 // A Width x Height raster of background with line pixels (1-based).
-struct Img {
+struct SearchImg {
   int32_t W, H;
   std::vector<uint8_t> px;
-  Img(int32_t w, int32_t h) : W(w), H(h), px(size_t(w) * size_t(h), 255) {}
+  SearchImg(int32_t w, int32_t h) : W(w), H(h), px(size_t(w) * size_t(h), 255) {}
   void Set(int32_t x, int32_t y) { px[size_t(y - 1) * size_t(W) + size_t(x - 1)] = 0; }
   void HLine(int32_t x1, int32_t x2, int32_t y) {
     for (int32_t x = x1; x <= x2; ++x) Set(x, y);
@@ -205,7 +205,7 @@ TEST(TraceChain, LongWalksReachTheIndexWhenAsked) {
 }
 
 TEST(TraceNeighbours, SlotsAtTheCornerAndAnswersOfNextPixel) {
-  Img im(5, 5);
+  SearchImg im(5, 5);
   im.Set(1, 1);
   im.Set(2, 2);
   TPixelTrace p;
@@ -227,7 +227,7 @@ TEST(TraceNeighbours, SlotsAtTheCornerAndAnswersOfNextPixel) {
   EXPECT_EQ(y, 2);
   CloseNeighbourAt(2, 2, p);
   EXPECT_EQ(NextTracePixel(p, x, y), 1);  // its only line neighbour closed: a line end
-  Img lone(3, 3);
+  SearchImg lone(3, 3);
   lone.Set(2, 2);
   ASSERT_TRUE(BuildPixelTrace(2, 2, lone.D(), p, 3, 3));
   EXPECT_EQ(NextTracePixel(p, x, y), 2);
@@ -242,7 +242,7 @@ TEST(TraceNeighbours, SlotsAtTheCornerAndAnswersOfNextPixel) {
 }
 
 TEST(TraceNeighbours, TakeKeepNearestAndTowardsTheCursor) {
-  Img im(9, 9);
+  SearchImg im(9, 9);
   im.HLine(2, 8, 5);  // (4, 5) and (6, 5) are the open neighbours of (5, 5)
   TPixelTrace p;
   ASSERT_TRUE(BuildPixelTrace(5, 5, im.D(), p, 9, 9));
@@ -269,7 +269,7 @@ TEST(TraceNeighbours, TakeKeepNearestAndTowardsTheCursor) {
 }
 
 TEST(TraceSearch, RingsPreferTheAskedKindInRingOrder) {
-  Img im(20, 20);
+  SearchImg im(20, 20);
   im.HLine(4, 12, 10);  // ends (4, 10) and (12, 10)
   TPoint r{};
   ASSERT_TRUE(FindTracePixelInRings(8, 10, 5, nullptr, 0, 20, 20, im.D(), r));
@@ -306,13 +306,13 @@ TEST(TraceSearch, SectorWrapsAroundZero) {
       {180, 2, 3, false},  // about 124: 56 off
   };
   for (const Case& c : cases) {
-    Img im(40, 40);
+    SearchImg im(40, 40);
     im.Set(20 + c.dx, 20 + c.dy);
     TPoint r{};
     EXPECT_EQ(FindTracePixelInSector(20, 20, 6, nullptr, 0, 40, 40, im.D(), 45, c.dir, r), c.found)
         << c.dir << " " << c.dx << " " << c.dy;
   }
-  Img self(5, 5);
+  SearchImg self(5, 5);
   self.Set(3, 3);
   TPoint r{};
   EXPECT_FALSE(FindTracePixelInSector(3, 3, 2, nullptr, 0, 5, 5, self.D(), 180, 180, r));
@@ -332,8 +332,8 @@ TEST(TraceSearch, SectorWrapsAroundZero) {
 
 // A T: the main line along row 10 from column 2 to 40, a branch down from
 // (20, 11) of Len pixels.
-Img TJunction(int32_t Len) {
-  Img im(45, 45);
+SearchImg TJunction(int32_t Len) {
+  SearchImg im(45, 45);
   im.HLine(2, 40, 10);
   im.VLine(20, 11, 10 + Len);
   return im;
@@ -350,7 +350,7 @@ TEST(TraceCrossings, PassesOnlyWhenExactlyOneBranchIsAShortFreeEnd) {
   } cases[] = {{8, 40, true}, {14, 40, true}, {20, 40, false}, {8, 26, false}};
   for (const Case& c : cases) {
     chain.ClearForNewTrace();
-    Img im = TJunction(c.branch);
+    SearchImg im = TJunction(c.branch);
     for (int32_t x = c.mainEnd + 1; x <= 40; ++x) im.px[size_t(9) * 45 + size_t(x - 1)] = 255;
     for (int32_t x = 2; x <= 19; ++x) ASSERT_TRUE(chain.AddValue(Pix(x, 10)));
     TPixelTrace p;
@@ -376,7 +376,7 @@ TEST(TraceCrossings, PassesOnlyWhenExactlyOneBranchIsAShortFreeEnd) {
 TEST(TraceCrossings, MasksAtTheRasterEdgeReadBackground) {
   // A T whose bar lies on row 1: the masks' top row falls outside the
   // raster and must read as background, not as bytes before the buffer.
-  Img im(8, 6);
+  SearchImg im(8, 6);
   im.HLine(1, 8, 1);
   im.VLine(4, 2, 6);
   std::vector<uint8_t> exact(im.px);  // a buffer of exactly the raster
@@ -385,13 +385,13 @@ TEST(TraceCrossings, MasksAtTheRasterEdgeReadBackground) {
   EXPECT_EQ(r.X, 4);
   EXPECT_EQ(r.Y, 1);
   EXPECT_FALSE(FindCrossingNear(1, 1, 1, nullptr, exact.data(), 8, 6, r));
-  Img line(8, 6);
+  SearchImg line(8, 6);
   line.HLine(1, 8, 3);
   EXPECT_FALSE(FindCrossingNear(4, 3, 2, nullptr, line.D(), 8, 6, r));
 }
 
 TEST(TraceCrossings, ForcedSideTakesTheRightOrLeftmostBranch) {
-  Img im(30, 30);
+  SearchImg im(30, 30);
   im.HLine(2, 10, 15);
   for (int32_t k = 1; k <= 8; ++k) {
     im.Set(10 + k, 15 + k);  // down: a right turn when heading along the columns
@@ -413,7 +413,7 @@ TEST(TraceCrossings, ForcedSideTakesTheRightOrLeftmostBranch) {
 }
 
 TEST(TraceGaps, EndDirectionAndJump) {
-  Img im(40, 20);
+  SearchImg im(40, 20);
   im.HLine(2, 15, 10);
   im.HLine(18, 30, 10);  // two background pixels
   TTraceObj t;

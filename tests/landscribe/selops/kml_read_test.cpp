@@ -259,7 +259,7 @@ TEST_F(KmlReadTest, OneLineElementsInTheirSurroundings) {
 
 // Text of the program (Windows-1251) as UTF-16 bytes, little- or big-endian,
 // with or without the byte-order mark.
-std::string Utf16(const std::string& Text, bool Little, bool Mark) {
+std::string Utf16Text(const std::string& Text, bool Little, bool Mark) {
   std::string out;
   if (Mark) out += Little ? "\xFF\xFE" : "\xFE\xFF";
   for (char16_t c : sys::Cp1251ToUtf16(Text)) {
@@ -290,10 +290,10 @@ TEST_F(KmlReadTest, RussianTextInEveryEncodingReadsTheSame) {
   } const cases[] = {
       {"windows-1251", decl + "windows-1251\"?>\n" + body},
       {"UTF-8", sys::Cp1251ToUtf8(decl + "UTF-8\"?>\n" + body)},
-      {"UTF-16LE", Utf16(decl + "UTF-16\"?>\n" + body, true, true)},
-      {"UTF-16BE", Utf16(decl + "UTF-16\"?>\r\n" + body, false, true)},
-      {"UTF-16LE without a mark", Utf16("<?xml version=\"1.0\"?>" + body, true, false)},
-      {"UTF-16BE without a declaration", Utf16(body, false, true)},
+      {"UTF-16LE", Utf16Text(decl + "UTF-16\"?>\n" + body, true, true)},
+      {"UTF-16BE", Utf16Text(decl + "UTF-16\"?>\r\n" + body, false, true)},
+      {"UTF-16LE without a mark", Utf16Text("<?xml version=\"1.0\"?>" + body, true, false)},
+      {"UTF-16BE without a declaration", Utf16Text(body, false, true)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

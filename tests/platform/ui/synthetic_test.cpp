@@ -13,13 +13,13 @@ using namespace ui;
 
 namespace {
 
-struct AppFirst {
-  AppFirst() { uitest::App(); }
+struct InputAppFirst {
+  InputAppFirst() { uitest::App(); }
 };
 
 // A form with a paint box whose handlers write what they saw, one line per
 // call: the handler, the button, the shift state, the position.
-struct Board : AppFirst {
+struct Board : InputAppFirst {
   Form form;
   PaintBox* box;
   std::vector<std::string> log;
@@ -166,7 +166,7 @@ TEST(SyntheticInput, KeysReachTheFormAsVirtualKeys) {
 // press and release clicks it first. A tool button moved to the front of
 // its bar is found there.
 TEST(SyntheticInput, SpeedButtonsReportEveryRelease) {
-  AppFirst app;
+  InputAppFirst app;
   Form form;
   ToolBar* bar = new ToolBar(&form);
   ToolButton* a = new ToolButton(bar);
@@ -196,7 +196,7 @@ TEST(SyntheticInput, SpeedButtonsReportEveryRelease) {
 TEST(SyntheticInput, ResizeReachesTheFormAtOnce) {
   for (bool shown : {true, false}) {
     SCOPED_TRACE(shown);
-    AppFirst app;
+    InputAppFirst app;
     Form form;
     form.SetClientSize(300, 200);
     if (shown) form.Show();

@@ -18,7 +18,7 @@ namespace {
 using demtest::DemToolsTest;
 using demtest::Obj;
 
-constexpr int16_t O = 9998, U = 9999;
+constexpr int16_t kNone = 9998, U = 9999;
 
 // A block of rows given top to bottom.
 struct Block {
@@ -29,7 +29,9 @@ struct Block {
     W = int32_t(rows[0].size());
     for (const auto& r : rows) v.insert(v.end(), r.begin(), r.end());
   }
-  int32_t Edges(int32_t a, int32_t b, TPolyMetric& m) const { return MakePixelCoastStrokes(a, b, v.data(), m, U, O, H, W); }
+  int32_t Edges(int32_t a, int32_t b, TPolyMetric& m) const {
+    return MakePixelCoastStrokes(a, b, v.data(), m, U, kNone, H, W);
+  }
 };
 
 std::vector<std::vector<TPointDouble>> Parts(const TPolyMetric& m) {
@@ -51,7 +53,7 @@ TEST(CoastEdges, OneLandCellAndItsNeighbours) {
   TPolyMetric m;
   // A single land cell in the ocean: the closed square of its four edges,
   // each ending where the next starts.
-  const Block one({{O, O, O}, {O, 5, O}, {O, O, O}});
+  const Block one({{kNone, kNone, kNone}, {kNone, 5, kNone}, {kNone, kNone, kNone}});
   ASSERT_EQ(one.Edges(2, 2, m), 4);
   auto p = Parts(m);
   ASSERT_EQ(p.size(), 4u);
@@ -69,10 +71,10 @@ TEST(CoastEdges, OneLandCellAndItsNeighbours) {
     int32_t n;
     bool present[4];
   } cases[] = {
-      {{{O, U, O}, {3, 5, U}, {O, O, O}}, 1, {false, false, true, false}},
-      {{{O, O, O}, {O, 5, 7}, {O, 7, O}}, 2, {true, false, false, true}},
-      {{{O, O, O}, {O, 0, O}, {O, O, O}}, 4, {true, true, true, true}},    // 0 is land
-      {{{O, O, O}, {O, -3, O}, {O, U, O}}, 3, {true, true, false, true}},
+      {{{kNone, U, kNone}, {3, 5, U}, {kNone, kNone, kNone}}, 1, {false, false, true, false}},
+      {{{kNone, kNone, kNone}, {kNone, 5, 7}, {kNone, 7, kNone}}, 2, {true, false, false, true}},
+      {{{kNone, kNone, kNone}, {kNone, 0, kNone}, {kNone, kNone, kNone}}, 4, {true, true, true, true}},  // 0 is land
+      {{{kNone, kNone, kNone}, {kNone, -3, kNone}, {kNone, U, kNone}}, 3, {true, true, false, true}},
   };
   for (const Case& c : cases) {
     const Block b(c.rows);
@@ -82,8 +84,8 @@ TEST(CoastEdges, OneLandCellAndItsNeighbours) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(p[size_t(k)].size(), c.present[k] ? 2u : 0u) << k;
   }
   // An ocean cell, an undefined cell and the block's rim give nothing.
-  EXPECT_EQ(Block({{5, 5, 5}, {5, O, 5}, {5, 5, 5}}).Edges(2, 2, m), 0);
-  EXPECT_EQ(Block({{O, O, O}, {O, U, O}, {O, O, O}}).Edges(2, 2, m), 0);
+  EXPECT_EQ(Block({{5, 5, 5}, {5, kNone, 5}, {5, 5, 5}}).Edges(2, 2, m), 0);
+  EXPECT_EQ(Block({{kNone, kNone, kNone}, {kNone, U, kNone}, {kNone, kNone, kNone}}).Edges(2, 2, m), 0);
   EXPECT_EQ(one.Edges(1, 2, m), 0);
   EXPECT_EQ(one.Edges(2, 3, m), 0);
   EXPECT_EQ(m.CountPoints(), 0);
@@ -93,7 +95,10 @@ TEST(CoastEdges, OneLandCellAndItsNeighbours) {
 // there: each cell's edge facing an ocean cell meets the other cell's edge
 // facing the same ocean cell, 0.1 pixel off the corner.
 TEST(CoastEdges, DiagonalLandCellsMeetOffTheCorner) {
-  const Block b({{O, O, O, O, O}, {O, O, 6, O, O}, {O, 5, O, O, O}, {O, O, O, O, O}});
+  const Block b({{kNone, kNone, kNone, kNone, kNone},
+                 {kNone, kNone, 6, kNone, kNone},
+                 {kNone, 5, kNone, kNone, kNone},
+                 {kNone, kNone, kNone, kNone, kNone}});
   TPolyMetric a, d;
   ASSERT_EQ(b.Edges(2, 3, a), 4);  // land A at (2, 3)
   ASSERT_EQ(b.Edges(3, 2, d), 4);  // land D at (3, 2), up and right of it
@@ -122,9 +127,10 @@ class CoastTest : public DemToolsTest {
 TEST_F(CoastTest, BorderCellsGetNoEdgeOutwardAndNoOceanMeansNoMap) {
   // Land everywhere but one ocean cell in a corner of the image: only the
   // two edges of its two land neighbours inside.
-  const std::string p = Dem("b.raster", 6, 5, [](uint32_t c, uint32_t r) { return int16_t(c == 0 && r == 0 ? O : 4); });
+  const std::string p =
+      Dem("b.raster", 6, 5, [](uint32_t c, uint32_t r) { return int16_t(c == 0 && r == 0 ? kNone : 4); });
   OpenRasters({p});
-  ASSERT_TRUE(CoastStrokesFromDem(RastrProject.ElRastrs[1].FRaster, O, Path("b_sh.sf"), "45250000"));
+  ASSERT_TRUE(CoastStrokesFromDem(RastrProject.ElRastrs[1].FRaster, kNone, Path("b_sh.sf"), "45250000"));
   std::vector<Obj> o = MapObjects(Path("b_sh.sf"));
   ASSERT_EQ(o.size(), 2u);
   for (const Obj& s : o) {
@@ -152,7 +158,7 @@ TEST_F(CoastTest, BorderCellsGetNoEdgeOutwardAndNoOceanMeansNoMap) {
 TEST_F(CoastTest, JoinedShoresEncloseTheLand) {
   const uint32_t W = 70, H = 55;
   std::mt19937 rng(7);
-  std::vector<int16_t> v(size_t(W) * H, O);
+  std::vector<int16_t> v(size_t(W) * H, kNone);
   for (int k = 0; k < 9; ++k) {
     const double cx = 8 + rng() % (W - 16), cy = 8 + rng() % (H - 16), rad = 3 + rng() % 8;
     for (uint32_t r = 2; r < H - 2; ++r)
@@ -162,14 +168,14 @@ TEST_F(CoastTest, JoinedShoresEncloseTheLand) {
       }
   }
   // Some speckle, for diagonal touches.
-  for (int k = 0; k < 150; ++k) v[(3 + rng() % (H - 6)) * W + 3 + rng() % (W - 6)] = int16_t(rng() % 2 ? 7 : O);
+  for (int k = 0; k < 150; ++k) v[(3 + rng() % (H - 6)) * W + 3 + rng() % (W - 6)] = int16_t(rng() % 2 ? 7 : kNone);
   int64_t land = 0, diagonals = 0;
   for (uint32_t r = 0; r < H; ++r)
     for (uint32_t c = 0; c < W; ++c) {
-      land += v[r * W + c] != O;
+      land += v[r * W + c] != kNone;
       if (r + 1 < H && c + 1 < W) {
-        const bool a = v[r * W + c] != O, b = v[r * W + c + 1] != O, e = v[(r + 1) * W + c] != O,
-                   f = v[(r + 1) * W + c + 1] != O;
+        const bool a = v[r * W + c] != kNone, b = v[r * W + c + 1] != kNone, e = v[(r + 1) * W + c] != kNone,
+                   f = v[(r + 1) * W + c + 1] != kNone;
         diagonals += (a && f && !b && !e) || (b && e && !a && !f);
       }
     }
@@ -213,7 +219,8 @@ TEST_F(CoastTest, BatchOpensItsStrokesAndSkipsTheJoiningWithoutThem) {
   // tile tool copies the folder's DEM to the list name it is given.
   ASSERT_TRUE(sys::CreateDir(Path("root")));
   for (const char* s : {"a1", "b2"}) ASSERT_TRUE(sys::CreateDir(Path(std::string("root/") + s)));
-  Dem("root/a1/src.raster", 12, 10, [](uint32_t c, uint32_t r) { return int16_t(c > 3 && c < 8 && r > 2 && r < 6 ? 9 : O); });
+  Dem("root/a1/src.raster", 12, 10,
+      [](uint32_t c, uint32_t r) { return int16_t(c > 3 && c < 8 && r > 2 && r < 6 ? 9 : kNone); });
   Dem("root/b2/src.raster", 12, 10, [](uint32_t, uint32_t) { return int16_t(9); });
   const std::string script = sys::ProgramDir() + "/tilecheck";
   ASSERT_TRUE(sys::WriteWholeFile(script, "#!/bin/sh\nl=$(printf '%s' \"${4#-l}\" | tr '\\\\' '/')\nd=$(dirname \"$l\")\n"
