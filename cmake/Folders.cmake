@@ -27,7 +27,8 @@ endfunction()
 # folder's order, and named in its own diagnostics; a file whose own
 # properties must not reach its neighbours is listed in LS_TEST_OWN_UNITS and
 # compiled alone. The units include the files by their place under the
-# source tree, so that the compiler cache serves another clone.
+# source tree, so that the compiler cache serves another clone. Two files of
+# one unit may not define a helper of one name (tools/check_test_units.py).
 # An optimised build compiles every file alone (LS_TEST_BATCH=1): the
 # optimiser's false warnings in inlined library code (GCC 12's overlap and
 # bounds warnings) come and go with what else a unit holds, and that build

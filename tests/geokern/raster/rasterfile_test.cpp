@@ -27,7 +27,7 @@ using rtest::TRasterLayout;
 
 using HeldRaster = rtest::Held<IRaster>;
 
-std::string Cell(const TRasterLayout& s, int64_t col, int64_t row) {
+std::string LayoutCell(const TRasterLayout& s, int64_t col, int64_t row) {
   std::string v;
   for (int64_t b = 0; b < s.bpp; ++b) v.push_back(char(rtest::CellByte(col, row, b)));
   return v;
@@ -94,7 +94,7 @@ TEST(RasterFile, EveryLayoutReadsBackItsPixels) {
         if (Absent(s, x, y)) {
           bad += got || inBlock != std::string(bpp, '\x77');
         } else {
-          bad += !got || v != Cell(s, x, y) || inBlock != v;
+          bad += !got || v != LayoutCell(s, x, y) || inBlock != v;
         }
       }
     }
@@ -142,7 +142,7 @@ TEST(RasterFile, EdgeCases) {
   auto mark = [&] { buf.assign(20, 0x7777); };
   auto cell = [&](int64_t col, int64_t row) {
     int16_t c;
-    std::memcpy(&c, Cell(s, col, row).data(), 2);
+    std::memcpy(&c, LayoutCell(s, col, row).data(), 2);
     return c;
   };
   struct Row {
@@ -238,7 +238,7 @@ TEST(RasterFile, ViewSizes) {
     int bad = 0;
     std::string v(3, '\0');
     for (int y = 0; y < 300; y += 7)
-      for (int x = 0; x < 600; x += 5) bad += !t->GetPixel(x, y, v.data()) || v != Cell(big, x, y);
+      for (int x = 0; x < 600; x += 5) bad += !t->GetPixel(x, y, v.data()) || v != LayoutCell(big, x, y);
     EXPECT_EQ(bad, 0) << c.mb;
   }
 }
@@ -518,7 +518,7 @@ TEST(RasterFile, ReadThroughOnWritesAndShortFiles) {
   EXPECT_TRUE(r->GetPixelBlock(0, 0, int32_t(s.width), int32_t(s.height), block.data()));
   std::string first(2, '\0');
   std::memcpy(first.data(), &block[0], 2);
-  EXPECT_EQ(first, Cell(s, 0, 0));
+  EXPECT_EQ(first, LayoutCell(s, 0, 0));
 }
 
 // A file cut short by another program under a handle that maps it: what
@@ -545,7 +545,7 @@ TEST(RasterFile, AFileCutShortUnderAMappedHandleFailsPastItsEnd) {
   ASSERT_TRUE(r->GetPixel(40, 5, &v));   // tile 1
   std::string got(2, '\0');
   std::memcpy(got.data(), &v, 2);
-  EXPECT_EQ(got, Cell(s, 40, 5));
+  EXPECT_EQ(got, LayoutCell(s, 40, 5));
   const int16_t w = 4321;
   EXPECT_FALSE(r->SetPixel(99, 69, &w));
   EXPECT_TRUE(r->SetPixel(40, 5, &w));
@@ -681,7 +681,7 @@ TEST(RasterFile, BlockWritesTheFileRefusesFail) {
           const int64_t col = c.left + x, row = c.top + y;
           const bool taken = c.limit == none || (col < 256 && c.limit >= tile1);
           int16_t want;
-          std::memcpy(&want, Cell(s, col, row).data(), 2);
+          std::memcpy(&want, LayoutCell(s, col, row).data(), 2);
           if (taken) want = in[size_t(y) * size_t(c.width) + size_t(x)];
           bad += out[size_t(y) * size_t(c.width) + size_t(x)] != want;
         }
@@ -714,7 +714,7 @@ TEST(RasterFile, APixelTheFileSystemRefusesFails) {
   ASSERT_TRUE(r->GetPixel(40, 5, &v));
   std::string got(2, '\0');
   std::memcpy(got.data(), &v, 2);
-  EXPECT_EQ(got, Cell(s, 40, 5));
+  EXPECT_EQ(got, LayoutCell(s, 40, 5));
   EXPECT_EQ(smalltest::Scratch::Read(path), rtest::BuildRaster(s));
   EXPECT_TRUE(r->SetPixel(40, 5, &w));
   ASSERT_TRUE(r->GetPixel(40, 5, &v));

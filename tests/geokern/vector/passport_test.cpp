@@ -32,7 +32,7 @@ std::vector<std::pair<std::string, std::string>> Attrs(void* h) {
   return out;
 }
 
-std::vector<double> Bound(void* h) {
+std::vector<double> PassportBound(void* h) {
   BOUND b;
   GetBoundMP(h, &b);
   return {b.minx, b.miny, b.maxx, b.maxy};
@@ -107,13 +107,13 @@ TEST(Passport, TextsFitOrFail) {
 
 TEST(Passport, BoundAxesAreOrdered) {
   void* h = CreateMP();
-  EXPECT_EQ(Bound(h), (std::vector<double>{0, 0, 0, 0}));
+  EXPECT_EQ(PassportBound(h), (std::vector<double>{0, 0, 0, 0}));
   BOUND b{10, 1, 5, 2};
   SetBoundMP(h, &b);
-  EXPECT_EQ(Bound(h), (std::vector<double>{5, 1, 10, 2}));
+  EXPECT_EQ(PassportBound(h), (std::vector<double>{5, 1, 10, 2}));
   SetBoundMP(h, nullptr);
   GetBoundMP(h, nullptr);
-  EXPECT_EQ(Bound(h), (std::vector<double>{5, 1, 10, 2}));
+  EXPECT_EQ(PassportBound(h), (std::vector<double>{5, 1, 10, 2}));
   FreeMP(h);
 }
 
@@ -133,7 +133,7 @@ TEST(Passport, SaveWritesTheFileAndLoadReadsItBackInKeyOrder) {
   void* back = CreateMP();
   ASSERT_TRUE(LoadMP(back, (dir / "map.bspatial").c_str()));
   EXPECT_EQ(Attrs(back), (decltype(Attrs(back)){{"A", "1"}, {"B", "2"}}));
-  EXPECT_EQ(Bound(back), Bound(h));
+  EXPECT_EQ(PassportBound(back), PassportBound(h));
   char text[64];
   ASSERT_TRUE(GetAliasMP(back, text, sizeof text));
   EXPECT_STREQ(text, "Лист N-37");
@@ -189,7 +189,7 @@ TEST(Passport, BrokenFilesFailToLoad) {
   EXPECT_FALSE(LoadMP(h, (dir / "missing.spatial").c_str()));
   dir.Put("p.passport", "; note\n[common]\nalias=  Sheet \nbound=3,4,1,2\nkey= v \n[X]\nALIAS=no\n");
   ASSERT_TRUE(LoadMP(h, (dir / "p").c_str()));
-  EXPECT_EQ(Bound(h), (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_EQ(PassportBound(h), (std::vector<double>{1, 2, 3, 4}));
   char text[32];
   ASSERT_TRUE(GetAliasMP(h, text, sizeof text));
   EXPECT_STREQ(text, "Sheet");
@@ -207,7 +207,7 @@ TEST(Passport, LoadEmptiesTheAttributesButKeepsAnAbsentAliasAndBound) {
   dir.Put("q.passport", "[COMMON]\nNEW=2\n");
   ASSERT_TRUE(LoadMP(h, (dir / "q.sf").c_str()));
   EXPECT_EQ(Attrs(h), (decltype(Attrs(h)){{"NEW", "2"}}));
-  EXPECT_EQ(Bound(h), (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_EQ(PassportBound(h), (std::vector<double>{1, 2, 3, 4}));
   char text[32];
   ASSERT_TRUE(GetAliasMP(h, text, sizeof text));
   EXPECT_STREQ(text, "kept");
@@ -256,7 +256,7 @@ TEST_P(FindBound, WidensOverEveryRecordButTexts) {
             {14, {{0, 0}, {2e9, 2e9}}}});  // a text with its code of heights
   void* h = CreateMP();
   ASSERT_TRUE(FindMP(h, (dir / "set.anything").c_str(), binary));
-  EXPECT_EQ(Bound(h), (std::vector<double>{9, 18, 12, 25}));
+  EXPECT_EQ(PassportBound(h), (std::vector<double>{9, 18, 12, 25}));
   char text[256];
   ASSERT_TRUE(GetAliasMP(h, text, sizeof text));
   EXPECT_STREQ(text, "set");
@@ -271,7 +271,7 @@ TEST_P(FindBound, WidensOverEveryRecordButTexts) {
   ASSERT_TRUE(SaveMP(h));
   void* back = CreateMP();
   ASSERT_TRUE(LoadMP(back, (dir / (std::string("set") + ext)).c_str()));
-  EXPECT_EQ(Bound(back), Bound(h));
+  EXPECT_EQ(PassportBound(back), PassportBound(h));
   ASSERT_TRUE(GetAliasMP(back, text, sizeof text));
   EXPECT_STREQ(text, "set");
   for (const auto& [n, v] : attrs) EXPECT_EQ(Attr(back, n.c_str()), v) << n;
@@ -289,7 +289,7 @@ TEST_P(FindBound, OnlyTextsLeaveTheBoundAndMissingOrBrokenFilesFail) {
   BOUND b{1, 2, 3, 4};
   SetBoundMP(h, &b);
   EXPECT_TRUE(FindMP(h, (dir / "texts").c_str(), binary));
-  EXPECT_EQ(Bound(h), (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_EQ(PassportBound(h), (std::vector<double>{1, 2, 3, 4}));
 
   EXPECT_FALSE(FindMP(h, (dir / "missing").c_str(), binary));
 

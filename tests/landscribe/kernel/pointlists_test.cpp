@@ -21,7 +21,7 @@ Pts Points(const TDoubleDoubleCont& c) {
   return p;
 }
 
-::testing::AssertionResult SamePoints(const TDoubleDoubleCont& c, const Pts& want, double tol = 1e-12) {
+::testing::AssertionResult SameListPoints(const TDoubleDoubleCont& c, const Pts& want, double tol = 1e-12) {
   Pts got = Points(c);
   auto text = [](const Pts& p) {
     std::string s;
@@ -82,13 +82,13 @@ TEST(PointLists, ElementEditsAndTheChangeFlag) {
   EXPECT_FALSE(c.Changed());
   c.ShiftMetric(1, -1);
   EXPECT_TRUE(c.Changed());
-  EXPECT_TRUE(SamePoints(c, {{2, 0}, {3, 1}, {4, 2}}));
+  EXPECT_TRUE(SameListPoints(c, {{2, 0}, {3, 1}, {4, 2}}));
 
   TDoubleDoubleCont d = Make({{0, 0}, {9, 9}});
   EXPECT_TRUE(d.InsertPartMetricWithDirect(2, m, 3, 1));
-  EXPECT_TRUE(SamePoints(d, {{0, 0}, {3, 3}, {2, 2}, {1, 1}, {9, 9}}));
+  EXPECT_TRUE(SameListPoints(d, {{0, 0}, {3, 3}, {2, 2}, {1, 1}, {9, 9}}));
   EXPECT_TRUE(d.InsertPartMetricWithDirect(6, m, 2, 3));
-  EXPECT_TRUE(SamePoints(d, {{0, 0}, {3, 3}, {2, 2}, {1, 1}, {9, 9}, {2, 2}, {3, 3}}));
+  EXPECT_TRUE(SameListPoints(d, {{0, 0}, {3, 3}, {2, 2}, {1, 1}, {9, 9}, {2, 2}, {3, 3}}));
   EXPECT_FALSE(d.InsertPartMetricWithDirect(9, m, 1, 2));
   EXPECT_FALSE(d.InsertPartMetricWithDirect(1, m, 0, 2));
   // Its own points, reversed, while the storage grows.
@@ -103,13 +103,13 @@ TEST(PointLists, ElementEditsAndTheChangeFlag) {
   EXPECT_TRUE(e.InsertVal(4, {4, 4}));
   EXPECT_FALSE(e.InsertVal(6, {4, 4}));
   EXPECT_TRUE(e.DelPoints(2, 3));
-  EXPECT_TRUE(SamePoints(e, {{1, 1}, {4, 4}}));
+  EXPECT_TRUE(SameListPoints(e, {{1, 1}, {4, 4}}));
   EXPECT_FALSE(e.DelVal(3));
 
   TDoubleDoubleCont f, empty;
   f.CopyFrom(e);
   EXPECT_FALSE(f.Changed());
-  EXPECT_TRUE(SamePoints(f, {{1, 1}, {4, 4}}));
+  EXPECT_TRUE(SameListPoints(f, {{1, 1}, {4, 4}}));
   f.CopyFrom(empty);  // an empty source changes nothing
   EXPECT_EQ(f.Count(), 2);
   f.CopyFrom(f);
@@ -136,31 +136,31 @@ TEST(PointLists, ClosingOpeningAndOrientation) {
   c.UnLockMetric();
   EXPECT_FALSE(c.IsLocked());
   c.ReversMetric();
-  EXPECT_TRUE(SamePoints(c, {{1, 1}, {1, 0}, {0, 0}}));
+  EXPECT_TRUE(SameListPoints(c, {{1, 1}, {1, 0}, {0, 0}}));
   EXPECT_TRUE(c.SwapMetric());
-  EXPECT_TRUE(SamePoints(c, {{1, 1}, {0, 1}, {0, 0}}));
+  EXPECT_TRUE(SameListPoints(c, {{1, 1}, {0, 1}, {0, 0}}));
   TDoubleDoubleCont e;
   EXPECT_FALSE(e.SwapMetric());
   EXPECT_FALSE(e.Rotate({0, 0}, 90));
 
   TDoubleDoubleCont r = Make({{1, 0}, {2, 1}});
   EXPECT_TRUE(r.Rotate({0, 0}, 90));
-  EXPECT_TRUE(SamePoints(r, {{0, -1}, {1, -2}}, 1e-12));
+  EXPECT_TRUE(SameListPoints(r, {{0, -1}, {1, -2}}, 1e-12));
   EXPECT_TRUE(r.Rotate(r.GetVal(1), 180));  // about its own first point
-  EXPECT_TRUE(SamePoints(r, {{0, -1}, {-1, 0}}, 1e-12));
+  EXPECT_TRUE(SameListPoints(r, {{0, -1}, {-1, 0}}, 1e-12));
 }
 
 TEST(PointLists, ChangeFirstPoint) {
   const TPointDouble a{0, 0}, b{1, 0}, c{1, 1}, d{0, 1};
   TDoubleDoubleCont ring = Make({a, b, c, d, a});
   EXPECT_TRUE(ring.ChangeFirstPointSq(3));
-  EXPECT_TRUE(SamePoints(ring, {c, d, a, b, c}));
+  EXPECT_TRUE(SameListPoints(ring, {c, d, a, b, c}));
   TDoubleDoubleCont ring2 = Make({a, b, c, d, a});
   EXPECT_TRUE(ring2.ChangeFirstPointSq(5));  // the closing copy of point 1
-  EXPECT_TRUE(SamePoints(ring2, {a, b, c, d, a}));
+  EXPECT_TRUE(SameListPoints(ring2, {a, b, c, d, a}));
   TDoubleDoubleCont open = Make({a, b, c, d});
   EXPECT_TRUE(open.ChangeFirstPointSq(2));
-  EXPECT_TRUE(SamePoints(open, {b, c, d, a}));
+  EXPECT_TRUE(SameListPoints(open, {b, c, d, a}));
   EXPECT_FALSE(open.ChangeFirstPointSq(1));
   EXPECT_FALSE(open.ChangeFirstPointSq(5));
   TDoubleDoubleCont two = Make({a, b});
@@ -209,12 +209,12 @@ TEST(PointLists, Measures) {
 TEST(PointLists, RemovingClosePoints) {
   TDoubleDoubleCont a = Make({{0, 0}, {0, 0}, {1, 0}, {1, 0}, {1, 0}});
   EXPECT_TRUE(a.DelDbl(0));
-  EXPECT_TRUE(SamePoints(a, {{0, 0}, {1, 0}}));
+  EXPECT_TRUE(SameListPoints(a, {{0, 0}, {1, 0}}));
   // Each kept point swallows what lies within Eps of it, not of its
   // predecessor: (2, 0) is 2 from (0, 0), (3, 0) is 1 from (2, 0).
   TDoubleDoubleCont b = Make({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
   EXPECT_TRUE(b.DelDbl(1.5));
-  EXPECT_TRUE(SamePoints(b, {{0, 0}, {2, 0}}));
+  EXPECT_TRUE(SameListPoints(b, {{0, 0}, {2, 0}}));
   EXPECT_FALSE(b.DelDbl(-1));
 
   // A range, given backwards; points outside it stay.
@@ -222,7 +222,7 @@ TEST(PointLists, RemovingClosePoints) {
   int32_t cd = -1;
   EXPECT_TRUE(c.DelDblExt(0.5, 5, 3, cd));
   EXPECT_EQ(cd, 2);
-  EXPECT_TRUE(SamePoints(c, {{0, 0}, {0, 0}, {5, 0}, {9, 0}, {9, 0}}));
+  EXPECT_TRUE(SameListPoints(c, {{0, 0}, {0, 0}, {5, 0}, {9, 0}, {9, 0}}));
   EXPECT_TRUE(c.DelDblExt(0, 4, 100, cd));  // the end is clipped
   EXPECT_EQ(cd, 1);
   EXPECT_EQ(c.Count(), 4);
@@ -265,7 +265,7 @@ TEST(PointLists, CuttingAnOvershoot) {
   const Pts p = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {5, 5}, {6, 6}};
   TDoubleDoubleCont a = Make(p);
   EXPECT_TRUE(a.DelZaxlest(6, 1));
-  EXPECT_TRUE(SamePoints(a, {{0, 0}, {1, 0}, {1, 1}, {0, 0}}));
+  EXPECT_TRUE(SameListPoints(a, {{0, 0}, {1, 0}, {1, 1}, {0, 0}}));
   TDoubleDoubleCont b = Make(p);
   EXPECT_FALSE(b.DelZaxlest(1, 3));  // three points
   EXPECT_FALSE(b.DelZaxlest(1, 7));
@@ -276,43 +276,43 @@ TEST(PointLists, CuttingAnOvershoot) {
 TEST(PointLists, Densifying) {
   TDoubleDoubleCont a = Make({{0, 0}, {2.5, 0}});
   EXPECT_TRUE(a.InsertPointsToLongStraight(1));
-  EXPECT_TRUE(SamePoints(a, {{0, 0}, {2.5 / 3, 0}, {5.0 / 3, 0}, {2.5, 0}}));
+  EXPECT_TRUE(SameListPoints(a, {{0, 0}, {2.5 / 3, 0}, {5.0 / 3, 0}, {2.5, 0}}));
   EXPECT_TRUE(a.Changed());
 
   // Exactly 2 x Eps gets 2 points; only the segments of the range change.
   TDoubleDoubleCont b = Make({{0, 0}, {0, 2}, {0, 2.5}, {0, 5}});
   EXPECT_TRUE(b.InsertPointsToLongStraightMod(1, 3, 1));
-  EXPECT_TRUE(SamePoints(b, {{0, 0}, {0, 2.0 / 3}, {0, 4.0 / 3}, {0, 2}, {0, 2.5}, {0, 5}}));
+  EXPECT_TRUE(SameListPoints(b, {{0, 0}, {0, 2.0 / 3}, {0, 4.0 / 3}, {0, 2}, {0, 2.5}, {0, 5}}));
   EXPECT_FALSE(b.InsertPointsToLongStraightMod(3, 3, 1));
   EXPECT_FALSE(b.InsertPointsToLongStraightMod(6, 9, 1));
   EXPECT_FALSE(b.InsertPointsToLongStraightMod(1, 3, 0));  // would never end
 
   TDoubleDoubleCont c = Make({{0, 0}, {2, 0}, {2, 0}, {2, 2}});
   EXPECT_TRUE(c.InsertPointsToSector(1));
-  EXPECT_TRUE(SamePoints(c, {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {2, 1}, {2, 2}}));
+  EXPECT_TRUE(SameListPoints(c, {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {2, 1}, {2, 2}}));
   EXPECT_FALSE(c.InsertPointsToSector(0));
   EXPECT_FALSE(c.InsertPointsToSectorMod(3, 1));  // length 0
   EXPECT_FALSE(c.InsertPointsToSectorMod(6, 1));
   EXPECT_TRUE(c.InsertPointsToSectorMod(5, 3));
-  EXPECT_TRUE(SamePoints(c, {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {2, 1}, {2, 1.25}, {2, 1.5}, {2, 1.75}, {2, 2}}));
+  EXPECT_TRUE(SameListPoints(c, {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {2, 1}, {2, 1.25}, {2, 1.5}, {2, 1.75}, {2, 2}}));
 }
 
 TEST(PointLists, Simplification) {
   TDoubleDoubleCont a = Make({{0, 0}, {1, 0.05}, {2, 0}, {3, 0.5}});
   EXPECT_TRUE(a.FiltrMetr(0.1));
-  EXPECT_TRUE(SamePoints(a, {{0, 0}, {2, 0}, {3, 0.5}}));
+  EXPECT_TRUE(SameListPoints(a, {{0, 0}, {2, 0}, {3, 0.5}}));
 
   // A closed square with points on its sides keeps its corners.
   TDoubleDoubleCont sq = Make({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}, {0, 0}});
   EXPECT_TRUE(sq.FiltrMetr(0.01));
-  EXPECT_TRUE(SamePoints(sq, {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}}));
+  EXPECT_TRUE(SameListPoints(sq, {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}}));
 
   // A straight line of 100 points keeps its ends: more than 95 % gone.
   Pts line;
   for (int i = 0; i < 100; ++i) line.push_back({double(i), 0});
   TDoubleDoubleCont l = Make(line);
   EXPECT_FALSE(l.FiltrMetr(0.01));
-  EXPECT_TRUE(SamePoints(l, {{0, 0}, {99, 0}}));
+  EXPECT_TRUE(SameListPoints(l, {{0, 0}, {99, 0}}));
   TDoubleDoubleCont l20 = Make(Pts(line.begin(), line.begin() + 20));
   EXPECT_TRUE(l20.FiltrMetr(0.01));  // 18 of 20 is 90 %
   EXPECT_EQ(l20.Count(), 2);
@@ -324,25 +324,25 @@ TEST(PointLists, Simplification) {
 
   TDoubleDoubleCont b = Make({{0, 0}, {1, 0}, {2, 0}, {2, 1}});
   EXPECT_TRUE(b.FiltrMetrAngle(170));
-  EXPECT_TRUE(SamePoints(b, {{0, 0}, {2, 0}, {2, 1}}));
+  EXPECT_TRUE(SameListPoints(b, {{0, 0}, {2, 0}, {2, 1}}));
   TDoubleDoubleCont c = Make({{0, 0}, {1, 0}, {2, 0}, {2, 1}});
   EXPECT_TRUE(c.FiltrMetrAngle(180));
   EXPECT_EQ(c.Count(), 4);
   TDoubleDoubleCont d = Make({{0, 0}, {1, 0}, {2, 0}, {1, 0}, {5, 5}});
   EXPECT_TRUE(d.FiltrMetrAngle(170));
-  EXPECT_TRUE(SamePoints(d, {{0, 0}, {2, 0}, {1, 0}, {5, 5}}));
+  EXPECT_TRUE(SameListPoints(d, {{0, 0}, {2, 0}, {1, 0}, {5, 5}}));
 }
 
 TEST(PointLists, MidpointSmoothing) {
   TDoubleDoubleCont a = Make({{0, 0}, {2, 0}, {2, 2}});
   a.FiltrMeanStroke(0);
-  EXPECT_TRUE(SamePoints(a, {{0, 0}, {1, 0}, {2, 1}, {2, 2}}));
+  EXPECT_TRUE(SameListPoints(a, {{0, 0}, {1, 0}, {2, 1}, {2, 2}}));
   TDoubleDoubleCont ring = Make({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}});
   ring.FiltrMeanStroke(0);
-  EXPECT_TRUE(SamePoints(ring, {{1, 0}, {2, 1}, {1, 2}, {0, 1}, {1, 0}}));
+  EXPECT_TRUE(SameListPoints(ring, {{1, 0}, {2, 1}, {1, 2}, {0, 1}, {1, 0}}));
   TDoubleDoubleCont few = Make({{0, 0}, {0, 0}, {2, 0}});
   few.FiltrMeanStroke(3);  // 2 points after the repeats go
-  EXPECT_TRUE(SamePoints(few, {{0, 0}, {2, 0}}));
+  EXPECT_TRUE(SameListPoints(few, {{0, 0}, {2, 0}}));
 }
 
 TEST(PointLists, CurveLookup) {
@@ -409,15 +409,15 @@ TEST(PointLists, RunningAverage) {
   TDoubleDoubleCont c = Make({{1, 1}, {2, 2}, {3, 6}, {4, 4}, {5, 10}});
   TDoubleDoubleCont out;
   ASSERT_TRUE(c.RunningAverage(3, false, out));
-  EXPECT_TRUE(SamePoints(out, {{1, 1.5}, {2, 3}, {3, 4}, {4, 20.0 / 3}, {5, 7}}));
+  EXPECT_TRUE(SameListPoints(out, {{1, 1.5}, {2, 3}, {3, 4}, {4, 20.0 / 3}, {5, 7}}));
   ASSERT_TRUE(c.RunningAverage(3, true, out));
-  EXPECT_TRUE(SamePoints(out, {{1, 1}, {2, 3}, {3, 4}, {4, 20.0 / 3}, {5, 10}}));
+  EXPECT_TRUE(SameListPoints(out, {{1, 1}, {2, 3}, {3, 4}, {4, 20.0 / 3}, {5, 10}}));
   // Even window as long as the list: the symmetric window is cut at the end.
   ASSERT_TRUE(c.RunningAverage(5, true, out));
   EXPECT_EQ(out.Count(), 5);
   TDoubleDoubleCont four = Make({{1, 1}, {2, 2}, {3, 3}, {4, 4}});
   ASSERT_TRUE(four.RunningAverage(4, true, out));
-  EXPECT_TRUE(SamePoints(out, {{1, 1}, {2, 2}, {3, 2.5}, {4, 4}}));
+  EXPECT_TRUE(SameListPoints(out, {{1, 1}, {2, 2}, {3, 2.5}, {4, 4}}));
 
   for (int cp : {1, 6}) {
     out.AddVal({1, 1});
@@ -425,15 +425,15 @@ TEST(PointLists, RunningAverage) {
     EXPECT_EQ(out.Count(), 0);
   }
   ASSERT_TRUE(c.RunningAverage(3, false, c));  // into itself
-  EXPECT_TRUE(SamePoints(c, {{1, 1.5}, {2, 3}, {3, 4}, {4, 20.0 / 3}, {5, 7}}));
+  EXPECT_TRUE(SameListPoints(c, {{1, 1.5}, {2, 3}, {3, 4}, {4, 20.0 / 3}, {5, 7}}));
 }
 
 TEST(PointLists, SortsAndTheThreeDimensionalList) {
   TDoubleDoubleCont c = Make({{3, 1}, {1, 3}, {2, 2}});
   EXPECT_TRUE(c.MySort(1));
-  EXPECT_TRUE(SamePoints(c, {{1, 3}, {2, 2}, {3, 1}}));
+  EXPECT_TRUE(SameListPoints(c, {{1, 3}, {2, 2}, {3, 1}}));
   EXPECT_TRUE(c.MySort(2));
-  EXPECT_TRUE(SamePoints(c, {{3, 1}, {2, 2}, {1, 3}}));
+  EXPECT_TRUE(SameListPoints(c, {{3, 1}, {2, 2}, {1, 3}}));
   EXPECT_FALSE(c.MySort(3));
   EXPECT_FALSE(Make({{1, 1}}).MySort(1));
 

@@ -66,7 +66,7 @@ TEST_F(TriangleFiles, HeightThatIsNotANumberStopsTheLoad) {
 }
 
 // A small finished network.
-void Build(TTriangle& t) {
+void BuildTriangle(TTriangle& t) {
   const double pts[][3] = {{0, 0, 1}, {10, 0, 2}, {10, 10, 3}, {0, 10, 4}, {5, 4, 5}, {3, 7, 6}};
   for (const auto& p : pts) ASSERT_TRUE(t.AddPoint(p[0], p[1], p[2]));
   int32_t cross = 0;
@@ -123,7 +123,7 @@ struct Damage {
 
 TEST_F(TriangleFiles, DamagedEdgesFilesFailWithTheObjectEmptied) {
   TTriangle t;
-  Build(t);
+  BuildTriangle(t);
   const std::string good = Path("good.edg");
   ASSERT_TRUE(t.SaveEdgesToFile(good));
   const int32_t np = t.GetSpisPoints()->NumbPoints;
@@ -134,7 +134,7 @@ TEST_F(TriangleFiles, DamagedEdgesFilesFailWithTheObjectEmptied) {
   auto loadFails = [&](const std::string& data, const char* what) {
     ASSERT_TRUE(sys::WriteWholeFile(Path("x.edg"), data));
     TTriangle u;
-    Build(u);
+    BuildTriangle(u);
     EXPECT_FALSE(u.LoadEdgesFromFile(Path("x.edg"))) << what;
     EXPECT_EQ(u.GetSpisPoints()->NumbPoints, 0) << what;
     EXPECT_EQ(u.GetSpisEdges()->NumbEdges, 0) << what;
@@ -188,7 +188,7 @@ TEST_F(TriangleFiles, DamagedEdgesFilesFailWithTheObjectEmptied) {
   }
   // A missing file changes nothing.
   TTriangle u;
-  Build(u);
+  BuildTriangle(u);
   const int32_t before = u.GetSpisEdges()->NumbEdges;
   EXPECT_FALSE(u.LoadEdgesFromFile(Path("missing.edg")));
   EXPECT_EQ(u.GetSpisEdges()->NumbEdges, before);
