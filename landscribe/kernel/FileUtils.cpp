@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <ios>
+#include <set>
 #include <vector>
 
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/path.h"
+#include "platform/sys/systemfile.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/interaction.h"
 
@@ -169,18 +171,37 @@ std::string FileNameOf(const std::string& Path) {
   return p == std::string::npos ? Path : Path.substr(p + 1);
 }
 
-// DestDir\name, or the first of name_1.ext, name_2.ext, ... that is free.
-std::string FreeTarget(const std::string& DestDir, const std::string& Name) {
-  std::string target = Join(DestDir, Name);
-  if (!sys::PathExists(target)) return target;
-  size_t dot = Name.rfind('.');
-  std::string stem = dot == std::string::npos ? Name : Name.substr(0, dot);
-  std::string ext = dot == std::string::npos ? std::string() : Name.substr(dot);
-  for (int64_t k = 1;; ++k) {
-    target = Join(DestDir, stem + "_" + std::to_string(k) + ext);
-    if (!sys::PathExists(target)) return target;
+// The names taken in a folder that files are copied or moved into, looked
+// at once: a name is taken when a name of the folder equals it ignoring
+// case (as on Windows), and a file put there takes its name. Each target is
+// a system path made from the folder's, so that no file copied or moved
+// has the folder listed again in search of another spelling of a name
+// that is not there.
+class TTargets {
+ public:
+  explicit TTargets(const std::string& DestDir) : fSystemDir(sys::ToSystemPath(DestDir)) {
+    if (fSystemDir.empty() || fSystemDir.back() != '/') fSystemDir += '/';
+    for (const sys::DirEntry& e : sys::ListDirectory(DestDir)) fTaken.insert(UpperCaseAnsiStr(e.name));
   }
-}
+  // The system path of DestDir\Name, or of the first of Name_1.ext,
+  // Name_2.ext, ... that is free; taken from now on.
+  std::string Free(const std::string& Name) {
+    std::string target = Name;
+    if (fTaken.count(UpperCaseAnsiStr(target)) != 0) {
+      const size_t dot = Name.rfind('.');
+      const std::string stem = dot == std::string::npos ? Name : Name.substr(0, dot);
+      const std::string ext = dot == std::string::npos ? std::string() : Name.substr(dot);
+      for (int64_t k = 1; fTaken.count(UpperCaseAnsiStr(target = stem + "_" + std::to_string(k) + ext)) != 0; ++k) {
+      }
+    }
+    fTaken.insert(UpperCaseAnsiStr(target));
+    return fSystemDir + sys::Cp1251ToUtf8(target);
+  }
+
+ private:
+  std::string fSystemDir;
+  std::set<std::string> fTaken;
+};
 
 // Creates a folder and any missing folders above it.
 [[nodiscard]] bool ForceDirectories(const std::string& Dir) {
@@ -193,13 +214,14 @@ std::string FreeTarget(const std::string& DestDir, const std::string& Name) {
   return sys::CreateDir(Dir) || sys::DirectoryExists(Dir);
 }
 
+// From and To system paths.
 [[nodiscard]] bool MoveOne(const std::string& From, const std::string& To) {
-  if (sys::MoveFile(From, To, false)) return true;
+  if (sys::MoveSystemFile(From, To, false)) return true;
   // Across volumes: copy, then delete; a source that cannot be deleted
   // leaves no half-made move behind.
-  if (!sys::CopyFile(From, To, true)) return false;
-  if (sys::DeleteFile(From)) return true;
-  (void)sys::DeleteFile(To);  // the move has failed either way; the source is whole
+  if (!sys::CopySystemFile(From, To, true)) return false;
+  if (sys::DeleteSystemFile(From)) return true;
+  (void)sys::DeleteSystemFile(To);  // the move has failed either way; the source is whole
   return false;
 }
 
@@ -248,6 +270,7 @@ bool CopyOrMoveFiles(bool Copy, const std::string& Mask, const std::string& SrcD
   // The whole list first, so that the copies made are never found again.
   TStringCont list;
   if (!FindFilesInSubDirs(Mask, SrcDir, list)) return false;
+  TTargets targets(DestDir);
   int32_t n = list.Count();
   ShowProgress();
   SetProgressCaption(Copy ? "Копирование файлов" : "Перемещение файлов");
@@ -255,8 +278,8 @@ bool CopyOrMoveFiles(bool Copy, const std::string& Mask, const std::string& SrcD
     StepProgress(i, n);
     std::string from = list.GetVal(i);
     if (!Guard.MayTouch(from, Copy ? TBulkFileOp::Copy : TBulkFileOp::Move)) continue;
-    std::string to = FreeTarget(DestDir, FileNameOf(from));
-    bool ok = Copy ? sys::CopyFile(from, to, true) : MoveOne(from, to);
+    const std::string source = sys::ToSystemPath(from), to = targets.Free(FileNameOf(from));
+    const bool ok = Copy ? sys::CopySystemFile(source, to, true) : MoveOne(source, to);
     if (ok) ++Count;
   }
   ResetProgress();
