@@ -513,17 +513,12 @@ void CloseAllMapFiles() {
 void DeleteSmallMaps(int32_t MinCount, const TStringCont& Files, int32_t& Count, std::vector<std::string>* InUse) {
   Count = 0;
   if (WorkMap2 == nullptr) return;
+  // The maps' locks from their counts to their deletions: one a running
+  // program has open is left (and named), and none opens it in between.
+  TMapFilesGuard guard;
   for (int32_t i = 1; i <= Files.Count(); ++i) {
     const std::string name = Files.GetVal(i);
-    // The map's lock from its count to its deletion: one another program
-    // has open is left (and named), and none opens it in between.
-    sys::FileLock lock;
-    if (!TakeMapLock(lock, name)) {
-      // Named once, by the map's own name: its work copies are listed too.
-      const std::string map = ReportedMapName(MapOwningName(name));
-      if (InUse != nullptr && std::find(InUse->begin(), InUse->end(), map) == InUse->end()) InUse->push_back(map);
-      continue;
-    }
+    if (!IsOwnMapFile(name) || !guard.MayTouch(name, TBulkFileOp::Delete)) continue;
     WorkMap2->Close();
     int32_t err = 0;
     if (!WorkMap2->Open(name.c_str(), false, err)) continue;
@@ -531,8 +526,16 @@ void DeleteSmallMaps(int32_t MinCount, const TStringCont& Files, int32_t& Count,
     if (WorkMap2->Reset())
       while (WorkMap2->GetNextObject()) ++n;
     WorkMap2->Close();
-    if (n < MinCount && DeleteMapFiles(name)) ++Count;
+    if (n >= MinCount) continue;
+    // The unsaved work of a killed session, which the map's next open
+    // offers back: neither the map nor its copies go.
+    if (sys::FileExists(WorkCopyNames(name).SF)) {
+      guard.Leave(name, kMapLeftCopiesText);
+      continue;
+    }
+    if (DeleteMapFiles(name)) ++Count;
   }
+  if (InUse != nullptr) *InUse = guard.InUse();
 }
 
 int32_t RemoveSubstrFromFileName(const std::string& Substr, std::string& FileName) {

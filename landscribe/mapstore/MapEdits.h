@@ -105,7 +105,11 @@ void TellWrittenFiles(const std::vector<std::string>& Files);
 // Closes every open map; the project's map count stays.
 void CloseAllMapFiles();
 // Deletes every listed map with fewer than MinCount objects; Count := maps
-// deleted. A map another program has open is left, and named in InUse.
+// deleted. Only maps' own ".sf" are maps here: work copies, tools' copies
+// and builds beside a map are not. A map a running program has open (this
+// one's too), and a small one beside which a crashed session's work copies
+// stand (its next open offers them), are left, and named in InUse, one
+// report line each (TMapFilesGuard).
 void DeleteSmallMaps(int32_t MinCount, const TStringCont& Files, int32_t& Count,
                      std::vector<std::string>* InUse = nullptr);
 // Removes every occurrence of Substr from the name part of FileName;

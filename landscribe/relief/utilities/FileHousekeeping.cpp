@@ -7,7 +7,6 @@
 #include "landscribe/mapstore/MapFilesGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/mapview/view/Navigation.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "platform/sys/path.h"
 
@@ -96,9 +95,7 @@ int32_t DeleteSmallMapsInTree(int32_t MinCount, const std::string& Dir, std::vec
   InUse.clear();
   TStringCont list;
   if (!FindFilesInTree("*.sf", Dir, list) || list.Count() == 0) return -1;
-  // The listed maps may be open: they are closed (changed ones offered for
-  // saving) before any is deleted.
-  if (!MapListSeams().CloseAllMaps()) return -1;
+  // The maps open here stay open, and are left and named (DeleteSmallMaps).
   int32_t count = 0;
   DeleteSmallMaps(MinCount, list, count, &InUse);
   return count;
@@ -131,7 +128,6 @@ bool CleanMapNamesInTree(const std::string& Text, const std::string& Dir, int32_
     if (!FindFilesInTree(mask, Dir, list) || list.Count() == 0) return false;
     for (int32_t i = 1; i <= list.Count(); ++i) files.push_back(list.GetVal(i));
   }
-  if (!MapListSeams().CloseAllMaps()) return false;
   // The files of one map (same folder and name) are renamed as one set.
   std::map<std::string, std::vector<std::string>> sets;
   for (const std::string& f : files) {
@@ -139,7 +135,7 @@ bool CleanMapNamesInTree(const std::string& Text, const std::string& Dir, int32_
     SplitName(f, base, ext);
     sets[base].push_back(f);
   }
-  // A map another program has open keeps its names.
+  // A map a running program has open, this one included, keeps its names.
   TMapFilesGuard guard;
   for (auto& [base, set] : sets) {
     if (!guard.MayTouch(set.front(), TBulkFileOp::Move)) continue;

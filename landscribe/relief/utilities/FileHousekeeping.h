@@ -17,25 +17,24 @@ inline int32_t RecodeAttribLinesWinToDos() { return RecodeAttribLines(false); }
 std::vector<std::string> MaskLines(const std::string& MemoText);
 
 // Files moved or copied from ReadDir's subfolders into WriteDir; deleted or
-// counted in the tree of ReadDir. Sums over the masks. The files of a map
-// another program has open are left where they are (TMapFilesGuard); InUse
-// names those maps.
+// counted in the tree of ReadDir. Sums over the masks. The files of a map a
+// running program has open, this one included, are left where they are
+// (TMapFilesGuard); InUse names those maps, one report line each.
 int32_t MoveOrCopyByMasks(bool Copy, const std::vector<std::string>& Masks, const std::string& ReadDir,
                           const std::string& WriteDir, std::vector<std::string>& InUse);
 int32_t DeleteByMasks(const std::vector<std::string>& Masks, const std::string& ReadDir,
                       std::vector<std::string>& InUse);
 int32_t CountByMasks(const std::vector<std::string>& Masks, const std::string& ReadDir);
 
-// Maps of the tree of Dir with fewer than MinCount objects deleted, all
-// open maps closed first; -1 when nothing was done (no map found, or the
-// maps could not be closed). InUse names the maps left because another
-// program has them open.
+// Maps of the tree of Dir with fewer than MinCount objects deleted
+// (DeleteSmallMaps); -1 when no map was found. The maps open here stay
+// open. InUse names the maps left, one report line each.
 int32_t DeleteSmallMapsInTree(int32_t MinCount, const std::string& Dir, std::vector<std::string>& InUse);
 
 // Every occurrence of Text removed from the names of the maps in the tree of
 // Dir. A map's three files are renamed together or not at all (none when a
-// target exists); Renamed counts the files renamed. A map another program
-// has open keeps its names, and InUse names it. False when a search finds
-// nothing or the maps could not be closed.
+// target exists); Renamed counts the files renamed. A map a running program
+// has open, this one included, keeps its names, and InUse names it. False
+// when a search finds nothing.
 [[nodiscard]] bool CleanMapNamesInTree(const std::string& Text, const std::string& Dir, int32_t& Renamed,
                                        std::vector<std::string>& InUse);

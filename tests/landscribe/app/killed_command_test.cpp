@@ -18,6 +18,7 @@
 #include "landscribe/hydro/HydroTools.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/KeepJournal.h"
+#include "landscribe/mapstore/MapFilesGuard.h"
 #include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/read_objects.h"
@@ -391,6 +392,56 @@ TEST_F(KilledCommandTest, MovedByMaskTheMapIsAsBeforeAKilledCommand) {
     EXPECT_EQ(FilesIn(src + "/k", ".keep~"), 0);
     EXPECT_EQ(FilesIn(moved, ".keep~"), 0);
   }
+}
+
+// A map whose own files a killed command left with a journal that cannot
+// be applied (the disk refuses the writes that would put it back), copied
+// or moved by the masks as they stand: the journal is told once, the map
+// stays where it is with everything of it, and the report names it. Once
+// the disk takes the writes, the copy puts it back and copies it.
+TEST_F(KilledCommandTest, ACopyOrAMoveNamesAMapItCouldNotPutBack) {
+  const std::vector<TReadObj> before = Before();
+  const std::string folder = KilledInTheCommand(kChildOnOwnFiles, true);
+  ASSERT_FALSE(folder.empty());
+  const std::string src = Path("src"), dst = Path("dst");
+  // The killed program's folder under the read folder, on the same file
+  // system: its files stay the files the journal names.
+  ASSERT_TRUE(std::filesystem::create_directories(sys::ToSystemPath(src)) && sys::CreateDir(dst));
+  std::filesystem::rename(sys::ToSystemPath(folder), sys::ToSystemPath(src + "/k"));
+  const std::string map = src + "/k/k.sf";
+  const std::string files = OwnBytes(map);
+  MakeWindow(UtilsForm);
+  form_->SpeedButtonUtil->Click();
+  UtilsForm->LabeledEditReadDir->SetText(src);
+  UtilsForm->LabeledEditWriteDir->SetText(dst);
+  const std::string named = "\n" + std::string(kMapNotSettledText) + ReportedMapName(map);
+  for (const auto& [button, told] : {std::pair{UtilsForm->SpeedButton21, "Откопировано 0 файлов"},
+                                     std::pair{UtilsForm->SpeedButton15, "Перемещено 0 файлов"}}) {
+    SCOPED_TRACE(told);
+    answers_.AnswerMessage(ui::mrOk);
+    const size_t asked = answers_.Questions().size();
+    {
+      TWritesRefused refused(sys::ToSystemPath(src) + "/k/k.");
+      button->Click();
+    }
+    const std::vector<std::string> said = MessagesSince(asked);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0].rfind(kJournalFailedText, 0), 0u) << said[0];
+    EXPECT_EQ(said[1], told + named);
+    EXPECT_TRUE(JournalHoldsACommand(map));
+    EXPECT_TRUE(OwnBytes(map) == files);
+    EXPECT_EQ(FilesIn(dst, "k."), 0);
+  }
+  const size_t asked = answers_.Questions().size();
+  UtilsForm->SpeedButton21->Click();
+  EXPECT_EQ(MessagesSince(asked), std::vector<std::string>{"Откопировано 3 файлов"});
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  int32_t err = 0;
+  EXPECT_TRUE(sf->Open((dst + "/k.sf").c_str(), false, err)) << err;
+  std::vector<TReadObj> objs = ReadObjects(sf);
+  FreeSFFile(sf);
+  ExpectSame(objs, before);
 }
 
 // A journal beside left work copies that is not theirs (here: not a journal

@@ -154,16 +154,6 @@ class OtherProgramTest : public WorkCopyTest {
     for (const char* ext : {".sf", ".mf", ".hf"})
       ASSERT_TRUE(sys::CopyFile(ChangeFileExt(File, ext), ChangeFileExt(ToolCopyName(File), ext), false));
   }
-  // The files of Folder by name, with their bytes.
-  static std::map<std::string, std::string> FolderBytes(const std::string& Folder) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(sys::ToSystemPath(Folder))) {
-      std::string bytes;
-      EXPECT_TRUE(sys::ReadWholeFile(sys::FromSystemPath(e.path().string()), bytes)) << e.path();
-      out[e.path().filename().string()] = bytes;
-    }
-    return out;
-  }
   static int LeftoversThere(const std::string& File) {
     int n = 0;
     for (const std::string& f : MapLeftoverNames(File)) n += sys::FileExists(f);

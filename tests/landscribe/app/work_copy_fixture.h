@@ -3,6 +3,7 @@
 // three files, the codes of its objects, the copies left in the folder.
 #pragma once
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,16 @@ class WorkCopyTest : public MouseToolsTest {
     for (const auto& e : std::filesystem::directory_iterator(sys::ToSystemPath(dir_)))
       n += e.path().filename().string().find(Part) != std::string::npos;
     return n;
+  }
+  // The files of Folder by name, with their bytes.
+  static std::map<std::string, std::string> FolderBytes(const std::string& Folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(sys::ToSystemPath(Folder))) {
+      std::string bytes;
+      EXPECT_TRUE(sys::ReadWholeFile(sys::FromSystemPath(e.path().string()), bytes)) << e.path();
+      out[e.path().filename().string()] = bytes;
+    }
+    return out;
   }
   // A line drawn with the palette's "Создать" by clicks on the map surface
   // and ended by the right button, offered to the map with its code.
