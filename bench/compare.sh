@@ -62,6 +62,12 @@
 #  open, against 2c1a541:
 #   bench_mapread    BM_MapOpen/1000000        1.1   (a map of 10^6 objects opened and its header
 #                                              read: the lock and the journal's look the open adds)
+#  files, in this tree alone:
+#   bench_mapfiles   BM_DeleteByMask           1.5   (10^4 small maps deleted by the utilities' masks
+#                    BM_MoveByMask                   as they stand, and moved, under the guard that
+#                                              leaves a map a running program has open: its
+#                                              guard_ratio, over the same without the guard in the
+#                                              same run)
 # LS_BENCH_FILES (copies of the KML file, default here 1000) is passed on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -72,8 +78,8 @@ commit_rev="${LS_COMPARE_COMMIT_REV:-20a2c91}"
 open_rev="${LS_COMPARE_OPEN_REV:-2c1a541}"
 writes_programs=(bench_smallopen bench_recalc bench_demtools bench_terrain)
 case "$rows" in
-  writes|commit|open|all) ;;
-  *) echo "LS_COMPARE_ROWS is writes, commit, open or all, not $rows" >&2; exit 2 ;;
+  writes|commit|open|files|all) ;;
+  *) echo "LS_COMPARE_ROWS is writes, commit, open, files or all, not $rows" >&2; exit 2 ;;
 esac
 bash tools/deps.sh libproj-dev proj-bin libgeos-dev libboost-dev libgdal-dev liblz4-dev libmapnik-dev mapnik-utils \
   libcgal-dev libmpfr-dev libopencv-dev python3
@@ -89,6 +95,8 @@ want() { [ "$rows" = all ] || [ "$rows" = "$1" ]; }
 if want writes; then groups+=("writes $(short "$writes_rev") ${writes_programs[*]}"); ours+=("${writes_programs[@]}"); fi
 if want commit; then groups+=("commit $(short "$commit_rev") bench_linecommit"); ours+=(bench_linecommit); fi
 if want open; then groups+=("open $(short "$open_rev") bench_mapread"); ours+=(bench_mapread); fi
+# The files rows race nothing earlier: built here with the rest.
+if want files; then ours+=(bench_mapfiles); fi
 
 build() {  # source-tree build-dir program...
   local src="$1" dir="$2"
@@ -119,6 +127,44 @@ for g in "${groups[@]}"; do
   build "$base/src" "$base/build" "${programs[@]}"
   races+=("$name:$sha:$base/build/bin")
 done
+
+# The files rows: the guard over its absence in each run of the program,
+# one run a round; each round's ratio, their median, the bound. A row past
+# its bound fails the script once the races below are done.
+files_status=0
+if want files; then
+  python3 - "$rounds" "$PWD/build-bench/bin/bench_mapfiles" <<'PY' || files_status=1
+import json, statistics, subprocess, sys, tempfile
+
+rounds, program = int(sys.argv[1]), sys.argv[2]
+rows = {"BM_DeleteByMask": [], "BM_MoveByMask": []}
+bound = 1.5
+for r in range(rounds):
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run([program, f"--benchmark_out={out.name}", "--benchmark_out_format=json"], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        got = json.load(out)
+    for b in got["benchmarks"]:
+        if "error_message" in b:
+            raise SystemExit(f"{b['name']}: {b['error_message']}")
+        for name, ratios in rows.items():
+            if b["name"].startswith(name + "/"):
+                ratios.append(b["guard_ratio"])
+    print(f"files round {r + 1} of {rounds} done", file=sys.stderr, flush=True)
+print("files: per round, under the guard over without it in the same run, then their median")
+bad = []
+for name, ratios in rows.items():
+    m = statistics.median(ratios)
+    past = m > bound
+    print(f"{'bench_mapfiles ' + name:58} {' '.join(f'{x:.3f}' for x in ratios):>{8 * rounds}}  median {m:7.3f}  "
+          f"bound {bound:5.2f}{'  past the bound' if past else ''}")
+    if past:
+        bad.append(name)
+if bad:
+    print("past the bound: " + ", ".join(bad))
+    sys.exit(1)
+PY
+fi
 
 python3 - "$rounds" "$PWD/build-bench/bin" "${races[@]}" <<'PY'
 import json, os, statistics, subprocess, sys, tempfile
@@ -250,3 +296,4 @@ if bad:
     print("past the bound: " + ", ".join(bad))
     sys.exit(1)
 PY
+exit "$files_status"
