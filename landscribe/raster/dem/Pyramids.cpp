@@ -28,7 +28,7 @@ namespace {
 // The wait for an outside program looks at its flag at least this often.
 constexpr int kRunnerPollMs = 100;
 
-const char* const kLevelExt[4] = {".raster0004", ".raster0016", ".raster0064", ".raster0256"};
+const char* const* const kLevelExt = kPyramidLevelExts;
 
 std::unique_ptr<TZConsoleRunner>& Runner(int N) {
   static std::unique_ptr<TZConsoleRunner> runners[2];

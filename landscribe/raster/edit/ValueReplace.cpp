@@ -36,27 +36,6 @@ class TProgressShown {
   }
 };
 
-// Deletes the other files of the result's own name with any extension (an
-// earlier result's side files and previews), the result itself and the
-// side files it took from the first raster (First) kept, nothing else.
-void DeleteEarlierResults(const std::string& Result, const std::string& First) {
-  const size_t slash = Result.find_last_of("/\\");
-  const std::string dir = slash == std::string::npos ? "." : Result.substr(0, slash);
-  const std::string file = slash == std::string::npos ? Result : Result.substr(slash + 1);
-  const size_t dot = file.rfind('.');
-  const std::string stem = sys::UpperCp1251((dot == std::string::npos ? file : file.substr(0, dot)) + ".");
-  for (const sys::DirEntry& e : sys::ListDirectory(dir)) {
-    if (e.is_dir || sys::UpperCp1251(e.name).compare(0, stem.size(), stem) != 0) continue;
-    if (e.name == file) continue;
-    // A side file the new result took with it from the first raster stays.
-    const std::string ext = RasterExtension(e.name);
-    if ((ext == ".corners" || ext == ".histogramm" || ext == ".palette") && e.name == file.substr(0, dot) + ext &&
-        sys::FileExists(ChangeFileExt(First, ext.c_str())))
-      continue;
-    (void)sys::DeleteFile(dir + "/" + e.name);  // best effort: the old results are only in the way
-  }
-}
-
 }  // namespace
 
 std::string RasterExtension(const std::string& Name) {
@@ -163,8 +142,9 @@ bool CompareRastersReplace(const std::string& First, const std::string& Second) 
       !build.CopySides(true, true, true, First) || !build.Place())
     return false;
   // The earlier result's other files (its levels, its side files that the
-  // new one has not) are not the new one's.
-  DeleteEarlierResults(result, First);
+  // new one has not) are not the new one's; any other file of its name is
+  // no result's.
+  build.DropEarlier();
   return true;
 }
 

@@ -212,6 +212,7 @@ bool TRasterResultBuild::Place() {
   ok = ok && MoveTwice(fWork, fResult);
   if (ok) {
     fPlaced = true;
+    fSides = placed;
     for (const std::string& k : kept) (void)sys::DeleteFile(k + ".old~");  // best effort: the old side file goes
     return true;
   }
@@ -219,6 +220,16 @@ bool TRasterResultBuild::Place() {
   for (const std::string& k : kept) (void)MoveTwice(k + ".old~", k);      // best effort: told as a failure either way
   Drop();
   return false;
+}
+
+void TRasterResultBuild::DropEarlier() {
+  if (!fPlaced) return;
+  std::vector<std::string> files;
+  for (const char* e : kSideExts) files.push_back(ChangeFileExt(fResult, e));
+  for (const char* e : kPyramidLevelExts) files.push_back(ChangeFileExt(fResult, e));
+  for (const std::string& f : files)
+    if (std::find(fSides.begin(), fSides.end(), f) == fSides.end() && sys::FileExists(f))
+      (void)sys::DeleteFile(f);  // best effort: an earlier result's file is only in the way
 }
 
 std::string DerivedRasterName(const std::string& Input, const std::string& Suffix) {

@@ -4,6 +4,7 @@
 // built beside its name.
 #pragma once
 #include <string>
+#include <vector>
 
 // Holds one reference to a library object (whose factories hand out count
 // 0) and releases it when it goes.
@@ -53,6 +54,11 @@ class TRasterCommandGuard {
 // give "a_rgb.frm").
 std::string DerivedRasterName(const std::string& Input, const std::string& Suffix);
 
+// The reduced previews of a raster (its pyramid levels, Pyramids.h): its
+// name with these extensions, each level 4 times smaller than the one
+// before.
+inline constexpr const char* kPyramidLevelExts[4] = {".raster0004", ".raster0016", ".raster0064", ".raster0256"};
+
 // A result raster built beside its name (Work: "a_x$new.raster" for
 // "a_x.raster", its side files ".corners", ".histogramm", ".palette" as
 // "a_x$new.corners" and so on) that takes the name only when whole, with
@@ -76,11 +82,17 @@ class TRasterResultBuild {
   // false, nothing of the build left and the result's files as they were,
   // when a move fails (each is tried twice).
   [[nodiscard]] bool Place();
+  // After Place: what an earlier result of the name had that this one has
+  // not goes: its side files the build did not place, and its reduced
+  // previews (kPyramidLevelExts), drawn from the earlier raster. Nothing
+  // else of the name: a map or any other file named like the result stays.
+  void DropEarlier();
 
  private:
   // Removes the work files (those a run cut off left, or this build's);
   // best effort.
   void Drop();
   std::string fResult, fWork;
+  std::vector<std::string> fSides;  // the side files placed
   bool fPlaced = false;
 };

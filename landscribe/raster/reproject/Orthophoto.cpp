@@ -67,20 +67,6 @@ double MeanReliefHeight(IRaster* Relief) {
   return count > 0 ? sum / double(count) : 0;
 }
 
-// Removes what is left of an earlier run once the new result is in place:
-// every file of the result's folder named like the result with any
-// extension, but for the result and its ".corners".
-void DeleteEarlierResults(const std::string& Result) {
-  const size_t slash = Result.find_last_of("/\\");
-  const std::string dir = slash == std::string::npos ? "." : Result.substr(0, slash);
-  const std::string file = slash == std::string::npos ? Result : Result.substr(slash + 1);
-  const size_t dot = file.rfind('.');
-  const std::string base = dot == std::string::npos ? file : file.substr(0, dot);
-  for (const sys::DirEntry& e : sys::ListDirectory(dir, base + ".*"))
-    if (!e.is_dir && e.name != file && e.name != base + ".corners")
-      (void)sys::DeleteFile(dir + "/" + e.name);  // best effort: the old results are only in the way
-}
-
 std::string Fixed(const char* Format, double V) { return sys::FormatC(Format, V); }
 
 }  // namespace
@@ -339,8 +325,9 @@ bool MakeOrthophoto() {
     return false;
   }
   // The earlier orthophoto's other files (its levels, its side files) are
-  // not the new one's.
-  DeleteEarlierResults(result);
+  // not the new one's; any other file of its name (a map recalculated with
+  // the suffix "_tr") is no result's.
+  build.DropEarlier();
   ReleaseInterface(RasterCorners);
   return true;
 }

@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "landscribe/raster/RasterWorkObjects.h"
 #include "landscribe/raster/reproject/Orthophoto.h"
+#include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "platform/gdi/bitmap.h"
 #include "reproject_test_util.h"
 
@@ -141,9 +143,10 @@ class OrthophotoTest : public ReprojectTest {
     ASSERT_NE(WriteRasterHead(P.c_str(), &h, int32_t(sizeof h)), 0);
   }
   // Runs the command with a relief (or none), the focal length and the
-  // orientation dialog's options.
+  // orientation dialog's options; ByButton: as the raster utilities window
+  // starts it (true then means it made its result).
   bool Run(const std::string& ReliefName, bool Keep = true, const std::string& Factor = "1.0",
-           const std::string& Foc = "150") {
+           const std::string& Foc = "150", bool ByButton = false) {
     answers_ = std::make_unique<ui::ScriptedInteraction>();
     if (ReliefName.empty())
       answers_->CancelNext("open");
@@ -165,7 +168,10 @@ class OrthophotoTest : public ReprojectTest {
         }
       }
     });
-    return MakeOrthophoto();
+    if (!ByButton) return MakeOrthophoto();
+    if (RastrUtilsForm == nullptr) RastrUtilsForm = new TRastrUtilsForm;
+    RastrUtilsForm->OrthoBtn->Click();
+    return answers_->Pending() == 0 && sys::FileExists(ChangeFileExt(RastrProject.ElRastrs[1].FileName, "_tr.frm"));
   }
   // The largest difference from the texture over the result's cells whose
   // photo position lies 10 pixels or more inside the photo.
@@ -267,6 +273,34 @@ TEST_F(OrthophotoTest, FactorTwoDoublesTheGridAndARerunRemovesEarlierResults) {
   EXPECT_FALSE(sys::FileExists(Path("twice_tr.raster0004")));
   EXPECT_TRUE(sys::FileExists(Path("twice.frm")));
   EXPECT_TRUE(sys::FileExists(Path("twice_tr.corners")));
+}
+
+// A map recalculated into "<photo>_tr.sf" (the recalculation's default
+// suffix), with its work copies, journal and lock file, beside a photo
+// whose orthophoto the raster utilities window makes, again: the map's
+// files stay byte for byte; the earlier orthophoto's side file and
+// preview go.
+TEST_F(OrthophotoTest, AMapNamedLikeTheResultStays) {
+  auto flat = [](double, double) { return 0.0; };
+  const std::string photo = MakePhoto("x.tif", flat, flat, 3);
+  std::map<std::string, std::string> map;
+  for (const char* name : {"x_tr.sf", "x_tr.mf", "x_tr.hf", "x_tr$$$.sf", "x_tr$$$.mf", "x_tr$$$.hf",
+                           "x_tr$$$.sf.keep~", "x_tr.sf.lock~", "x_tr.txt"}) {
+    map[Path(name)] = std::string("the map's ") + name;
+    ASSERT_TRUE(sys::WriteWholeFile(Path(name), map[Path(name)]));
+  }
+  Open(photo);
+  ASSERT_TRUE(Run("", true, "1.0", "150", true));
+  ASSERT_TRUE(sys::WriteWholeFile(Path("x_tr.histogramm"), "stale"));
+  ASSERT_TRUE(sys::WriteWholeFile(Path("x_tr.raster0016"), "stale"));
+  ASSERT_TRUE(Run("", true, "1.0", "150", true));
+  EXPECT_FALSE(sys::FileExists(Path("x_tr.histogramm")));
+  EXPECT_FALSE(sys::FileExists(Path("x_tr.raster0016")));
+  EXPECT_TRUE(sys::FileExists(Path("x_tr.corners")));
+  for (const auto& [name, bytes] : map) {
+    std::string now;
+    EXPECT_TRUE(sys::ReadWholeFile(name, now) && now == bytes) << name;
+  }
 }
 
 TEST_F(OrthophotoTest, RefusalsComeInOrderAndMakeNothing) {

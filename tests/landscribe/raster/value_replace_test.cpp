@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "geokern/api/coords.h"
 #include "landscribe/raster/edit/RasterEdit.h"
 #include "landscribe/raster/edit/ValueReplace.h"
 #include "landscribe/raster/process/RasterHandles.h"
+#include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "mem_raster.h"
 #include "platform/sys/file.h"
 #include "raster_window_fixture.h"
@@ -91,6 +93,38 @@ TEST_F(ValueReplace, ComparisonMarksLandOverZeros) {
   EXPECT_FALSE(CompareRastersReplace(a, Path("none.raster")));
   EXPECT_FALSE(CompareRastersReplace(Path("none.raster"), a));
   EXPECT_FALSE(sys::FileExists(result));
+}
+
+// The comparison started twice from the raster utilities window beside a
+// map named like its result, with its work copies, journal and lock file:
+// the map's files stay byte for byte; the earlier result's preview and
+// the side file the first raster has not go.
+TEST_F(ValueReplace, AMapNamedLikeTheComparisonsResultStays) {
+  const std::string a = Dem("a.raster", 300, 40, [](uint32_t c, uint32_t) { return int16_t(c % 3 == 0 ? 0 : 200); });
+  const std::string b = Dem("b.raster", 300, 40, [](uint32_t, uint32_t) { return int16_t(50); });
+  std::map<std::string, std::string> map;
+  for (const char* name : {"a_comp_repl.sf", "a_comp_repl.mf", "a_comp_repl.hf", "a_comp_repl$$$.sf",
+                           "a_comp_repl.sf.keep~", "a_comp_repl.sf.lock~", "a_comp_repl.txt"}) {
+    map[Path(name)] = std::string("the map's ") + name;
+    ASSERT_TRUE(sys::WriteWholeFile(Path(name), map[Path(name)]));
+  }
+  if (RastrUtilsForm == nullptr) RastrUtilsForm = new TRastrUtilsForm;
+  for (int run = 0; run < 2; ++run) {
+    answers_->AnswerOpen({a});
+    answers_->AnswerOpen({b});
+    RastrUtilsForm->CompareOldBtn->Click();
+    ASSERT_EQ(answers_->Pending(), 0u);
+    ASSERT_EQ(Read(CompareResultName(a)).size(), 300u * 40);
+    if (run > 0) continue;
+    ASSERT_TRUE(sys::WriteWholeFile(Path("a_comp_repl.histogramm"), "stale"));
+    ASSERT_TRUE(sys::WriteWholeFile(Path("a_comp_repl.raster0004"), "stale"));
+  }
+  EXPECT_FALSE(sys::FileExists(Path("a_comp_repl.histogramm")));
+  EXPECT_FALSE(sys::FileExists(Path("a_comp_repl.raster0004")));
+  for (const auto& [name, bytes] : map) {
+    std::string now;
+    EXPECT_TRUE(sys::ReadWholeFile(name, now) && now == bytes) << name;
+  }
 }
 
 TEST_F(ValueReplace, RenamingSwapsTheCornersAndBack) {
