@@ -648,8 +648,11 @@ class TSFFile : public ISFFile {
   // Looks at the sizes of the files of Files (bit per file) and sets
   // fCutName to the first cut short, or of another length than the map's
   // where the command appended to it unlooked (true then); those files
-  // count as looked at.
+  // count as looked at. The same look notes in fUnnamed the files no name
+  // leads to any more (removed by another program, or another file put in
+  // their place).
   bool LookAtSizes(uint8_t Files);
+  uint8_t fUnnamed = 0;
   // Whether the LookClock time At (0: never) lies within kCutCheckMicros
   // of now: a look made then still stands. LookedWithin: within Micros.
   static bool LookedLately(int64_t At) { return LookedWithin(At, kCutCheckMicros); }
@@ -660,6 +663,7 @@ class TSFFile : public ISFFile {
   int64_t fLooksFrom = INT64_MAX;
   void ForgetCut() {
     fCutName.clear();
+    fUnnamed = 0;
     fCutLonger = false;
     fCutTold = false;
     for (int64_t& t : fLookedAt) t = 0;

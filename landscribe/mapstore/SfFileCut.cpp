@@ -14,7 +14,9 @@ bool TSFFile::LookAtSizes(uint8_t Files) {
     fLastByte[f] = -1;  // known only while appends go unlooked
     if (!fCutName.empty()) continue;
     TMappedStream64& s = Stream(f);
-    const int64_t n = s.PlainFile().Size();
+    bool named = true;
+    const int64_t n = s.PlainFile().Size(named);
+    fUnnamed = named ? uint8_t(fUnnamed & ~(1u << f)) : uint8_t(fUnnamed | 1u << f);
     // After appends at its real end, a file of another program's making
     // is one of another length, longer too.
     const bool longer = (fAppendedUnlooked >> f & 1) != 0 && n > s.Size();

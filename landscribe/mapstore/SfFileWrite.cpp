@@ -241,8 +241,14 @@ std::string MarkText(const std::string Names[3]) {
 }
 
 // Source From onto the system path To: renamed when Move (Copied false),
-// else, or where it cannot be, copied (Copied true).
-[[nodiscard]] bool PutFile(const std::string& From, const std::string& To, bool Move, bool Replace, bool& Copied) {
+// else, or where it cannot be, copied (Copied true); copied from Held, the
+// source's file as this process holds it open, when given.
+[[nodiscard]] bool PutFile(const std::string& From, const std::string& To, bool Move, bool Replace, bool& Copied,
+                           const sys::File* Held = nullptr) {
+  if (Held != nullptr) {
+    Copied = true;
+    return sys::CopyOpenFile(*Held, To, !Replace);
+  }
   const std::string s = sys::ToSystemPath(From);
   Copied = false;
   if (Move && sys::MoveSystemFile(s, To, Replace)) return true;
@@ -253,13 +259,15 @@ std::string MarkText(const std::string Names[3]) {
 // The first half of ReplaceFileSet: each source into a temporary beside its
 // target (copied, or moved when Move), then the mark. False, the
 // temporaries and the mark removed and the target set as it was, when a
-// step fails. Copied[i]: source i was copied, not moved.
-[[nodiscard]] bool PrepareFileSet(const TMapFileNames& From, const TReplacePaths& P, bool Move, bool Copied[3]) {
+// step fails. Copied[i]: source i was copied, not moved. Held: the
+// sources as this process holds them open, copied from there.
+[[nodiscard]] bool PrepareFileSet(const TMapFileNames& From, const TReplacePaths& P, bool Move, bool Copied[3],
+                                  const sys::File* const* Held = nullptr) {
   const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
   bool ok = true;
   int tried = 0;
   for (int i = 0; i < 3 && ok; ++i) {
-    ok = PutFile(*src[i], P.Temp[i], Move, true, Copied[i]);
+    ok = PutFile(*src[i], P.Temp[i], Move, true, Copied[i], Held != nullptr ? Held[i] : nullptr);
     tried = i + 1;
     Step(1 + i);
   }
@@ -316,16 +324,23 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
 // FinishMapReplace completes an interrupted replacement, so that the set is
 // never a mixture of the old and the new.
 // Built: the sources are a new map's files that a build has just written
-// (MoveBuiltMap).
+// (MoveBuiltMap). Held: the sources as this process holds them open (a
+// copy, not a move), copied from there whether or not a name still leads
+// to them.
 [[nodiscard]] bool ReplaceFileSet(const TMapFileNames& From, const TMapFileNames& To, bool Move = false,
-                                  bool* OtherSpelling = nullptr, bool Built = false) {
+                                  bool* OtherSpelling = nullptr, bool Built = false,
+                                  const sys::File* const* Held = nullptr) {
   // The target's lock (this program's already when it saves its own map):
-  // a map another program has open is not replaced under it. The lock
-  // file stands before the first temporary is made, so that the open
-  // after a kill finds what the kill left; and the lock goes with each new
-  // ".sf" before it takes the name.
+  // a map another program has open is not replaced under it, and the
+  // refusal names it. The lock file stands before the first temporary is
+  // made, so that the open after a kill finds what the kill left; and the
+  // lock goes with each new ".sf" before it takes the name.
   sys::FileLock lock;
-  if (!TakeMapLock(lock, To.SF) || !MarkMapLock(lock, To.SF, false)) return false;
+  if (!TakeMapLock(lock, To.SF)) {
+    sys::NoteRefusal(sys::ToSystemPath(To.SF), EWOULDBLOCK);
+    return false;
+  }
+  if (!MarkMapLock(lock, To.SF, false)) return false;
   TReplacePaths p;
   if (!SettledReplacePaths(To, p)) return false;
   if (OtherSpelling != nullptr) {
@@ -340,14 +355,16 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
   // another program has open is not replaced.
   sys::FileLock found;
   if (p.TargetThere[0] && p.Target[0] != p.Dir + sys::Cp1251ToUtf8(To.SF.substr(FolderPrefixLength(To.SF))) &&
-      !TakeMapLock(found, sys::FromSystemPath(p.Target[0])))
+      !TakeMapLock(found, sys::FromSystemPath(p.Target[0]))) {
+    sys::NoteRefusal(p.Target[0], EWOULDBLOCK);
     return false;
+  }
   bool copied[3] = {false, false, false};
   if (!p.TargetThere[0] && !p.TargetThere[1] && !p.TargetThere[2] && !p.Blocked) {
     const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
     for (int i = 2; i >= 0; --i) {
       if (i == 0 && Move) MapLockFollows(lock, To.SF, sys::ToSystemPath(*src[0]));
-      if (PutFile(*src[i], p.Target[i], Move, false, copied[i])) continue;
+      if (PutFile(*src[i], p.Target[i], Move, false, copied[i], Held != nullptr ? Held[i] : nullptr)) continue;
       // The names were free: what was put of the set is nobody's.
       for (int k = 2; k > i; --k) (void)sys::DeleteSystemFile(p.Target[k]);  // failed either way
       return false;
@@ -374,7 +391,7 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
       (void)sys::DeleteSystemFile(p.Mark);  // failed either way: nothing was renamed
       return false;
     }
-  } else if (!PrepareFileSet(From, p, Move, copied)) {
+  } else if (!PrepareFileSet(From, p, Move, copied, Held)) {
     return false;
   }
   // One that cannot be deleted is refused at the next open, and told there.
@@ -1459,21 +1476,24 @@ bool TSFFile::SaveToFile(const char* FileName) {
 
 bool TSFFile::SaveFiles(const char* FileName) {
   if (!FlagLoadFromFile || !HaveMap()) return false;
-  // The files the map is saved from (its work copies, or its own files
-  // where it has none) removed from under it, by another program: their
-  // names find nothing to save from, and on its own files the map would be
-  // told saved into files that are no more. The first one missing is named.
-  const TMapFileNames from = MapFileNames(FlagFileBuf ? NameBufMap : FileNameIsx);
-  for (const std::string* f : {&from.SF, &from.MF, &from.HF}) {
-    if (sys::FileExists(*f)) continue;
-    sys::NoteRefusal(sys::ToSystemPath(*f), ENOENT);
-    return false;
-  }
+  const std::string target = (FileName && *FileName) ? FileName : FileNameIsx;
+  const bool own = SameMapFile(target, FileNameIsx);
   // Files cut short by another program would be saved with zeros where the
-  // map was cut, over the map the person saved before.
+  // map was cut, over the map the person saved before. The same look at
+  // the files the map is saved from (its work copies, or its own files
+  // where it has none) tells whether another program has removed them.
   // A map made anew by this command was looked at when it was made, and
   // looks again at most every few milliseconds, as its writes do.
   if (!(fHoldHeader ? CutFileLately() : CutFile()).empty()) return false;
+  // Removed from under a save to the map's own name, they have nothing to
+  // be saved from by their names, and on its own files the map would be
+  // told saved into files that are no more: the first one gone is named.
+  // A save under another name copies them as this program holds them.
+  if (own && fUnnamed != 0) {
+    const int f = (fUnnamed & 1) != 0 ? kSF : (fUnnamed & 2) != 0 ? kMF : kHF;
+    sys::NoteRefusal(Stream(f).PlainFile().SystemPath(), ENOENT);
+    return false;
+  }
   // The header is saved as the map holds it, marked "NEW" in capitals. The
   // commands leave it in the working files as they end: the save then
   // writes nothing into the open map.
@@ -1488,21 +1508,22 @@ bool TSFFile::SaveFiles(const char* FileName) {
     if (!marked) return false;
   }
   if (!FlushDeferred()) return false;
-  std::string target = (FileName && *FileName) ? FileName : FileNameIsx;
+  const sys::File* held[3] = {&Stream(kSF).PlainFile(), &Stream(kMF).PlainFile(), &Stream(kHF).PlainFile()};
   if (!FlagFileBuf) {
     // Without work copies the own files are the saved map; a map saved
     // under another name gets a copy of them (the map stays on its own).
-    if (!SameMapFile(target, FileNameIsx) && !ReplaceFileSet(MapFileNames(FileNameIsx), MapFileNames(target)))
+    if (!own && !ReplaceFileSet(MapFileNames(FileNameIsx), MapFileNames(target), false, nullptr, false, held))
       return false;
     FlagChanged = false;
     return true;
   }
   // The work copies replace the map only as a whole: the map files are never
   // deleted first, so a failed copy leaves the saved map as it was.
-  if (!ReplaceFileSet(MapFileNames(NameBufMap), MapFileNames(target))) return false;
+  if (!ReplaceFileSet(MapFileNames(NameBufMap), MapFileNames(target), false, nullptr, false, own ? nullptr : held))
+    return false;
   // Saved under another name, the map's own files still lack its edits: it
   // stays changed, so that closing it still asks.
-  if (SameMapFile(target, FileNameIsx)) FlagChanged = false;
+  if (own) FlagChanged = false;
   return true;
 }
 

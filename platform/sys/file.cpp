@@ -117,6 +117,15 @@ int64_t File::Size() const {
   return int64_t(st.stx_size);
 }
 
+int64_t File::Size(bool& Named) const {
+  struct statx st;
+  Named = true;
+  if (fd_ < 0 || ::statx(fd_, "", AT_EMPTY_PATH, STATX_SIZE | STATX_NLINK, &st) != 0 || (st.stx_mask & STATX_SIZE) == 0)
+    return -1;
+  Named = (st.stx_mask & STATX_NLINK) == 0 || st.stx_nlink > 0;
+  return int64_t(st.stx_size);
+}
+
 bool File::StillNamed() const {
   struct statx a, b;
   constexpr unsigned kWhich = STATX_INO;

@@ -53,6 +53,10 @@ class File {
   const std::string& SystemPath() const { return path_; }
 
   int64_t Size() const;  // -1 on error
+  // The same, and in the same look whether a name still leads to the file
+  // (Named false: every name of it was removed, or another file was put in
+  // its place by a rename; true where the system cannot tell).
+  int64_t Size(bool& Named) const;
   // The size a file opened for reading had when it was opened (its open
   // looks at it anyway); -1 for a file opened to be written.
   int64_t SizeAtOpen() const { return size_at_open_; }

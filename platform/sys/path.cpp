@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/sys/codepage.h"
+#include "platform/sys/file.h"
 #include "platform/sys/filesteps.h"
 #include "platform/sys/systemfile.h"
 
@@ -345,41 +346,33 @@ bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
 
 bool DeleteSystemFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || Fail(); }
 
-bool CopySystemFile(const std::string& f, const std::string& t, bool fail_if_exists) {
-  int in = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno == ENOENT ? Fail() : Fail(f);
-  struct stat st;
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (errno == 0) errno = EISDIR;
-    Fail();
-    ::close(in);
-    return false;
+namespace {
+
+// The regular file open as In (its stat St) copied to t: into a temporary
+// beside the target, renamed into place, so a failed copy never leaves a
+// cut target behind. A refusal names the target: the temporary is the
+// copy's own affair. In's own position is left as it was.
+bool CopyInto(int In, const struct stat& St, const std::string& t, bool fail_if_exists) {
+  if (!S_ISREG(St.st_mode)) {
+    errno = EISDIR;
+    return Fail();
   }
-  // Copy into a temporary beside the target and rename it into place, so a
-  // failed copy never leaves a cut target behind. A refusal names the
-  // target: the temporary is the copy's own affair.
   std::string tmp = t + ".cpy~" + std::to_string(::getpid());
-  int out = !FileStepAllowed(FileStep::Create, tmp) ? -1 : ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
-  if (out < 0) {
-    Fail(t);
-    ::close(in);
-    return false;
-  }
+  int out = !FileStepAllowed(FileStep::Create, tmp) ? -1 : ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, St.st_mode & 0777);
+  if (out < 0) return Fail(t);
   bool ok = true;
-  off_t left = st.st_size;
-  while (left > 0) {
-    ssize_t n = ::sendfile(out, in, nullptr, size_t(std::min<off_t>(left, 1 << 30)));
+  off_t at = 0;
+  while (at < St.st_size) {
+    ssize_t n = ::sendfile(out, In, &at, size_t(std::min<off_t>(St.st_size - at, 1 << 30)));
     if (n <= 0) {
       if (n < 0 && errno == EINTR) continue;
       if (n == 0) errno = EIO;
       ok = Fail(t);
       break;
     }
-    left -= n;
   }
   if (ok && ::fsync(out) != 0) ok = Fail(t);
   if (::close(out) != 0 && ok) ok = Fail(t);
-  ::close(in);
   if (ok) {
     struct stat tst;
     if ((fail_if_exists && StatOf(t, tst)) || NotAFileToReplace(t)) {
@@ -391,6 +384,32 @@ bool CopySystemFile(const std::string& f, const std::string& t, bool fail_if_exi
   }
   if (!ok) ::unlink(tmp.c_str());
   return ok;
+}
+
+}  // namespace
+
+bool CopySystemFile(const std::string& f, const std::string& t, bool fail_if_exists) {
+  int in = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno == ENOENT ? Fail() : Fail(f);
+  struct stat st;
+  if (::fstat(in, &st) != 0) {
+    Fail();
+    ::close(in);
+    return false;
+  }
+  const bool ok = CopyInto(in, st, t, fail_if_exists);
+  ::close(in);
+  return ok;
+}
+
+bool CopyOpenFile(const File& from, const std::string& t, bool fail_if_exists) {
+  struct stat st;
+  if (!from.IsOpen()) {
+    errno = EBADF;
+    return Fail();
+  }
+  if (::fstat(from.Fd(), &st) != 0) return Fail();
+  return CopyInto(from.Fd(), st, t, fail_if_exists);
 }
 
 std::string CurrentDir() {

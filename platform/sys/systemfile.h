@@ -10,5 +10,10 @@ namespace sys {
 [[nodiscard]] bool MoveSystemFile(const std::string& from, const std::string& to, bool replace);
 [[nodiscard]] bool CopySystemFile(const std::string& from, const std::string& to, bool fail_if_exists);
 [[nodiscard]] bool DeleteSystemFile(const std::string& path);
+// CopySystemFile from a file this process holds open, read from its start
+// whatever its position, whether or not a name still leads to it (another
+// program may have removed it).
+class File;
+[[nodiscard]] bool CopyOpenFile(const File& from, const std::string& to, bool fail_if_exists);
 
 }  // namespace sys

@@ -59,7 +59,8 @@ TEST_F(WorkCopiesTest, DecliningTheSaveLeavesTheFilesAsOpened) {
 // save writes the map anew from them; where the files it is saved from are
 // gone too (its work copies, or its own files when it is open on them), the
 // save names the file missing and why, and the map stays changed, so that
-// closing it still asks.
+// closing it still asks; "Сохранить как" there writes it under the name
+// given, from what the program holds.
 TEST_F(WorkCopiesTest, ASaveOfAMapWhoseFilesWereRemoved) {
   struct Case {
     const char* Name;
@@ -100,6 +101,14 @@ TEST_F(WorkCopiesTest, ASaveOfAMapWhoseFilesWereRemoved) {
                                                       sys::FromSystemPath(sys::ToSystemPath(missing)) +
                                                       " — нет такой папки или файла");
       EXPECT_TRUE(shown->GetChanged());
+      // "Сохранить как" at the close writes the map as this program holds
+      // it under the name given.
+      const std::string kept = Path(std::string(c.Name) + "_kept.sf");
+      answers_.AnswerModal(kSaveAnswerSaveAs, [](ui::Form&) { SaveForm->Edit1->SetText("_kept"); });
+      form_->CloseMaps->Click();
+      EXPECT_EQ(answers_.Questions().back().text, WrittenFilesText({kept}));
+      EXPECT_EQ(Project.Count, 0);
+      EXPECT_EQ(CodesOf(kept), codes);
     }
     CloseAllMapFiles();
     Project.Count = 0;
