@@ -149,7 +149,11 @@ void TFormConvToObm::Button1Click() {
       if (map == nullptr && WorkMap2 != nullptr && WorkMap2->Open(Files[i].c_str(), false, err)) map = WorkMap2;
       if (map == nullptr) {
         ++Failed;
-        ListBox1->AddItem(kConvNotAMapText + Files[i]);
+        // Why, as the map window says it: another program's map, a
+        // replacement of its files left unfinished, a file of no map; a
+        // journal's outcome has been told in its own message.
+        const std::string why = MapOpenFailureText(WorkMap2, Files[i], TMapOpenFor::Tool, err, kConvNotAMapText);
+        ListBox1->AddItem(why.empty() ? kConvNotOpenedText + Files[i] : why);
         continue;
       }
       // A set that cannot be written has been named in a message and

@@ -22,6 +22,8 @@
 inline constexpr const char* kConvBusyText = "Дождитесь окончания преобразования";
 // A chosen file that does not open as a map.
 inline constexpr const char* kConvNotAMapText = "Неверный формат файла ";
+// A chosen map that did not open for a reason told in a message of its own.
+inline constexpr const char* kConvNotOpenedText = "Карта не открыта: ";
 
 // One queued outside run: the full command line and the program it starts.
 struct TConvCommand {

@@ -403,6 +403,14 @@ bool VerifySheetFrame(TElProject& El) {
 
 namespace {
 
+// A map WorkMap2 did not open (CodeErr): why, as the map window says it
+// (another program's map, a replacement of its files left unfinished),
+// unless a journal's outcome has been told; a file of no map as ever.
+void TellNotOpened(const std::string& FileName, int32_t CodeErr) {
+  const std::string why = MapOpenFailureText(WorkMap2, FileName, TMapOpenFor::Tool, CodeErr, "Ошибка открытия файла ");
+  if (!why.empty()) ErrorBox(why);
+}
+
 // One map of a union: a map open in the window, read as the person sees it
 // (with its unsaved edits), or a file that the union opens itself.
 struct TUnionSource {
@@ -432,7 +440,7 @@ bool UniteMaps(const std::vector<TUnionSource>& Sources, const std::string& NewF
       int32_t err = 0;
       SF = WorkMap2;
       ok = WorkMap2->Open(name.c_str(), false, err);
-      if (!ok) ErrorBox("Ошибка открытия файла " + name);
+      if (!ok) TellNotOpened(name, err);
     }
     BaseSFType hdr{};
     if (ok && !SF->GetSFHdr(hdr)) {
@@ -531,7 +539,7 @@ bool ConvertMapToGauss(const std::string& FileName) {
   if (!out.StartTold()) return false;
   int32_t err = 0;
   if (!WorkMap2->Open(FileName.c_str(), false, err)) {
-    ErrorBox("Ошибка открытия файла " + FileName);
+    TellNotOpened(FileName, err);
     return false;
   }
   BaseSFType hdr{};

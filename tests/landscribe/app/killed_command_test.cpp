@@ -21,6 +21,7 @@
 #include "landscribe/mapstore/MapFilesGuard.h"
 #include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/MapOpen.h"
+#include "landscribe/mapstore/MapOps.h"
 #include "landscribe/mapstore/read_objects.h"
 #include "landscribe/relief/profile/BezierUnit.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
@@ -856,6 +857,9 @@ TEST_F(KilledCommandTest, AReplacementThatCannotBeFinishedIsNamed) {
          AttrNames->Clear();
        },
        kHydroCantOpenFilesText},
+      {"the Gauss rewriting", [](const std::string& Map) { EXPECT_FALSE(ConvertMapToGauss(Map)); }, ""},
+      {"the union of map files",
+       [this](const std::string& Map) { EXPECT_FALSE(UnionMaps({Map, MakeMap("other.sf", 2)}, Path("u.sf"))); }, ""},
   };
   MakeWindow(GidroForm);
   for (const auto& o : opens) {

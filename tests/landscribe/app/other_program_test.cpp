@@ -15,10 +15,12 @@
 #include <map>
 #include <thread>
 
+#include "landscribe/mapstore/ExchangeForms.h"
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapFilesGuard.h"
 #include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/MapOpen.h"
+#include "landscribe/mapstore/MapOps.h"
 #include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "landscribe/raster/window/MyRastr.h"
@@ -708,6 +710,46 @@ TEST_F(OtherProgramTest, AToolLeavesAMapAnotherProgramHasOpen) {
   EXPECT_EQ(Asked("message", kMapInUseText + file), 1u);
   EXPECT_EQ(SetBytes(file), own);
   EXPECT_EQ(FilesWith("$$tool"), 0);
+}
+
+// A map a second program has open, met where this program writes or reads
+// a map of its own choosing: "Сохранить как" onto its name, the conversion
+// into the exchange format and the union of map files.
+// Each names that map and why, never the map being saved alone, nor a file
+// of a wrong format, nor an error of opening with nothing more; the map
+// stays as it was.
+TEST_F(OtherProgramTest, RefusalsNameTheMapAnotherProgramHasOpen) {
+  const std::string held =
+      WriteMap("m_v2.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  const std::string own = SetBytes(held);
+  StartSecond(held, true);
+  ASSERT_EQ(Report(false), std::vector<std::string>{"1"});
+  const std::string file = WriteMap("m.sf", {Obj("30000000", '3', Box(60, 60, 440, 440))}, TFrame{0, 0, 500, 500});
+  StartWith(file);
+  SetView(1.0, 20, 540);
+  DrawLine();
+  const std::string inUse = kMapInUseText + held;
+
+  answers_.AnswerModal(kSaveAnswerSaveAs, [](ui::Form&) { SaveForm->Edit1->SetText("_v2"); });
+  form_->CloseMaps->Click();
+  EXPECT_EQ(answers_.Questions().back().text,
+            "Не удалось сохранить:\n" + file + ": " + ReportedMapName(held) + " — карта открыта в другой программе");
+  EXPECT_EQ(Project.Count, 1);
+  EXPECT_TRUE(Project.ElProject[1].SFFile->GetChanged());
+
+  answers_.AnswerOpen({held});
+  TFormConvToObm convert;
+  convert.FormActivate();
+  convert.Open1Click();
+  convert.Button1Click();
+  ASSERT_GE(convert.ListBox1->Count(), 2);
+  EXPECT_EQ(convert.ListBox1->Item(1), inUse);
+
+  const size_t asked = answers_.Questions().size();
+  EXPECT_FALSE(UnionMaps({file, held}, Path("u.sf")));
+  EXPECT_EQ(answers_.Questions().size(), asked + 1);
+  EXPECT_EQ(answers_.Questions().back().text, inUse);
+  EXPECT_EQ(SetBytes(held), own);
 }
 
 // "Не сохранять" where the work copies cannot be deleted: the person is told
