@@ -47,6 +47,16 @@ class OwnOpenMapsTest : public WorkCopyTest {
     return WriteMap("src/" + Sub + "/" + Sub + ".sf", {Obj("30000000", '3', Box(50, 50, 450, 450))},
                     TFrame{0, 0, 500, 500});
   }
+  // "Удалить пустые SF-карты в каталоге" over "src", maps of fewer than
+  // five objects: its report, which follows the folder picker.
+  std::string SmallMapsDeleted() {
+    UtilsForm->LabeledEditMinObjects->SetText("5");
+    answers_.AnswerFolder(Path("src"));
+    const size_t asked = answers_.Questions().size();
+    UtilsForm->SpeedButton24->Click();
+    EXPECT_EQ(answers_.Questions().size(), asked + 2);
+    return answers_.Questions().back().text;
+  }
   // The texts of the questions asked since the From-th.
   std::vector<std::string> AskedSince(size_t From) const {
     std::vector<std::string> out;
@@ -90,16 +100,12 @@ TEST_F(OwnOpenMapsTest, TheFileUtilitiesLeaveTheMapThisProgramHasOpen) {
   // Maps of fewer than five objects: the free one goes; the open one stays
   // open, and is named. Names cleaned of "e": the free map's.
   SmallMap("free");
-  UtilsForm->LabeledEditMinObjects->SetText("5");
-  answers_.AnswerFolder(Path("src"));
-  size_t asked = answers_.Questions().size();
-  UtilsForm->SpeedButton24->Click();
-  EXPECT_EQ(AskedSince(asked + 1), std::vector<std::string>{"Удалено 1 карт" + named});
+  EXPECT_EQ(SmallMapsDeleted(), "Удалено 1 карт" + named);
   EXPECT_FALSE(sys::FileExists(Path("src/free/free.sf")));
   SmallMap("free");
   UtilsForm->LabeledEditNameChars->SetText("e");
   answers_.AnswerFolder(Path("src"));
-  asked = answers_.Questions().size();
+  size_t asked = answers_.Questions().size();
   UtilsForm->SpeedButton25->Click();
   EXPECT_EQ(AskedSince(asked + 1), std::vector<std::string>{"Почищены имена 3 файлов (1 карт)" + named});
   EXPECT_TRUE(sys::FileExists(Path("src/free/fr.sf")));
@@ -171,12 +177,7 @@ TEST_F(OwnOpenMapsTest, ACrashedSessionsWorkCopiesStayWithTheirSmallMap) {
   // A small map with nothing beside it goes.
   SmallMap("plain");
   OpenUtilities();
-  UtilsForm->LabeledEditMinObjects->SetText("5");
-  answers_.AnswerFolder(Path("src"));
-  const size_t asked = answers_.Questions().size();
-  UtilsForm->SpeedButton24->Click();
-  EXPECT_EQ(AskedSince(asked + 1),
-            std::vector<std::string>{"Удалено 1 карт\n" + std::string(kMapLeftCopiesText) + ReportedMapName(file)});
+  EXPECT_EQ(SmallMapsDeleted(), "Удалено 1 карт\n" + std::string(kMapLeftCopiesText) + ReportedMapName(file));
   EXPECT_EQ(FolderBytes(Path("src/crashed")), left);
   EXPECT_FALSE(sys::FileExists(Path("src/plain/plain.sf")));
 
@@ -211,11 +212,7 @@ TEST_F(OwnOpenMapsTest, AMapWhoseHolderCannotBeJudgedIsLeftUnasked) {
   EXPECT_FALSE(sys::FileExists(Path("src/free/free.sf")));
 
   SmallMap("free");
-  UtilsForm->LabeledEditMinObjects->SetText("5");
-  answers_.AnswerFolder(Path("src"));
-  asked = answers_.Questions().size();
-  UtilsForm->SpeedButton24->Click();
-  EXPECT_EQ(AskedSince(asked + 1), std::vector<std::string>{"Удалено 1 карт" + named});
+  EXPECT_EQ(SmallMapsDeleted(), "Удалено 1 карт" + named);
   EXPECT_EQ(FolderBytes(Path("src/shared")), held);
 }
 
