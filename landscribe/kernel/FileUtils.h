@@ -50,8 +50,9 @@ void CutLastPathElement(const std::string& Path, std::string& Result);
 // What the bulk operations below do to a file they found.
 enum class TBulkFileOp { Delete, Copy, Move };
 // Asked by a bulk operation before each file it found: files that belong
-// to someone's work (a map another program has open: its files, its work
-// copies, its journal, its lock file) are left where they are. The kernel
+// to someone's work (a map a running program has open, this one included:
+// its files, its work copies, its journal, its lock file) are left where
+// they are. The kernel
 // knows no maps; the map store's guard (TMapFilesGuard) knows them, holds
 // what it takes while the operation goes on, so that nobody takes a map in
 // the middle of it, and keeps the list of what it left for the operation's
