@@ -31,6 +31,23 @@ def work_copies(folder):
     return sorted(f for f in os.listdir(folder) if "$$$" in f and not f.endswith(".keep~"))
 
 
+def save_from_toolbar(prog, st, sheet, opened, what):
+    """"Зап." on the toolbar, a map open on work copies whose own files
+    were `opened` (file_set): the save is done when they change (the map
+    itself is read only once the program has quit: until then it is its);
+    a screenshot, and the save says nothing."""
+    prog.click(scn.BUTTON["Зап."], scn.TOOLBAR_Y)
+    deadline = time.time() + 60
+    while file_set(sheet) == opened and time.time() < deadline:
+        time.sleep(0.5)
+    prog.settle()
+    st.shot(what)
+    st.check(file_set(sheet) != opened, "\"Зап.\" writes the map's files")
+    title = os.path.basename(sheet)
+    errors = [t for t in prog.windows().values() if not t.endswith(title)]
+    st.check(errors == [], "the save says nothing (%s)" % errors)
+
+
 def left_of_work_copies(folder):
     """Whatever of the work copies is in the folder, their journal included:
     nothing once the map is closed."""

@@ -38,19 +38,24 @@ PROMPT = "^Запись$"
 DISCARD_BUTTON = (256, 60)
 
 
-def basin_tab(prog, opened=None):
+def utils_tab(prog, n, opened=None):
     """Opens "Утилиты" with "Ut" (opened runs once it is up) and walks its
-    scrolling tab row to "Гидробасс. компл.", the eighth: the first tab
-    takes the keyboard, the arrows walk on. The window's origin."""
+    scrolling tab row to the n-th tab: the first tab takes the keyboard,
+    the arrows walk on. The window's origin."""
     prog.click(BUTTON["Ut"], TOOLBAR_Y)
     w = prog.wait_ready(UTILS)
     if opened is not None:
         opened()
     x, y, _, _ = prog.origin(w)
     prog.click(x + 36, y + 13)
-    prog.key(*(["Right"] * 7))
+    prog.key(*(["Right"] * (n - 1)))
     time.sleep(0.5)
     return x, y
+
+
+def basin_tab(prog, opened=None):
+    """utils_tab at "Гидробасс. компл.", the eighth."""
+    return utils_tab(prog, 8, opened)
 
 
 def wait_for_files(prog, files, seconds, what):
@@ -694,6 +699,7 @@ import raster_scenario  # noqa: E402,F401
 import relief_scenario  # noqa: E402,F401
 import sample_scenario  # noqa: E402,F401
 import save_prompt_scenario  # noqa: E402,F401
+import tidy_folder_scenario  # noqa: E402,F401
 import two_programs_scenario  # noqa: E402,F401
 import windows_scenario  # noqa: E402,F401
 

@@ -13,7 +13,7 @@ import os
 import time
 
 import scenarios as scn
-from discard_scenario import file_set, left_of_work_copies, work_copies
+from discard_scenario import file_set, left_of_work_copies, save_from_toolbar, work_copies
 from save_prompt_scenario import ISOLINE
 
 
@@ -55,17 +55,7 @@ def two_programs(ctx, d, st):
         st.check(now == copies, "the first one's work copies are byte for byte as they were (%s)" % sorted(now))
         st.check(file_set(sheet) == opened, "the sheet's own files are untouched so far")
 
-        first.click(scn.BUTTON["Зап."], scn.TOOLBAR_Y)
-        # The save is done when the sheet's files change (the map itself is
-        # read only once the first program has quit: until then it is its).
-        deadline = time.time() + 60
-        while file_set(sheet) == opened and time.time() < deadline:
-            time.sleep(0.5)
-        first.settle()
-        st.shot("saved-in-the-first")
-        st.check(file_set(sheet) != opened, "\"Зап.\" writes the sheet's files")
-        errors = [t for t in first.windows().values() if not t.endswith("sample_sheet.sf")]
-        st.check(errors == [], "the save says nothing (%s)" % errors)
+        save_from_toolbar(first, st, sheet, opened, "saved-in-the-first")
         scn.quit_from_menu(first)
         st.check(first.wait_exit(60), "the first program quits from the File menu: nothing is left to save")
     after = ctx.summary(bindir, sheet)[sheet]
