@@ -73,4 +73,4 @@ void BM_SourceNear(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SourceNear)->Args({1, 100000})->Args({10000, 10})->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "geokern/api/raster.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/SpisokUnit.h"
@@ -311,4 +312,4 @@ BENCHMARK(BM_ThinDemPoints)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillise
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/ContanierUnit.h"
 
 namespace {
@@ -108,4 +109,4 @@ BENCHMARK(BM_Vector_AppendSort)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DoubleDoubleCont_Sort)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Vector_Sort)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 // SK-42 -> WGS-84 shift, side by side with PROJ's proj_trans_generic doing
 // the same operations (tmerc on Krasovsky, zone 7; the rigorous geocentric
 // chain through PZ-90).
+#include "bench/bench_check.h"
 #include "landscribe/kernel/Geodesy.h"
 #include "landscribe/kernel/Projections.h"
 
@@ -192,4 +193,4 @@ BENCHMARK(BM_GaussInverse_PROJ)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShiftSK42toWGS84_Landscribe)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShiftSK42toWGS84_PROJ)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/SfRawWriter.h"
@@ -154,4 +155,4 @@ BENCHMARK(BM_ReadAndMemcpy)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_digest.h"
 #include "landscribe/raster/Rastr_API.h"
 #include "landscribe/raster/import/FreeRead.h"
@@ -138,4 +139,4 @@ BENCHMARK(BM_Jpeg_GdalTiledTiff)->Unit(benchmark::kMillisecond)->Iterations(3)->
 BENCHMARK(BM_Png_DecodeAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_Png_Import)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_Png_GdalTiledTiff)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

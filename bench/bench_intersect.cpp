@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/Intersect.h"
 
 namespace {
@@ -86,4 +87,4 @@ BENCHMARK(BM_GEOSNode)->Arg(150)->Arg(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -182,4 +182,4 @@ void BM_GeosLineMerge(benchmark::State& state) {
 
 BENCHMARK(BM_JoinLinesInMap)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_GeosLineMerge)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

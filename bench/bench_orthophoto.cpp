@@ -241,4 +241,4 @@ void BM_OpenCvRemap(benchmark::State& state) {
 
 BENCHMARK(BM_OursOrthophoto)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCvRemap)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/CrossPolyPolygon.h"
 #include "landscribe/kernel/GeomUnit.h"
 
@@ -251,4 +252,4 @@ BENCHMARK(BM_SmallPairs_Geos)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -188,4 +188,4 @@ BENCHMARK(BM_MemcpyRows)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

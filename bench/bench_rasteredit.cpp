@@ -330,4 +330,4 @@ BENCHMARK(BM_FillOpenCV)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_HolesOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HolesGdal)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HolesGdalFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -228,4 +228,4 @@ BENCHMARK(BM_JpegDirect)->MinTime(2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

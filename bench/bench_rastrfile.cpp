@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_digest.h"
 #include "geokern/api/raster.h"
 #include "landscribe/raster/Rastr_API.h"
@@ -170,4 +171,4 @@ BENCHMARK(BM_Write_GdalGTiff)->Unit(benchmark::kMillisecond)->Iterations(4)->Use
 BENCHMARK(BM_Read_Geokern)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_Read_GdalGTiff)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

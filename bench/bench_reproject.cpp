@@ -357,4 +357,4 @@ BENCHMARK(BM_OursReprojectGK)->Arg(3)->Arg(2)->Iterations(1)->Unit(benchmark::kM
 BENCHMARK(BM_GdalReprojectGK)->Arg(3)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursLevel)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GdalLevel)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

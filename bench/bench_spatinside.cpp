@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/SpatInside.h"
 
@@ -113,4 +114,4 @@ BENCHMARK(BM_GEOSPreparedContains)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_digest.h"
 #include "geokern/api/raster.h"
 #include "landscribe/raster/Rastr_API.h"
@@ -243,4 +244,4 @@ BENCHMARK(BM_Export_GdalTranslate)->Arg(3)->Arg(2)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_Import_Ours)->Arg(3)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_Import_GdalTranslate)->Arg(3)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();
