@@ -27,6 +27,11 @@
 // Both sides run in every iteration, one after the other; the counters give
 // the plain side's time per pass and the ratio ours / plain (target <= 3).
 // Digest: a sum over what the readers handed out, unchanged by speed work.
+// The run checks it and is in its error state (the program exits non-zero)
+// where it differs: the untimed first pass reads every copy alike (the
+// copies are the same bytes) and reads something, every timed pass gives
+// the first pass's digest on both sides, and a KML reading leaves a map of
+// an object for each coordinates element read (four a file).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_digest.h"
 #include "bench/bench_scratch.h"
 #include "geokern/api/raster.h"
@@ -81,6 +87,9 @@ struct Kind {
   // writer of those files' bytes pays, once per copy, timed on its own and
   // shown beside the ratio, which it does not enter.
   std::function<void()> writeFloor;
+  // A kind whose reading writes a map: the map and the objects it must hold.
+  std::string outMap;
+  int32_t outObjects = 0;
 };
 
 uint64_t ReadPlain(const std::vector<std::vector<std::string>>& Files, std::vector<char>& Buf) {
@@ -221,6 +230,8 @@ Kind KmlKind() {
   Kind k;
   k.files = Copies("kml", [&](const std::string& stem) { return Write(stem, {{".kml", kml}}); });
   static const std::string out = benchscratch::Folder("ls_bench_smallopen") + "/kmlout.sf";
+  k.outMap = out;
+  k.outObjects = 4;  // one a coordinates element
   k.open = [files = k.files](int i) {
     const bool ok = ReadKmlFiles({files[size_t(i)][0]}, out, "11", "22", "33", false);
     ui::ClearRecordedQuestions();
@@ -254,6 +265,8 @@ Kind KmlTogetherKind() {
   Kind k;
   k.files = KmlKind().files;
   static const std::string out = benchscratch::Folder("ls_bench_smallopen") + "/kmlall.sf";
+  k.outMap = out;
+  k.outObjects = 4 * int32_t(k.files.size());
   k.openAll = [files = k.files] {
     std::vector<std::string> names;
     names.reserve(files.size());
@@ -379,6 +392,17 @@ Kind TiffKind() {
   return k;
 }
 
+// The objects of a map a reading wrote; -1 where it does not open.
+int32_t MapObjects(const std::string& Map) {
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  int32_t err = 0;
+  BaseSFType h{};
+  const int32_t n = sf->Open(Map.c_str(), false, err) && sf->GetSFHdr(h) ? h.Count : -1;
+  FreeSFFile(sf);
+  return n;
+}
+
 // Both sides every iteration; the reader's pass is the timed one.
 void Race(benchmark::State& state, const Kind& k) {
   size_t biggest = 0;
@@ -392,8 +416,36 @@ void Race(benchmark::State& state, const Kind& k) {
     for (int i = 0; i < n; ++i) d += k.open(i);
     return d;
   };
-  uint64_t digest = ours();  // untimed warm-up of both
+  // The untimed warm-up of both, copy by copy: every copy holds the same
+  // bytes, so each reads as the first, and a reader that reads nothing (or
+  // fails: a reading into a map gives 1 when it succeeds) shows.
+  uint64_t digest = 0;
+  if (k.openAll) {
+    digest = k.openAll();
+  } else {
+    const uint64_t first = k.open(0);
+    digest = first;
+    for (int i = 1; i < n; ++i) {
+      const uint64_t d = k.open(i);
+      if (d != first) {
+        benchcheck::Differs(state, "copy " + std::to_string(i) + " read as " + std::to_string(d) +
+                                       ", the first as " + std::to_string(first));
+        return;
+      }
+      digest += d;
+    }
+  }
+  if (digest == 0) {
+    benchcheck::Differs(state, "the reader read nothing");
+    return;
+  }
+  const uint64_t wantDigest = digest;
   uint64_t plainDigest = ReadPlain(k.files, buf);
+  const uint64_t wantPlain = plainDigest;
+  if (plainDigest == 0) {
+    benchcheck::Differs(state, "the plain reads read nothing");
+    return;
+  }
   double oursSeconds = 0, plainSeconds = 0, writeSeconds = 0;
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
@@ -406,11 +458,16 @@ void Race(benchmark::State& state, const Kind& k) {
     if (k.writeFloor)
       for (int i = 0; i < n; ++i) k.writeFloor();
     const auto t3 = Clock::now();
+    if (!benchcheck::Same(state, "a pass's digest", digest, wantDigest) ||
+        !benchcheck::Same(state, "a plain pass's digest", plainDigest, wantPlain))
+      return;
     state.ResumeTiming();
     oursSeconds += std::chrono::duration<double>(t1 - t0).count();
     plainSeconds += std::chrono::duration<double>(t2 - t1).count();
     writeSeconds += std::chrono::duration<double>(t3 - t2).count();
   }
+  if (!k.outMap.empty() && !benchcheck::Same(state, "objects of the map read into", MapObjects(k.outMap), k.outObjects))
+    return;
   const double it = double(state.iterations());
   state.counters["plain_ms"] = plainSeconds / it * 1e3;
   state.counters["ratio"] = plainSeconds > 0 ? oursSeconds / plainSeconds : 0;
@@ -442,4 +499,4 @@ LS_SMALLOPEN(Tiff, TiffKind());
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();
