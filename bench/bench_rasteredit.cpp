@@ -130,6 +130,7 @@ void BM_FillOurs(benchmark::State& state) {
   });
   R->Release();
   state.counters["same_as_opencv"] = d.digestOurs == d.digestCv;
+  benchcheck::Same(state, "the filled image's digest against OpenCV's", d.digestOurs, d.digestCv);
 }
 
 void BM_FillOpenCV(benchmark::State& state) {
