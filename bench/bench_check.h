@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,18 @@ inline bool Near(benchmark::State& state, const char* what, double Got, double W
   if (std::fabs(Got - Want) <= Tol) return true;
   return Differs(state, std::string(what) + " " + std::to_string(Got) + ", not within " + std::to_string(Tol) +
                             " of " + std::to_string(Want));
+}
+
+// A result two benchmarks of one program must share (ours and an outside
+// library's on the same input, or two ways of ours): the first to give Key
+// sets it, and each later one must give the same Value, else it is in its
+// error state. A benchmark run alone checks nothing here.
+inline bool Agree(benchmark::State& state, const std::string& Key, double Value) {
+  static std::map<std::string, double> seen;
+  const auto [it, first] = seen.emplace(Key, Value);
+  if (first || it->second == Value) return true;
+  return Differs(state, Key + " " + std::to_string(Value) + ", where another benchmark gave " +
+                            std::to_string(it->second));
 }
 
 // The report the command line asks for, passed through, with a note of

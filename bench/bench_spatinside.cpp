@@ -1,6 +1,7 @@
 // baseline: geos
 // 10,000,000 point tests against one prepared polygon of 100,000 vertices:
-// TSpatInside against GEOS prepared geometry "contains".
+// TSpatInside against GEOS prepared geometry "contains". All sides must find
+// the same points inside: one that does not is in its error state.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -72,6 +73,7 @@ void BM_TSpatInside(benchmark::State& state) {
     benchmark::DoNotOptimize(inside);
   }
   state.counters["inside"] = double(inside);
+  benchcheck::Agree(state, "points inside", double(inside));
   state.counters["ns_per_test"] = benchmark::Counter(double(gTests) * double(state.iterations()),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
                                                      benchmark::Counter::kIs1000);
@@ -103,6 +105,7 @@ void BM_GEOSPreparedContains(benchmark::State& state) {
     benchmark::DoNotOptimize(inside);
   }
   state.counters["inside"] = double(inside);
+  benchcheck::Agree(state, "points inside", double(inside));
   state.counters["ns_per_test"] = benchmark::Counter(double(gTests) * double(state.iterations()),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
                                                      benchmark::Counter::kIs1000);
