@@ -31,7 +31,8 @@
 // where it differs: the untimed first pass reads every copy alike (the
 // copies are the same bytes) and reads something, every timed pass gives
 // the first pass's digest on both sides, and a KML reading leaves a map of
-// an object for each coordinates element read (four a file).
+// an object for each coordinates element read (four a file), whose points
+// and their digest are given (map_points, map_digest).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -219,9 +220,13 @@ Kind SetKind(bool Binary) {
 
 Kind KmlKind() {
   CreateGlobalObjects();
+  // Every coordinates element on lines of its own and every geometry tag
+  // bare, as every build of the reader that the comparison races reads
+  // them: a build that read the file otherwise would make another map, and
+  // a race of it would compare other work.
   const std::string kml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<Placemark><Point id=\"a\"><coordinates>37.6,55.7,0</coordinates></Point></Placemark>\n"
+      "<Placemark><Point><coordinates>\n37.6,55.7,0\n</coordinates></Point></Placemark>\n"
       "<Placemark><LineString><coordinates>\n  30,50,0 31,51,0 32,52,0\n</coordinates></LineString>"
       "</Placemark>\n<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>\n"
       "0,0\n0,10\n10,10\n10,0\n</coordinates></LinearRing></outerBoundaryIs>\n"
@@ -392,15 +397,39 @@ Kind TiffKind() {
   return k;
 }
 
-// The objects of a map a reading wrote; -1 where it does not open.
-int32_t MapObjects(const std::string& Map) {
+// What a map a reading wrote holds: its objects (-1 where it does not
+// open), their points, and a sum over their codes and coordinates.
+struct TMapSummary {
+  int32_t objects = -1;
+  int64_t points = 0;
+  double digest = 0;
+};
+
+TMapSummary ReadMapSummary(const std::string& Map) {
+  TMapSummary m;
   ISFFile* sf = nullptr;
   CreateSFFile(sf);
   int32_t err = 0;
   BaseSFType h{};
-  const int32_t n = sf->Open(Map.c_str(), false, err) && sf->GetSFHdr(h) ? h.Count : -1;
+  if (sf->Open(Map.c_str(), false, err) && sf->GetSFHdr(h)) {
+    m.objects = h.Count;
+    std::vector<TPointDouble> p;
+    std::vector<int32_t> counts;
+    if (sf->Reset())
+      while (sf->GetNextObject()) {
+        int32_t bytes = 0, points = 0, polyBytes = 0, polys = 0, n = 0;
+        m.digest += sf->GetCode();
+        sf->GetSizeMetric(bytes, points);
+        if (!sf->GetSizePoly(polyBytes, polys)) continue;
+        p.resize(size_t(std::max(points, 1)));
+        counts.resize(size_t(std::max(polys, 1)));
+        if (!sf->GetMetric(p.data(), counts.data(), n)) continue;
+        m.points += points;
+        for (int32_t j = 0; j < points; ++j) m.digest += p[size_t(j)].X * 7 + p[size_t(j)].Y;
+      }
+  }
   FreeSFFile(sf);
-  return n;
+  return m;
 }
 
 // Both sides every iteration; the reader's pass is the timed one.
@@ -466,8 +495,14 @@ void Race(benchmark::State& state, const Kind& k) {
     plainSeconds += std::chrono::duration<double>(t2 - t1).count();
     writeSeconds += std::chrono::duration<double>(t3 - t2).count();
   }
-  if (!k.outMap.empty() && !benchcheck::Same(state, "objects of the map read into", MapObjects(k.outMap), k.outObjects))
-    return;
+  if (!k.outMap.empty()) {
+    // The map the last reading made: an object a coordinates element; its
+    // points and digest for the comparison of two builds.
+    const TMapSummary m = ReadMapSummary(k.outMap);
+    if (!benchcheck::Same(state, "objects of the map read into", m.objects, k.outObjects)) return;
+    state.counters["map_points"] = double(m.points);
+    state.counters["map_digest"] = m.digest;
+  }
   const double it = double(state.iterations());
   state.counters["plain_ms"] = plainSeconds / it * 1e3;
   state.counters["ratio"] = plainSeconds > 0 ? oursSeconds / plainSeconds : 0;
