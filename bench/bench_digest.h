@@ -51,4 +51,13 @@ void Run(benchmark::State& state, int64_t bytesPerPass, F&& pass) {
   state.counters["digest"] = double(digest % 1000000007);
 }
 
+// Run, whose digest must also be the one every other benchmark of the
+// program giving Key gave (benchcheck::Agree): the sides of a race that
+// must hand over the same bytes.
+template <class F>
+void RunAgreeing(benchmark::State& state, const std::string& Key, int64_t bytesPerPass, F&& pass) {
+  Run(state, bytesPerPass, pass);
+  if (!state.error_occurred()) benchcheck::Agree(state, Key, state.counters["digest"]);
+}
+
 }  // namespace benchdigest
