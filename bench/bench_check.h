@@ -54,12 +54,12 @@ inline bool Near(benchmark::State& state, const char* what, double Got, double W
 
 // A result two benchmarks of one program must share (ours and an outside
 // library's on the same input, or two ways of ours): the first to give Key
-// sets it, and each later one must give the same Value, else it is in its
-// error state. A benchmark run alone checks nothing here.
-inline bool Agree(benchmark::State& state, const std::string& Key, double Value) {
+// sets it, and each later one must give the same Value (within Tol), else
+// it is in its error state. A benchmark run alone checks nothing here.
+inline bool Agree(benchmark::State& state, const std::string& Key, double Value, double Tol = 0) {
   static std::map<std::string, double> seen;
   const auto [it, first] = seen.emplace(Key, Value);
-  if (first || it->second == Value) return true;
+  if (first || std::fabs(it->second - Value) <= Tol) return true;
   return Differs(state, Key + " " + std::to_string(Value) + ", where another benchmark gave " +
                             std::to_string(it->second));
 }
