@@ -124,6 +124,13 @@ bool TMapGuard::Keep(TElProject& El) {
     if (fStatus != nullptr) fStatus(kNotDoneText);
     return false;
   }
+  // A map whose lock another program took over meanwhile (a person there
+  // said this one was closed): its files are that program's now.
+  if (const std::string taken = file != nullptr ? file->LockTakenText() : std::string(); !taken.empty()) {
+    Tell(taken);
+    if (fStatus != nullptr) fStatus(kNotDoneText);
+    return false;
+  }
   if (file == nullptr || !file->BeginKeep(began)) {
     Tell(kMapNotKeptText + El.FileName);
     if (fStatus != nullptr) fStatus(kNotDoneText);

@@ -135,6 +135,12 @@ bool TSFFile::OpenToRead(const char* FileName, const std::string& Why, int32_t& 
   return true;
 }
 
+std::string TSFFile::LockTakenText() {
+  if (!FlagCreateStream || FileNameIsx.empty() || fLock.Kept()) return std::string();
+  (void)fLock.Mark();  // refused: it names the taker
+  return MapInUseText(fLock, FileNameIsx);
+}
+
 bool TSFFile::OpenOnCopy(const char* FileName, const std::string& From, const std::string& Work, int32_t& CodeErr) {
   const bool copy = !From.empty();
   if (!OpenSet(FileName, true, MapFileNames(From), MapFileNames(Work), copy, CodeErr)) return false;

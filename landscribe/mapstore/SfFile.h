@@ -160,6 +160,9 @@ class TSFFile : public ISFFile {
   // Whether the map's lock is still this program's: false once another
   // program took it over (MapLock.h); its commands are refused then.
   [[nodiscard]] bool LockKept() const { return fLock.Kept(); }
+  // Where the lock is no longer this program's: the line naming the map
+  // and the taker (MapInUseText); empty while it is.
+  std::string LockTakenText();
   // A dead holder's lock file the open left standing, unremovable (a
   // system path); empty when none.
   std::string LockFileLeft() const { return fLock.LeftStanding(); }

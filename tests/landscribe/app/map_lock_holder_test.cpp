@@ -187,10 +187,9 @@ TEST_F(MapLockHolderTest, AProgramWhoseLockWasTakenIsToldAndLeavesTheTakersFiles
   const size_t before = answers_.Questions().size();
   StrokeLine();
   const std::vector<std::string> said = MessagesSince(answers_, before);
-  ASSERT_EQ(said.size(), 1u);
-  EXPECT_NE(said[0].find(lock + " — карта открыта в другой программе: программа на компьютере cartographer-2"),
-            std::string::npos)
-      << said[0];
+  EXPECT_EQ(said, std::vector<std::string>{kMapInUseText + file + kMapHeldByText +
+                                           "программа на компьютере cartographer-2 (процесс " +
+                                           std::to_string(getpid()) + "), файл блокировки " + lock});
   EXPECT_EQ(Codes(Project.ElProject[1].SFFile), drawn);
   EXPECT_EQ(SetBytes(WorkCopyNames(file).SF), work);
 
