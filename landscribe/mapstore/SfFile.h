@@ -148,6 +148,24 @@ class TSFFile : public ISFFile {
   // deletes the set of Work, as it deletes work copies. CodeErr as Open.
   [[nodiscard]] bool OpenOnCopy(const char* FileName, const std::string& From, const std::string& Work,
                                 int32_t& CodeErr);
+  // Open on the map's own files to be read only, where nothing can be
+  // written beside them (a folder the person may only read) or in them:
+  // every write is refused, and a command's guard refuses every command of
+  // it (ReadOnlyWhy). Why: why it cannot be changed ("<folder or file> —
+  // <reason>"). CodeErr as Open.
+  [[nodiscard]] bool OpenToRead(const char* FileName, const std::string& Why, int32_t& CodeErr);
+  // Whether the map is open to be read only, and why (empty otherwise).
+  [[nodiscard]] bool ReadOnly() const { return fReadOnly; }
+  const std::string& ReadOnlyWhy() const { return fReadOnlyWhy; }
+  // Whether the map's lock is still this program's: false once another
+  // program took it over (MapLock.h); its commands are refused then.
+  [[nodiscard]] bool LockKept() const { return fLock.Kept(); }
+  // Where the lock is no longer this program's: the line naming the map
+  // and the taker (MapInUseText); empty while it is.
+  std::string LockTakenText();
+  // A dead holder's lock file the open left standing, unremovable (a
+  // system path); empty when none.
+  std::string LockFileLeft() const { return fLock.LeftStanding(); }
   // Writes kept back by BeginDeferredWrites go to the files now (deferring
   // goes on); false when some could not be written.
   [[nodiscard]] bool FlushPendingWrites() { return FlushDeferred(); }
@@ -199,9 +217,14 @@ class TSFFile : public ISFFile {
   // it did not fail so (or did not fail).
   const std::string& SaveFailure() const { return fSaveFailure; }
   // Why the last Open failed with kOpenErrReplace: the file that refused a
-  // step and the reason ("<file> — <reason>", RefusalText); empty otherwise,
-  // or when no step of the file layer was refused.
+  // step and the reason ("<file> — <reason>", RefusalText); with
+  // kOpenErrInUse, the whole line naming the map and its holder
+  // (MapInUseText); empty otherwise, or when no step of the file layer was
+  // refused.
   const std::string& OpenFailure() const { return fOpenFailure; }
+  // An opener that took the map's lock itself and was refused notes the
+  // line here, for OpenFailure.
+  void NoteOpenFailure(std::string Text) { fOpenFailure = std::move(Text); }
   // The journal's name (program text); empty when no map is open.
   std::string KeepFileName() const;
 
@@ -526,7 +549,7 @@ class TSFFile : public ISFFile {
   // Open's work: the set of Names is read and written; with Copy it is made
   // first as a copy of the set of From (deleted again when the open fails).
   [[nodiscard]] bool OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& From, const TMapFileNames& Names,
-                             bool Copy, int32_t& CodeErr);
+                             bool Copy, int32_t& CodeErr, bool ToRead = false);
 
   // The kept bytes (SfFileKeep.cpp): the rollback journal (KeepJournal.h)
   // of the files as they were at BeginKeep, made at the first write that
@@ -593,6 +616,8 @@ class TSFFile : public ISFFile {
   sys::FileLock fLock;
   std::string fSaveFailure;  // why the last SaveToFile failed
   std::string fOpenFailure;  // why the last Open failed with kOpenErrReplace
+  bool fReadOnly = false;    // OpenToRead
+  std::string fReadOnlyWhy;
   // Settles what a killed process left of a replacement of the files of
   // the map being opened (FinishMapReplace); false, fOpenFailure set, when
   // it cannot be.
