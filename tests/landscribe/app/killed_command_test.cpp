@@ -426,8 +426,10 @@ TEST_F(KilledCommandTest, AJournalNotOfTheCopiesIsToldAndNotApplied) {
   ASSERT_EQ(answers_.Questions().size(), asked + 2);
   EXPECT_EQ(answers_.Questions()[asked].text,
             kJournalRefusedText + journal + kJournalSetAsideText + work.SF + kJournalAsideTail);
-  // The copies are offered as ones that may hold part of a command.
+  // The copies are offered as ones that may hold part of a command, and
+  // Enter does not take them.
   EXPECT_EQ(answers_.Questions()[asked + 1].text, kFoundWorkCopiesText + file + kUnappliedCopiesTail);
+  EXPECT_EQ(answers_.Questions()[asked + 1].buttons, ui::MsgButtons::YesNoDefaultNo);
   ExpectSame(ReadObjects(Project.ElProject[1].SFFile), edited);
   EXPECT_EQ(FilesIn(dir_, ".keep~"), 0);
   EXPECT_TRUE(FileBytes(work.SF + kJournalAsideTail) == notAJournal);
@@ -690,6 +692,10 @@ TEST_F(KilledCommandTest, AJournalOfFilesThatMayBeOthersIsAsked) {
     EXPECT_EQ(answers_.Questions()[asked].buttons, ui::MsgButtons::YesNoDefaultNo);
     EXPECT_EQ(answers_.Questions()[asked + 1].text,
               kFoundWorkCopiesText + map + (yes ? kRolledBackCopiesTail : kUnappliedCopiesTail));
+    // Copies put back are offered with "Да" the default; ones that may hold
+    // part of the command with "Нет".
+    EXPECT_EQ(answers_.Questions()[asked + 1].buttons,
+              yes ? ui::MsgButtons::YesNo : ui::MsgButtons::YesNoDefaultNo);
     if (yes) {
       ExpectSame(ReadObjects(Project.ElProject[1].SFFile), before);
       CloseMaps();
