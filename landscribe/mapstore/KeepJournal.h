@@ -90,6 +90,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -115,6 +116,8 @@ struct TJournalHead {
   int64_t Began;      // the command's start by this computer's clock, nanoseconds since 1970 (0: unknown)
   uint64_t Place;     // JournalPlaceSum of the ".sf" (0: it could not be told)
   char Command[64];   // the command as the person started it (ui::RunningCommand), NUL-padded; empty: unknown
+  // Version 6 on:
+  int64_t Written[3];  // the files' write times at the keep, nanoseconds since 1970 (0: unknown)
 };
 struct TJournalRecord {
   uint32_t Tag;
@@ -126,13 +129,27 @@ struct TJournalRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(TJournalFile) == 24, "journal file layout");
-static_assert(sizeof(TJournalHead) == 232, "journal head layout");
+static_assert(sizeof(TJournalHead) == 256, "journal head layout");
 static_assert(offsetof(TJournalHead, Sum) % 8 == 0, "one aligned store sets the sum");
 static_assert(sizeof(TJournalRecord) == 32, "journal record layout");
 
 inline constexpr char kJournalMark[8] = {'L', 'S', 'K', 'E', 'E', 'P', 'J', '1'};
-inline constexpr uint32_t kJournalVersion = 5;
+inline constexpr uint32_t kJournalVersion = 6;
 inline constexpr uint32_t kJournalTag = 0x45474150;  // "PAGE"
+// A record of runs (version 6 on): the old bytes of several runs of one
+// file, in the file's order, none of the bytes between them. Its bytes are,
+// run after run, a TJournalRun and the run's old bytes; the first run
+// starts at the record's At plus its Skip. A pass that rewrites one object
+// in three keeps their bytes in a record per page's worth of them, at the
+// cost of eight bytes a run.
+inline constexpr uint32_t kJournalRunsTag = 0x534E5552;  // "RUNS"
+#pragma pack(push, 1)
+struct TJournalRun {
+  uint32_t Skip;  // bytes after the end of the run before (the first: after At)
+  uint32_t Len;   // old bytes that follow
+};
+#pragma pack(pop)
+static_assert(sizeof(TJournalRun) == 8, "journal run layout");
 // The most bytes one record holds: a page of the map object's deferred
 // writes.
 inline constexpr int64_t kJournalChunk = 65536;
@@ -149,6 +166,9 @@ inline constexpr int64_t kJournalHeadV2 = 56;
 // Versions 3 and 4 left the first 128 bytes of this head: the files by
 // their device, inode and birth alone, gone back onto as they were.
 inline constexpr int64_t kJournalHeadV3 = 128;
+// Version 5 left the first 232 bytes (no write times), gone back onto as
+// that build did.
+inline constexpr int64_t kJournalHeadV5 = 232;
 
 // The journal of the files whose ".sf" is SFName (a program path): a
 // system path, the ".sf" spelled as the file system has it (JournalPath),
@@ -180,11 +200,19 @@ struct TJournalWhere {
   int64_t Began = 0;
   uint64_t Place = 0;
   std::string Command;  // cut to what the head holds
+  int64_t Written[3] = {0, 0, 0};
 };
 // The head and record with their sums set, as this build writes them.
 TJournalHead MakeJournalHead(const int64_t Size[3], uint64_t Serial, const TJournalFile File[3],
                              const TJournalWhere& Where = TJournalWhere{});
-TJournalRecord MakeJournalRecord(int File, int64_t At, const void* Old, uint32_t Count, uint64_t Serial);
+TJournalRecord MakeJournalRecord(int File, int64_t At, const void* Old, uint32_t Count, uint64_t Serial,
+                                 uint32_t Tag = kJournalTag);
+// Calls Fn(Start, Bytes, Len) for each run a whole record R holds (Old: its
+// bytes), of either kind, in the file's order: false, before any call, when
+// a record of runs is not made of whole runs of at least a byte each that
+// fill it, or a run would start past INT64_MAX.
+template <class TFn>
+[[nodiscard]] bool ForEachJournalRun(const TJournalRecord& R, const uint8_t* Old, TFn&& Fn);
 inline TJournalFile JournalFileOf(const sys::FileId& Id) { return {Id.Dev, Id.Ino, Id.Born}; }
 // The sum a head keeps of the place of the ".sf" at the system path SF
 // below the folder its file system is mounted on (sys::PlaceInFileSystem);
@@ -274,3 +302,28 @@ struct TOldJournal {
 // (SetJournalAside). False when it stays where it is (told): the map's own
 // journal could not be made there.
 [[nodiscard]] bool ClearOldJournal(const TOldJournal& Old);
+
+template <class TFn>
+bool ForEachJournalRun(const TJournalRecord& R, const uint8_t* Old, TFn&& Fn) {
+  if (R.Tag == kJournalTag) {
+    Fn(R.At, Old, int64_t(R.Count));
+    return true;
+  }
+  if (R.Tag != kJournalRunsTag) return false;
+  // Checked whole first: a record half applied would be worse than none.
+  for (int pass = 0; pass < 2; ++pass) {
+    int64_t at = R.At;
+    for (uint32_t k = 0; k < R.Count;) {
+      TJournalRun run;
+      if (R.Count - k < sizeof run) return false;
+      std::memcpy(&run, Old + k, sizeof run);
+      k += uint32_t(sizeof run);
+      if (run.Len == 0 || run.Len > R.Count - k || at > INT64_MAX - int64_t(run.Skip) - int64_t(run.Len)) return false;
+      at += run.Skip;
+      if (pass == 1) Fn(at, Old + k, int64_t(run.Len));
+      at += run.Len;
+      k += run.Len;
+    }
+  }
+  return true;
+}
