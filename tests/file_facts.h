@@ -23,6 +23,11 @@ struct TWorld {
   int64_t FilesAge = 0;    // how long ago other files' write and change times were set
   int64_t WrittenAge = 0;  // taken from other files' write times alone (a copy that kept them)
   bool ChangeIsWrite = false;  // change times read as the write times (exFAT and FAT keep none of their own)
+  // Write and change times at or after LaterFrom (nanoseconds since 1970;
+  // 0: none) are Later further on: what was done from then on was done that
+  // much later (a put back begun, or lasting, past the journal's slack).
+  int64_t LaterFrom = 0;
+  int64_t Later = 0;
 };
 
 // Changes the facts of every file whose system path begins with Folder
@@ -52,6 +57,10 @@ class TChangedWorld {
     if (F.Id.Born != 0) F.Id.Born += world.Shift;
     const bool journal = Path.size() > 6 && Path.compare(Path.size() - 6, 6, ".keep~") == 0;
     const int64_t moved = journal ? 0 : world.JournalAge - world.FilesAge;
+    if (world.LaterFrom != 0) {
+      if (F.Modified >= world.LaterFrom) F.Modified += world.Later;
+      if (F.Changed >= world.LaterFrom) F.Changed += world.Later;
+    }
     F.Modified += world.Shift + moved - (journal ? 0 : world.WrittenAge);
     F.Changed += world.Shift + moved;
     if (world.ChangeIsWrite) F.Changed = F.Modified;

@@ -7,6 +7,12 @@
 // on: nothing after it reaches the disk, as nothing after a kill does.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +45,16 @@ struct TStopAt {
   ~TStopAt() { sys::FileStepHook = nullptr; }
   static bool Hook(sys::FileStep, const std::string&) { return ++n < k || k == 0; }
   static inline int64_t k = 0, n = 0;
+};
+
+// Ends the process (SIGKILL) before its kill-th step on disk (0: never),
+// counting them all.
+struct TKilledAtStep {
+  static bool Hook(sys::FileStep, const std::string&) {
+    if (++steps == kill) ::kill(::getpid(), SIGKILL);
+    return true;
+  }
+  static inline int64_t steps = 0, kill = 0;
 };
 
 class JournalTest : public MapDirTest {
@@ -679,6 +695,70 @@ TEST_F(JournalTest, GoingBackStoppedHalfWayIsDoneAgain) {
   EXPECT_FALSE(SetBytes(left) == before);
   EXPECT_EQ(RollBackJournal(left), TRollBack::Done);
   EXPECT_TRUE(SetBytes(left) == before);
+}
+
+// A command put back by the map itself (after Esc, or a failure) that takes
+// longer than the journal's slack after the command's last write (a map of
+// 10^6 objects on a USB stick), and is killed half way: the next open puts
+// the files back all the same, the put back having kept the journal's times
+// up with its writes, as the put back at an open does.
+TEST_F(JournalTest, APutBackKilledPastTheSlackGoesBackAtTheNextOpen) {
+  using filefacts::TChangedWorld;
+  // The child: the command on the map's own files, then the put back,
+  // which ends the child at its Kill-th step on disk (0: never). It writes
+  // when the put back began, and how many steps it took.
+  const auto child = [this](int64_t Kill) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (!OpenMap("k.sf") || !Map().BeginKeep()) _exit(2);
+      Command(false);
+      const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+      };
+      // The file system's clock is coarse: the command's last stamp lies
+      // well before the put back's moment, its first write well after.
+      usleep(30000);
+      if (!sys::WriteWholeFile(Path("began"), std::to_string(now()))) _exit(3);
+      usleep(30000);
+      TKilledAtStep::kill = Kill;
+      sys::FileStepHook = &TKilledAtStep::Hook;
+      const bool back = Map().RestoreKept();
+      sys::FileStepHook = nullptr;
+      _exit(sys::WriteWholeFile(Path("steps"), std::to_string(TKilledAtStep::steps)) && back ? 0 : 3);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    std::string told;
+    EXPECT_TRUE(Kill != 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+    EXPECT_TRUE(Kill == 0 || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
+    int64_t began = 0, steps = 0;
+    if (sys::ReadWholeFile(Path("began"), told)) began = std::atoll(told.c_str());
+    if (Kill == 0 && sys::ReadWholeFile(Path("steps"), told)) steps = std::atoll(told.c_str());
+    return std::make_pair(began, steps);
+  };
+  MakeMap("k.sf", 300);
+  const std::string before = SetBytes(Path("k.sf"));
+  const int64_t steps = child(0).second;
+  ASSERT_GE(steps, 4);
+  EXPECT_TRUE(SetBytes(Path("k.sf")) == before);
+  for (const int64_t kill : {steps / 2, steps - 1}) {
+    SCOPED_TRACE("killed at step " + std::to_string(kill) + " of " + std::to_string(steps));
+    std::filesystem::remove_all(sys::ToSystemPath(dir_));
+    ASSERT_TRUE(sys::CreateDir(dir_));
+    MakeMap("k.sf", 300);
+    const int64_t began = child(kill).first;
+    ASSERT_NE(began, 0);
+    ASSERT_TRUE(JournalHoldsACommand(Path("k.sf")));
+    EXPECT_FALSE(SetBytes(Path("k.sf")) == before);
+    {
+      // The put back began ten seconds after the command's last write.
+      TChangedWorld world(sys::ToSystemPath(dir_), {false, true, 0, 0, 0, 0, false, began, 10 * 1000000000ll});
+      EXPECT_EQ(RollBackJournal(Path("k.sf")), TRollBack::Done);
+    }
+    EXPECT_TRUE(SetBytes(Path("k.sf")) == before);
+  }
 }
 
 // The map opened on work copies with a journal beside them (the window's
