@@ -24,6 +24,7 @@
 #include <tuple>
 
 #include "file_facts.h"
+#include "file_steps.h"
 #include "killed_lock.h"
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapOpen.h"
@@ -581,25 +582,6 @@ TEST_F(JournalTest, BytesKeptAgainAfterTheirRunIsForgottenGoBackToTheKeep) {
   ExpectBothWaysBack(before);
 }
 
-// Refuses the K-th write into a journal (a full disk, a failing stick, for
-// that one write alone) and counts the writes into the map's files after it.
-struct TJournalWriteRefused {
-  explicit TJournalWriteRefused(int K) {
-    k = K;
-    journal = 0;
-    after = 0;
-    sys::FileStepHook = &Hook;
-  }
-  ~TJournalWriteRefused() { sys::FileStepHook = nullptr; }
-  static bool Hook(sys::FileStep Step, const std::string& Path) {
-    const bool isJournal = Path.size() > 6 && Path.compare(Path.size() - 6, 6, ".keep~") == 0;
-    if (Step == sys::FileStep::Write && isJournal) return ++journal != k;
-    if (journal >= k && !isJournal && (Step == sys::FileStep::Write || Step == sys::FileStep::Size)) ++after;
-    return true;
-  }
-  static inline int k = 0, journal = 0, after = 0;
-};
-
 // A write into the journal refused in the middle of a pass that rewrites a
 // whole map (its records waiting in memory filled, and going out before the
 // next object's): no write into the map's files is made after it, neither
@@ -617,7 +599,7 @@ TEST_F(JournalTest, AJournalWriteRefusedInAPassStopsItsWrites) {
   {
     // The first write makes the journal's front; the second is the first
     // of the records that wait in memory.
-    TJournalWriteRefused refused(2);
+    teststeps::TJournalWriteRefused refused(2);
     Map().BeginDeferredWrites();
     ASSERT_TRUE(sf_->Reset());
     TPolyMetric m;
@@ -628,9 +610,9 @@ TEST_F(JournalTest, AJournalWriteRefusedInAPassStopsItsWrites) {
       failed += !SetObjMetric(sf_, m);
     }
     (void)Map().EndDeferredWrites();  // the pages left, if any, are refused: the keep says so below
-    ASSERT_GE(TJournalWriteRefused::journal, 2);
+    ASSERT_GE(teststeps::TJournalWriteRefused::journal, 2);
     EXPECT_GT(failed, 0);
-    EXPECT_EQ(TJournalWriteRefused::after, 0);
+    EXPECT_EQ(teststeps::TJournalWriteRefused::after, 0);
   }
   EXPECT_TRUE(Map().KeptWriteFailed());
   EXPECT_EQ(Map().KeptWriteRefusal().rfind(Map().KeepFileName() + " — ", 0), 0u) << Map().KeptWriteRefusal();
