@@ -13,19 +13,28 @@
 // holds, the three files' sizes at the keep, a sum, the command's serial,
 // what tells the three files from any others: device, inode and the time
 // each was made; and the journal's own, when the command began, a sum of
-// the ".sf"'s place below the folder its file system is mounted on, and
-// the command's name as the person started it),
-// then records appended in order, one per run of bytes first overwritten:
-// TJournalRecord (file, offset, byte count, a sum seeded with the serial
-// over its fields and the bytes), then the old bytes. Only the bytes a
-// write replaces are kept, so that a command touching a few objects of a
-// big map writes a few hundred bytes, not a page per object; a command
-// that rewrites whole pages keeps whole pages.
-// No two records hold the same byte. The write into the map follows its
+// the ".sf"'s place below the folder its file system is mounted on, the
+// command's name as the person started it, and the files' write times as
+// the command found them),
+// then records appended in order: TJournalRecord (file, offset, byte
+// count, a sum seeded with the serial over its fields and the bytes), then
+// the old bytes of one run (kJournalTag), or of several runs of one file in
+// its order, each after its skip and length (kJournalRunsTag: a pass that
+// rewrites objects here and there keeps their bytes and none between them,
+// a record per page's worth). Only the bytes a write replaces are kept, so
+// that a command touching a few objects of a big map writes a few hundred
+// bytes, not a page per object; a command that rewrites whole pages keeps
+// whole pages.
+// A byte is kept once while the map object remembers keeping it; one it has
+// forgotten (a command past kHeldRuns runs, come back to bytes it wrote long
+// before) is kept again, as the command left it: records may overlap, and
+// go back from the last to the first, so that the earliest record of a
+// byte, its bytes at the keep, stands. The write into the map follows its
 // record, so a record cut short by the kill (the last one, or garbage left
 // after it by a write that failed, or a record of an earlier command, whose
 // serial differs) guarded no write and ends the journal; every record
-// before it is whole.
+// before it is whole. A record that cannot be written stops the command's
+// writes there: none is made without its record on disk.
 //
 // A journal is found by the name of the files it guards, spelled as the
 // file system has the ".sf" ("a$$$.sf.keep~"), never by a name that merely
@@ -61,7 +70,26 @@
 //    at all, they tell nothing. On a share that sets a file's times by this
 //    computer's clock but stamps writes by the server's, a clock behind the
 //    server's by more than the slack makes the command's own files look
-//    written since: the journal is refused and told, never applied wrongly;
+//    written since: the journal is refused and told, never applied wrongly.
+//    Both ways, a put back stamps the journal as it writes, so that one
+//    that outlasts the slack and is killed is still the journal's;
+//  - the files' write times at the keep, which the head holds (version 6
+//    on), by the same clock that stamps the files' writes: none of the
+//    command's writes is older than the latest of them, so a file older
+//    than that is the journal's only where it is, in size and write time,
+//    the very file the keep found (one the command did not write, or a
+//    backup of the state before the command put back with its times: going
+//    back onto it changes nothing); any other older file is a copy put over
+//    it that kept an older time ("cp -p", "rsync -a", a file manager's
+//    copy): refused. This is what tells such a copy where the file system
+//    keeps no inode numbers, no birth times and no change time of its own
+//    (exFAT and FAT: the change time reads as the write time). FAT read in
+//    another time zone moves every time by the shift its birth times show;
+//    where none are kept and the zone moved the times back, the files the
+//    command did not write look older than they were: the journal is
+//    refused and told, never applied wrongly. A copy that keeps a write
+//    time between the latest at the keep and the command's start (one made
+//    elsewhere in those moments) is not told by it;
 //  - the ".sf"'s place below the folder its file system is mounted on:
 //    where neither inode numbers nor birth times tell the files, a place
 //    other than the command's (a copy of the folder, or the folder moved)
@@ -79,7 +107,8 @@
 // costs the open of the map (the place) and the command's first write (the
 // head), and a look at the clock a write; no record carries any of it.
 // Heads of versions 3 and 4 name the files by device, inode and birth
-// alone and are gone back onto as those builds did.
+// alone and are gone back onto as those builds did; heads of version 5,
+// without the files' write times, as that build did.
 //
 // The journal file lives as long as the open map and serves one command
 // after another: a head whose sum is zero guards nothing (no command runs,

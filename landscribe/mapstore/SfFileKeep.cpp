@@ -786,11 +786,9 @@ std::vector<std::pair<int64_t, int64_t>> TSFFile::RunsInJournal(int File) {
       TJournalRecord rec{};
       std::memcpy(&rec, P + k, sizeof rec);
       if (k + int64_t(sizeof rec) + int64_t(rec.Count) > N) break;
+      const auto hold = [&](int64_t Start, const uint8_t*, int64_t Len) { runs.emplace_back(Start, Start + Len); };
       // One that is not whole holds nothing.
-      if (int(rec.File) == File)
-        (void)ForEachJournalRun(rec, P + k + sizeof rec, [&](int64_t Start, const uint8_t*, int64_t Len) {
-          runs.emplace_back(Start, Start + Len);
-        });
+      if (int(rec.File) == File) (void)ForEachJournalRun(rec, P + k + sizeof rec, hold);
       k += int64_t(sizeof rec) + int64_t(rec.Count);
     }
   };

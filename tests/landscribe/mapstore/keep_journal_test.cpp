@@ -87,6 +87,15 @@ class JournalTest : public MapDirTest {
     for (int i = 0; i < n; ++i) objs.push_back(MakeObj("31110000", '2', Line(40, i), "9:x" + std::to_string(i) + "/"));
     WriteMap(name, objs);
   }
+  // The map "k.sf" of N lines of two points on its work copies; the working
+  // files' bytes.
+  std::string OpenShortLines(int N) {
+    std::vector<TSfRawObject> objs;
+    for (int i = 0; i < N; ++i) objs.push_back(MakeObj("31110000", '2', Line(2, i)));
+    WriteMap("k.sf", objs);
+    EXPECT_TRUE(OpenMap("k.sf", true));
+    return SetBytes(Map().WorkingFileName());
+  }
   // The map "k.sf" on its work copies with an unsaved edit; the working
   // files' bytes then.
   std::string OpenEdited() {
@@ -520,11 +529,7 @@ TEST_F(JournalTest, APassOverAWholeMapHoldsWhatDoesNotGrowWithTheMap) {
 // files go back whole, killed before the keep ends or put back.
 TEST_F(JournalTest, RunsPastTheBudgetAreForgottenNotWidened) {
   const int n = int(2 * TSFFile::kHeldRuns) + 200;
-  std::vector<TSfRawObject> objs;
-  for (int i = 0; i < n; ++i) objs.push_back(MakeObj("31110000", '2', Line(2, i)));
-  WriteMap("k.sf", objs);
-  ASSERT_TRUE(OpenMap("k.sf", true));
-  const std::string before = SetBytes(Map().WorkingFileName());
+  const std::string before = OpenShortLines(n);
   ASSERT_TRUE(Map().BeginKeep());
   Map().BeginDeferredWrites();
   for (int32_t rec = n; rec >= 1; rec -= 2) ASSERT_TRUE(sf_->GetNumbObject(rec) && sf_->SetCharCode("555"));
@@ -552,11 +557,7 @@ TEST_F(JournalTest, RunsPastTheBudgetAreForgottenNotWidened) {
 // command's first header).
 TEST_F(JournalTest, BytesKeptAgainAfterTheirRunIsForgottenGoBackToTheKeep) {
   const int n = int(2 * TSFFile::kHeldRuns) + 100;
-  std::vector<TSfRawObject> objs;
-  for (int i = 0; i < n; ++i) objs.push_back(MakeObj("31110000", '2', Line(2, i)));
-  WriteMap("k.sf", objs);
-  ASSERT_TRUE(OpenMap("k.sf", true));
-  const std::string before = SetBytes(Map().WorkingFileName());
+  const std::string before = OpenShortLines(n);
   BaseSFType h{};
   ASSERT_TRUE(sf_->GetSFHdr(h));
   ASSERT_TRUE(Map().BeginKeep());
