@@ -138,6 +138,18 @@ std::vector<TPointDouble> GdalPoints(const std::string& file, int Objects) {
   return out;
 }
 
+// What a pass wrote to its journal and the bytes of the map it overwrote,
+// where the map object counts them (TSFFile::KeptCounts), in MB: added to
+// Journal and Overwritten.
+template <class TFile>
+void AddKeptCounts(TFile* File, double& Journal, double& Overwritten) {
+  if constexpr (requires { File->KeptCounts(); }) {
+    if (File == nullptr) return;
+    Journal += double(File->KeptCounts().Journal) / 1e6;
+    Overwritten += double(File->KeptCounts().Overwritten) / 1e6;
+  }
+}
+
 void CopyBig(Data& d) {
   if (!DeleteMapFiles(d.work) || !CopyMapFiles(d.map, d.work)) std::abort();
 }
@@ -145,15 +157,19 @@ void CopyBig(Data& d) {
 void BM_RecalcGaussToBL(benchmark::State& state) {
   Data& d = TheData();
   TRecalcParams p;
+  double journal = 0, overwritten = 0;
   for (auto _ : state) {
     state.PauseTiming();
     CopyBig(d);
     state.ResumeTiming();
     OpenOnly(d.work);
     if (!RecalcCoordSystem(RecalcGaussToBL, "", p)) std::abort();
+    AddKeptCounts(dynamic_cast<TSFFile*>(Project.ElProject[1].SFFile), journal, overwritten);
     CloseAll();
   }
   state.counters["points"] = double(d.points);
+  state.counters["journal_mb"] = journal / double(state.iterations());
+  state.counters["overwritten_mb"] = overwritten / double(state.iterations());
 }
 
 void BM_GdalVectorTranslate(benchmark::State& state) {
@@ -230,6 +246,7 @@ void BM_DeleteDuplicatePoints(benchmark::State& state) {
   const std::string file = SmallMap(d, int(state.range(0)));
   const std::string copy = d.dir + "/dbl.sf";
   int64_t found = 0, objects = 0;
+  double journal = 0, overwritten = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!DeleteMapFiles(copy) || !CopyMapFiles(file, copy)) std::abort();
@@ -239,11 +256,14 @@ void BM_DeleteDuplicatePoints(benchmark::State& state) {
     found = c.Points;
     objects = c.Objects;
     state.PauseTiming();
+    AddKeptCounts(dynamic_cast<TSFFile*>(Project.ElProject[1].SFFile), journal, overwritten);
     CloseAll();
     state.ResumeTiming();
   }
   state.counters["removed"] = double(found);
   state.counters["objects_changed"] = double(objects);
+  state.counters["journal_mb"] = journal / double(state.iterations());
+  state.counters["overwritten_mb"] = overwritten / double(state.iterations());
 }
 
 // 64 lines of the 10^6-object map, spread evenly over it, rewritten in place:
