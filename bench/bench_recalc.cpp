@@ -12,8 +12,11 @@
 //
 // Then the metric check and the removal of repeated points (Eps 5 m) over
 // maps of the first 10^5 and 10^6 objects, for the growth from one size to
-// the other; and an edit that touches a few pages of the 10^6-object map
-// (64 lines spread over it: code and points rewritten in place), kept the
+// the other (journal_mb and overwritten_mb: what a pass wrote to its
+// journal and the bytes of the map it overwrote, where the map object counts
+// them; the recalculation says the same); and an edit that touches a few
+// pages of the 10^6-object map (64 lines spread over it: code and points
+// rewritten in place), kept the
 // way the program keeps a map before a command changes it in place where
 // the tree has that keeping, so that the keeping costs it nothing it does
 // not need.
