@@ -12,8 +12,11 @@
 //
 // Then the metric check and the removal of repeated points (Eps 5 m) over
 // maps of the first 10^5 and 10^6 objects, for the growth from one size to
-// the other; and an edit that touches a few pages of the 10^6-object map
-// (64 lines spread over it: code and points rewritten in place), kept the
+// the other (journal_MB and overwritten_MB: what a pass wrote to its
+// journal and the bytes of the map it overwrote, where the map object counts
+// them; the recalculation says the same); and an edit that touches a few
+// pages of the 10^6-object map (64 lines spread over it: code and points
+// rewritten in place), kept the
 // way the program keeps a map before a command changes it in place where
 // the tree has that keeping, so that the keeping costs it nothing it does
 // not need.
@@ -245,6 +248,18 @@ std::vector<TPointDouble> GdalPoints(const std::string& file, int Objects) {
   return out;
 }
 
+// What a pass wrote to its journal and the bytes of the map it overwrote,
+// where the map object counts them (TSFFile::KeptCounts), in MB: added to
+// Journal and Overwritten.
+template <class TFile>
+void AddKeptCounts(TFile* File, double& Journal, double& Overwritten) {
+  if constexpr (requires { File->KeptCounts(); }) {
+    if (File == nullptr) return;
+    Journal += double(File->KeptCounts().Journal) / 1e6;
+    Overwritten += double(File->KeptCounts().Overwritten) / 1e6;
+  }
+}
+
 void CopyBig(Data& d) {
   if (!DeleteMapFiles(d.work) || !CopyMapFiles(d.map, d.work)) std::abort();
 }
@@ -252,12 +267,14 @@ void CopyBig(Data& d) {
 void BM_RecalcGaussToBL(benchmark::State& state) {
   Data& d = TheData();
   TRecalcParams p;
+  double journal = 0, overwritten = 0;
   for (auto _ : state) {
     state.PauseTiming();
     CopyBig(d);
     state.ResumeTiming();
     OpenOnly(d.work);
     const bool done = RecalcCoordSystem(RecalcGaussToBL, "", p);
+    AddKeptCounts(dynamic_cast<TSFFile*>(Project.ElProject[1].SFFile), journal, overwritten);
     CloseAll();
     if (!done) {
       Differs(state, "the recalculation failed");
@@ -265,6 +282,8 @@ void BM_RecalcGaussToBL(benchmark::State& state) {
     }
   }
   state.counters["points"] = double(d.points);
+  state.counters["journal_MB"] = journal / double(state.iterations());
+  state.counters["overwritten_MB"] = overwritten / double(state.iterations());
   CheckRecalculated(state, d.work);
 }
 
@@ -416,6 +435,7 @@ void BM_DeleteDuplicatePoints(benchmark::State& state) {
   const std::string file = SmallMap(d, int(state.range(0)));
   const std::string copy = d.dir + "/dbl.sf";
   int64_t found = 0, objects = 0;
+  double journal = 0, overwritten = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!DeleteMapFiles(copy) || !CopyMapFiles(file, copy)) std::abort();
@@ -425,11 +445,14 @@ void BM_DeleteDuplicatePoints(benchmark::State& state) {
     found = c.Points;
     objects = c.Objects;
     state.PauseTiming();
+    AddKeptCounts(dynamic_cast<TSFFile*>(Project.ElProject[1].SFFile), journal, overwritten);
     CloseAll();
     state.ResumeTiming();
   }
   state.counters["removed"] = double(found);
   state.counters["objects_changed"] = double(objects);
+  state.counters["journal_MB"] = journal / double(state.iterations());
+  state.counters["overwritten_MB"] = overwritten / double(state.iterations());
   const TDuplicateCounts& want = DblReference(int(state.range(0)));
   if (Same(state, "points removed", found, want.Points) && Same(state, "objects changed", objects, want.Objects))
     CheckDblMap(state, copy, int(state.range(0)));

@@ -75,6 +75,12 @@
 #  open, against 2c1a541:
 #   bench_mapread    BM_MapOpen/1000000        1.1   (a map of 10^6 objects opened and its header
 #                                              read: the lock and the journal's look the open adds)
+#  journal, against b7b70241 (LS_COMPARE_JOURNAL_REV), the change before a whole-map pass came to
+#  journal the whole map: no change slower than the change before:
+#   bench_recalc     BM_DeleteDuplicatePoints/1000000  1.10
+#   bench_recalc     BM_RecalcGaussToBL                1.10
+#                    and, of ours, the bytes each pass wrote to its journal over the bytes of the
+#                    map it overwrote (the map object's counts), at most 1.25
 # LS_BENCH_FILES (copies of the KML file, default here 1000) is passed on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -85,8 +91,8 @@ commit_rev="${LS_COMPARE_COMMIT_REV:-20a2c91}"
 open_rev="${LS_COMPARE_OPEN_REV:-2c1a541}"
 writes_programs=(bench_smallopen bench_recalc bench_demtools bench_terrain)
 case "$rows" in
-  writes|commit|open|all) ;;
-  *) echo "LS_COMPARE_ROWS is writes, commit, open or all, not $rows" >&2; exit 2 ;;
+  writes|commit|open|journal|all) ;;
+  *) echo "LS_COMPARE_ROWS is writes, commit, open, journal or all, not $rows" >&2; exit 2 ;;
 esac
 bash tools/deps.sh libproj-dev proj-bin libgeos-dev libboost-dev libgdal-dev liblz4-dev libmapnik-dev mapnik-utils \
   libcgal-dev libmpfr-dev libopencv-dev python3
@@ -102,6 +108,7 @@ want() { [ "$rows" = all ] || [ "$rows" = "$1" ]; }
 if want writes; then groups+=("writes $(short "$writes_rev") ${writes_programs[*]}"); ours+=("${writes_programs[@]}"); fi
 if want commit; then groups+=("commit $(short "$commit_rev") bench_linecommit"); ours+=(bench_linecommit); fi
 if want open; then groups+=("open $(short "$open_rev") bench_mapread"); ours+=(bench_mapread); fi
+if want journal; then ours+=(bench_recalc); fi
 
 build() {  # source-tree build-dir program...
   local src="$1" dir="$2"
@@ -132,6 +139,82 @@ for g in "${groups[@]}"; do
   build "$base/src" "$base/build" "${programs[@]}"
   races+=("$name:$sha:$base/build/bin")
 done
+
+# ---- The journal rows: a whole-map pass against the change before it came to journal the whole
+# map, its own block (its own commit, build and rounds); its failure is the script's at the end.
+journal_status=0
+if want journal; then
+  jsha=$(short "${LS_COMPARE_JOURNAL_REV:-b7b70241}")
+  jbase="$PWD/build-compare/$jsha"
+  if [ ! -f "$jbase/src/CMakeLists.txt" ]; then
+    rm -rf "$jbase/src"
+    mkdir -p "$jbase/src"
+    git archive "$jsha" | tar -x -C "$jbase/src"
+  fi
+  for f in bench_recalc.cpp $(cd bench && ls ./*.h); do
+    cmp -s "bench/$f" "$jbase/src/bench/$f" || cp "bench/$f" "$jbase/src/bench/$f"
+  done
+  build "$jbase/src" "$jbase/build" bench_recalc
+  python3 - "$rounds" "$PWD/build-bench/bin" "$jbase/build/bin" "$jsha" <<'PY' || journal_status=1
+import json, statistics, subprocess, sys, tempfile
+
+rounds, ours_bin, earlier_bin, sha = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+flt = "BM_DeleteDuplicatePoints/1000000/|BM_RecalcGaussToBL/"
+rows = [("BM_DeleteDuplicatePoints/1000000/", 1.10), ("BM_RecalcGaussToBL/", 1.10)]
+journal_bound = 1.25  # the bytes a pass writes to its journal over the bytes of the map it overwrites
+
+
+def run(binary):
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run([f"{binary}/bench_recalc", f"--benchmark_filter={flt}", f"--benchmark_out={out.name}",
+                        "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        got = json.load(out)
+    return {b["name"]: b for b in got["benchmarks"] if b.get("run_type") == "iteration"}
+
+
+def pick(result, prefix):
+    return next(b for k, b in result.items() if k.startswith(prefix))
+
+
+ours, earlier = [], []
+for r in range(rounds):
+    for side in (("ours", "earlier") if r % 2 == 0 else ("earlier", "ours")):
+        (ours if side == "ours" else earlier).append(run(ours_bin if side == "ours" else earlier_bin))
+    print(f"journal round {r + 1} of {rounds} done", file=sys.stderr, flush=True)
+bad = []
+print(f"journal: per round, ours over {sha} (time ratios unless said), then their median")
+for prefix, bound in rows:
+    o = [pick(t, prefix)["real_time"] for t in ours]
+    b = [pick(t, prefix)["real_time"] for t in earlier]
+    ratios = [x / y if y > 0 else float("inf") for x, y in zip(o, b)]
+    m = statistics.median(ratios)
+    name = "bench_recalc " + prefix.rstrip("/")
+    print(f"{name:58} {' '.join(f'{x:.3f}' for x in ratios):>{8 * rounds}}  median {m:7.3f}  bound {bound:5.2f}"
+          f"{'  past the bound' if m > bound else ''}")
+    print(f"{'':58} {statistics.median(o):.2f} / {statistics.median(b):.2f} ms")
+    if m > bound:
+        bad.append(name)
+    journal = [pick(t, prefix).get("journal_MB", 0.0) for t in ours]
+    written = [pick(t, prefix).get("overwritten_MB", 0.0) for t in ours]
+    if not any(written):
+        print(f"{'':58} (no journal counts: {prefix.rstrip('/')} kept nothing)")
+        continue
+    jr = [j / w for j, w in zip(journal, written)]
+    m = statistics.median(jr)
+    name = f"bench_recalc {prefix.rstrip('/')} journal / overwritten"
+    print(f"{name:58} {' '.join(f'{x:.3f}' for x in jr):>{8 * rounds}}  median {m:7.3f}  bound {journal_bound:5.2f}"
+          f"{'  past the bound' if m > journal_bound else ''}")
+    print(f"{'':58} {statistics.median(journal):.1f} MB to the journal a pass, "
+          f"{statistics.median(written):.1f} MB of the map overwritten")
+    if m > journal_bound:
+        bad.append(name)
+if bad:
+    print("past the bound: " + ", ".join(bad))
+    sys.exit(1)
+PY
+fi
+# ---- end of the journal rows
 
 python3 - "$rounds" "$PWD/build-bench/bin" "${races[@]}" <<'PY'
 import json, os, re, statistics, subprocess, sys, tempfile
@@ -334,3 +417,4 @@ if bad:
     print("failed: " + ", ".join(bad))
     sys.exit(1)
 PY
+[ "$journal_status" = 0 ]

@@ -209,9 +209,12 @@ bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, in
   const char* tail = back == TRollBack::Done      ? kRolledBackCopiesTail
                      : back == TRollBack::Refused ? kUnappliedCopiesTail
                                                   : kFoundWorkCopiesTail;
+  // Copies beside a journal that was not applied may hold part of the
+  // interrupted command: Enter does not take them.
+  const ui::MsgButtons buttons = back == TRollBack::Refused ? ui::MsgButtons::YesNoDefaultNo : ui::MsgButtons::YesNo;
   if (file != nullptr && LeftWorkCopies(FileName) &&
-      ui::MessageBox(kFoundWorkCopiesText + FileName + tail, std::string(), ui::MsgKind::Confirmation,
-                     ui::MsgButtons::YesNo) == ui::mrYes)
+      ui::MessageBox(kFoundWorkCopiesText + FileName + tail, std::string(), ui::MsgKind::Confirmation, buttons) ==
+          ui::mrYes)
     return file->OpenOnCopy(FileName.c_str(), std::string(), WorkCopyNames(FileName).SF, CodeErr);
   const uint64_t opening = sys::LastRefusalNumber();
   return SF->Open(FileName.c_str(), true, CodeErr) || OpenToReadInstead(SF, FileName, opening, CodeErr);

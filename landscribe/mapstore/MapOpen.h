@@ -92,7 +92,8 @@ inline constexpr const char* kRolledBackCopiesTail =
     "прерванной команды; в них могут быть несохраненные изменения.\n"
     "Открыть карту с ними?";
 // The same when the journal beside the copies was not applied (refused, or
-// declined by the person): they may hold part of the command.
+// declined by the person): they may hold part of the command, and "Нет" is
+// the default.
 inline constexpr const char* kUnappliedCopiesTail =
     ", оставшиеся от сеанса, завершенного аварийно во время команды. Журнал команды не применен: в рабочих "
     "копиях может остаться часть работы прерванной команды, в них могут быть и несохраненные изменения.\n"

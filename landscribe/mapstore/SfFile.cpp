@@ -314,6 +314,7 @@ void TSFFile::Close() {
   EndKeep();
   DropJournal();
   fKeep.JournalName.clear();
+  fKeptCounts = TKeptCounts{};
   ForgetCut();
   if (!FlagCreateStream) {
     fLock.Release();
