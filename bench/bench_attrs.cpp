@@ -8,6 +8,7 @@
 // objects holding the last value written, which must be all of them.
 #include <string>
 
+#include "bench/bench_check.h"
 #include "bench/mapbench_objects.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     reg("BM_GdalGeoPackageUpdate", BM_GdalGeoPackageUpdate);
   }
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = benchcheck::RunBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

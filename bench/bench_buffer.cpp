@@ -22,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/BufferZone.h"
 #include "landscribe/kernel/PolyMetric.h"
 
@@ -247,4 +248,4 @@ void BM_GeosBuffer(benchmark::State& state) {
 
 BENCHMARK(BM_BufZone)->Args({1, 100000})->Args({1, 1000000})->Args({10000, 10})->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_GeosBuffer)->Args({1, 100000})->Args({1, 1000000})->Args({10000, 10})->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -2,7 +2,9 @@
 // work: the offset lines of the buffer benchmark's sources (one meandering
 // line of 100,000 vertices; 10,000 lines of 10 vertices). Each pass builds
 // the test for every source and asks it about every point of both offset
-// lines (one object, built again for each source); `near` counts the points found near, which must not change.
+// lines (one object, built again for each source); `near` counts the points
+// found near, which must not change from pass to pass (a pass that finds
+// others puts the benchmark in its error state).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -58,6 +60,7 @@ void BM_SourceNear(benchmark::State& state) {
   auto cases = MakeCases(int(state.range(0)), int(state.range(1)));
   int64_t near = 0, asked = 0;
   TSourceNear test;  // kept from source to source, as the buffer keeps it
+  int64_t first = -1;
   for (auto _ : state) {
     near = 0, asked = 0;
     for (Case& c : cases) {
@@ -65,6 +68,8 @@ void BM_SourceNear(benchmark::State& state) {
       for (const TPointDouble& q : c.pts) near += test.Test(q);
       asked += int64_t(c.pts.size());
     }
+    if (first < 0) first = near;
+    if (!benchcheck::Same(state, "points found near against the first pass's", near, first)) return;
   }
   state.counters["near"] = double(near);
   state.counters["asked"] = double(asked);
@@ -73,4 +78,4 @@ void BM_SourceNear(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SourceNear)->Args({1, 100000})->Args({10000, 10})->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
 
@@ -132,4 +133,4 @@ BENCHMARK(BM_QPainter_Polylines)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_Canvas_Polygons)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_QPainter_Polygons)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -232,4 +232,4 @@ BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -10,7 +10,9 @@
 // raster interface, over a raster answering only GetPixel and over one that
 // also answers block reads (which DemToHeightPoints uses where it can);
 // ThinDemPoints with a radius on 10^5 and 10^6 height points. Counters give
-// the holes made and the pairs listed (the digest) and the points made.
+// the holes made and the pairs listed (the digest) and the points made. Our
+// holes and pairs must be GEOS's, and the points of each mode the same over
+// both rasters: a side that differs is in its error state.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "geokern/api/raster.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/SpisokUnit.h"
@@ -107,6 +110,8 @@ void BM_MakeHolesFromInnerAreas(benchmark::State& state) {
   }
   state.counters["holes"] = count;
   state.counters["listed"] = listed.Count();
+  if (!state.error_occurred() && benchcheck::Agree(state, "holes made", double(count)))
+    benchcheck::Agree(state, "pairs listed", double(listed.Count()));
 }
 BENCHMARK(BM_MakeHolesFromInnerAreas)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -152,6 +157,7 @@ void BM_GEOSInnerAreas(benchmark::State& state) {
   }
   state.counters["holes"] = double(holes);
   state.counters["listed"] = double(listed);
+  if (benchcheck::Agree(state, "holes made", double(holes))) benchcheck::Agree(state, "pairs listed", double(listed));
 }
 BENCHMARK(BM_GEOSInnerAreas)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -236,6 +242,9 @@ void DemToHeightPointsRun(benchmark::State& state, bool BlockReads) {
   }
   Dem().SetBlockReads(false);
   state.counters["points"] = double(points);
+  // Block reads change how the cells are read, not the points made.
+  if (!state.error_occurred())
+    benchcheck::Agree(state, "height points in mode " + std::to_string(state.range(0)), double(points));
 }
 void BM_DemToHeightPoints(benchmark::State& state) { DemToHeightPointsRun(state, false); }
 // Modes 0 (first cell), 1 (mean), 2 (lowest), 3 (highest).
@@ -311,4 +320,4 @@ BENCHMARK(BM_ThinDemPoints)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillise
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -1,12 +1,16 @@
 // targets: ls_kernel
 // Appending 10,000,000 points to TDoubleDoubleCont and sorting them by X,
-// side by side with std::vector and std::sort.
+// side by side with std::vector and std::sort. The sorts alone check what
+// they leave: every point, in order of X, the X in the same order on both
+// sides; a side that differs is in its error state.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/ContanierUnit.h"
 
 namespace {
@@ -69,6 +73,21 @@ void BM_Vector_AppendSort(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
+// What a sort left: all the points, their X ascending, and a digest of the
+// X in their order, which both sides must give.
+void CheckSorted(benchmark::State& state, const TPointDouble* P, int64_t N) {
+  if (!benchcheck::Same(state, "points after the sort", N, int64_t(kPoints))) return;
+  double digest = 0;
+  for (int64_t i = 0; i < N; ++i) {
+    if (i > 0 && P[i].X < P[i - 1].X) {
+      benchcheck::Differs(state, "point " + std::to_string(i) + " out of order");
+      return;
+    }
+    digest += P[i].X * double(i % 977 + 1);
+  }
+  benchcheck::Agree(state, "the sorted X", digest);
+}
+
 // The sorts alone, over a fresh copy of the same points each time.
 void BM_DoubleDoubleCont_Sort(benchmark::State& state) {
   const auto& src = Source();
@@ -83,6 +102,7 @@ void BM_DoubleDoubleCont_Sort(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(c.GetPointerToMetric());
   }
+  if (!state.error_occurred()) CheckSorted(state, c.GetPointerToMetric(), c.Count());
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
@@ -96,6 +116,7 @@ void BM_Vector_Sort(benchmark::State& state) {
     std::sort(v.begin(), v.end(), [](const TPointDouble& a, const TPointDouble& b) { return a.X < b.X; });
     benchmark::DoNotOptimize(v.data());
   }
+  CheckSorted(state, v.data(), int64_t(v.size()));
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
@@ -108,4 +129,4 @@ BENCHMARK(BM_Vector_AppendSort)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DoubleDoubleCont_Sort)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Vector_Sort)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -302,8 +302,8 @@ BENCHMARK(BM_Pyramid_Gdaladdo)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv) {
   GDALAllRegister();
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = benchcheck::RunBenchmarks();
   benchmark::Shutdown();
   std::filesystem::remove_all(Dir());
-  return 0;
+  return status;
 }

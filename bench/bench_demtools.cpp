@@ -15,6 +15,14 @@
 // and JoinSegmentsToLines of the strokes. Peer: GDALPolygonize (8-connected,
 // as our shores follow each ocean's cells) of the land mask held in memory.
 // Digest: our closed lines and GDAL's rings (outer and inner).
+//
+// The results are checked, and a benchmark whose result differs is in its
+// error state (the program exits non-zero): our correction's land cells,
+// counted in the DEM it wrote, are those it reports turned from ocean to
+// land, the same every pass, and as many as GDAL's rasterizer burns (checked
+// beside GDAL's pass, when ours ran before it); our coastline's lines are all
+// closed, the same every pass, and as many as GDAL's rings (checked beside
+// GDAL's pass likewise).
 #include <benchmark/benchmark.h>
 #include <gdal.h>
 #include <cpl_string.h>
@@ -144,6 +152,11 @@ TData& Data() {
   return d;
 }
 
+using benchcheck::Same;
+
+// Our results, for GDAL's passes to be checked against; -1 until ours ran.
+int64_t g_our_land = -1, g_our_closed = -1;
+
 // -1 when a row cannot be read.
 int64_t CountValue(IRaster* R, int16_t V) {
   std::vector<int16_t> row(static_cast<size_t>(Side()));
@@ -172,6 +185,7 @@ void BM_CorrectionOurs(benchmark::State& state) {
   int32_t err = 0;
   if (!map->Open(d.map.c_str(), false, err)) std::abort();
   int32_t a = 0, b = 0, c = 0;
+  int64_t first = -1;
   for (auto _ : state) {
     if (!CorrectDemByCoastline(false, Dir() + "/land_log.sf", R, map, "32500000", "31210000", "31250000", 1, 9998,
                                -9999, 10, a, b, c)) {
@@ -184,9 +198,16 @@ void BM_CorrectionOurs(benchmark::State& state) {
       state.SkipWithError(land < 0 ? "reading the corrected DEM" : "clearing the DEM");
       break;
     }
+    // The DEM holds what the correction reports it wrote, and each pass the
+    // first one's.
+    if (first < 0) first = land;
+    if (!Same(state, "land cells in the DEM against those reported", land, int64_t(b)) ||
+        !Same(state, "land cells against the first pass's", land, first))
+      break;
     state.counters["land_cells"] = double(land);
     state.ResumeTiming();
   }
+  if (!state.error_occurred()) g_our_land = first;
   // The last DEM kept corrected for the coastline.
   if (!CorrectDemByCoastline(false, Dir() + "/land_log.sf", R, map, "32500000", "31210000", "31250000", 1, 9998, -9999,
                              10, a, b, c))
@@ -218,6 +239,7 @@ void BM_CorrectionGdalRasterize(benchmark::State& state) {
     for (int16_t z : out) n += z == 1;
     state.counters["land_cells"] = double(n);
     GDALFillRaster(band, 0, 0);
+    if (g_our_land >= 0 && !Same(state, "GDAL's land cells against ours", n, g_our_land)) break;
     state.ResumeTiming();
   }
   for (OGRGeometryH g : geoms) OGR_G_DestroyGeometry(g);
@@ -253,7 +275,7 @@ void BM_CoastlineOurs(benchmark::State& state) {
   ITransformedRaster* R = OpenTransformedRaster(d.dem.c_str(), true, true);
   R->AddRef();
   const std::string sh = Dir() + "/dem_sh.sf", sb = Dir() + "/dem_sb.sf";
-  int64_t lines = 0, points = 0;
+  int64_t lines = 0, points = 0, firstLines = -1, firstPoints = -1;
   for (auto _ : state) {
     if (!CoastStrokesFromDem(R, 9998, sh, "45250000")) {
       state.SkipWithError("strokes failed");
@@ -272,19 +294,33 @@ void BM_CoastlineOurs(benchmark::State& state) {
     }
     state.PauseTiming();
     lines = points = 0;
+    int64_t all = 0;
     if (WorkMap2->Open(sb.c_str(), false, err) && WorkMap2->Reset()) {
       TPolyMetric m;
-      while (WorkMap2->GetNextObject())
+      while (WorkMap2->GetNextObject()) {
+        ++all;
         if (GetObjMetric(WorkMap2, m)) {
           const TPointDouble a = m.GetMetricVal(1), b = m.GetMetricVal(m.CountPoints());
           lines += a.X == b.X && a.Y == b.Y;
           points += m.CountPoints();
         }
+      }
     }
     WorkMap2->Close();
+    // Every shore closed, and each pass the first one's.
+    if (firstLines < 0) firstLines = lines, firstPoints = points;
+    if (lines == 0) {
+      benchcheck::Differs(state, "no coastline");
+      break;
+    }
+    if (!Same(state, "closed lines against all lines", lines, all) ||
+        !Same(state, "closed lines against the first pass's", lines, firstLines) ||
+        !Same(state, "points against the first pass's", points, firstPoints))
+      break;
     state.ResumeTiming();
   }
   R->Release();
+  if (!state.error_occurred()) g_our_closed = lines;
   state.counters["closed_lines"] = double(lines);
   state.counters["points"] = double(points);
 }
@@ -324,6 +360,7 @@ void BM_CoastlineGdalPolygonize(benchmark::State& state) {
       OGR_F_Destroy(f);
     }
     GDALClose(vds);
+    if (g_our_closed >= 0 && !Same(state, "GDAL's rings against our closed lines", rings, g_our_closed)) break;
     state.ResumeTiming();
   }
   CSLDestroy(opts);
@@ -339,4 +376,4 @@ BENCHMARK(BM_CorrectionGdalRasterizeProgram)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_CoastlineOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CoastStrokesOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CoastlineGdalPolygonize)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

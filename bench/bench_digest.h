@@ -1,7 +1,8 @@
 // What the raster benchmarks share: a sampled digest of the bytes a pass
 // produced, and a timed loop that runs one untimed warm-up pass first and
 // reports the last pass's digest, so that speed work cannot change the output
-// unseen.
+// unseen. Every timed pass must give the warm-up's digest: one that does not
+// puts the benchmark in its error state (bench_check.h).
 #pragma once
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -9,7 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "bench/bench_check.h"
 
 namespace benchdigest {
 
@@ -36,10 +40,24 @@ inline uint64_t PlainFileDigest(const char* path, std::vector<char>& Buf) {
 // Pass returns the digest of one pass over bytesPerPass bytes.
 template <class F>
 void Run(benchmark::State& state, int64_t bytesPerPass, F&& pass) {
-  uint64_t digest = pass();  // untimed warm-up
-  for (auto _ : state) digest = pass();
+  const uint64_t first = pass();  // untimed warm-up
+  uint64_t digest = first;
+  for (auto _ : state)
+    if ((digest = pass()) != first) {
+      benchcheck::Differs(state, "a pass's digest " + std::to_string(digest) + ", the first's " + std::to_string(first));
+      return;
+    }
   state.SetBytesProcessed(int64_t(state.iterations()) * bytesPerPass);
   state.counters["digest"] = double(digest % 1000000007);
+}
+
+// Run, whose digest must also be the one every other benchmark of the
+// program giving Key gave (benchcheck::Agree): the sides of a race that
+// must hand over the same bytes.
+template <class F>
+void RunAgreeing(benchmark::State& state, const std::string& Key, int64_t bytesPerPass, F&& pass) {
+  Run(state, bytesPerPass, pass);
+  if (!state.error_occurred()) benchcheck::Agree(state, Key, state.counters["digest"]);
 }
 
 }  // namespace benchdigest

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   ui::Application app(argc, argv);
   CreateGlobalObjects();
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = benchcheck::RunBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/SheetNomenclature.h"
@@ -228,4 +229,4 @@ BENCHMARK(BM_RubberBand)->Arg(100000)->Arg(1000000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

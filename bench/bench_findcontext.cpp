@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/bench_check.h"
 #include "bench/big_map_files.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
@@ -114,4 +115,4 @@ void BM_FindByContext_GdalLike(benchmark::State& state) {
 
 BENCHMARK(BM_FindByContext_Landscribe)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FindByContext_GdalLike)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

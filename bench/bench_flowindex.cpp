@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/big_map_objects.h"
 #include "landscribe/kernel/SpatIndMod.h"
 #include "landscribe/kernel/TransformFit.h"
@@ -252,4 +253,4 @@ BENCHMARK(BM_WholeView_GEOS)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Zoom50_Landscribe)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Zoom50_GEOS)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -3,7 +3,10 @@
 // 10,000,000 points through Gauss-Krueger forward and inverse and through the
 // SK-42 -> WGS-84 shift, side by side with PROJ's proj_trans_generic doing
 // the same operations (tmerc on Krasovsky, zone 7; the rigorous geocentric
-// chain through PZ-90).
+// chain through PZ-90). Ours must agree with PROJ as the tests hold it: the
+// Gauss-Krueger projection both ways within a millimetre, the shift within
+// 2 cm in plan and in height; a side past that is in its error state.
+#include "bench/bench_check.h"
 #include "landscribe/kernel/Geodesy.h"
 #include "landscribe/kernel/Projections.h"
 
@@ -58,7 +61,8 @@ const char* kShiftDef =
     "+convention=coordinate_frame +step +inv +proj=cart +ellps=WGS84";
 
 // Largest disagreement with PROJ over every 97th point of the benchmark's
-// own cloud, reported beside the speed (millimetres).
+// own cloud, reported beside the speed (millimetres), and how far it may go.
+constexpr double kGaussTolMm = 1, kShiftTolMm = 20;
 struct Agreement {
   double fwd = 0, inv = 0, shiftPlan = 0, shiftHeight = 0;
 };
@@ -99,6 +103,7 @@ void BM_GaussForward_Landscribe(benchmark::State& st) {
   }
   st.SetItemsProcessed(st.iterations() * kPoints);
   st.counters["vsPROJ_mm"] = Agree().fwd * 1000;
+  benchcheck::Near(st, "millimetres from PROJ at most", Agree().fwd * 1000, 0, kGaussTolMm);
 }
 
 void BM_GaussForward_PROJ(benchmark::State& st) {
@@ -127,6 +132,7 @@ void BM_GaussInverse_Landscribe(benchmark::State& st) {
   }
   st.SetItemsProcessed(st.iterations() * kPoints);
   st.counters["vsPROJ_mm"] = Agree().inv * 1000;
+  benchcheck::Near(st, "millimetres from PROJ at most", Agree().inv * 1000, 0, kGaussTolMm);
 }
 
 void BM_GaussInverse_PROJ(benchmark::State& st) {
@@ -163,6 +169,8 @@ void BM_ShiftSK42toWGS84_Landscribe(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kPoints);
   st.counters["vsPROJ_plan_mm"] = Agree().shiftPlan * 1000;
   st.counters["vsPROJ_height_mm"] = Agree().shiftHeight * 1000;
+  if (benchcheck::Near(st, "millimetres from PROJ in plan at most", Agree().shiftPlan * 1000, 0, kShiftTolMm))
+    benchcheck::Near(st, "millimetres from PROJ in height at most", Agree().shiftHeight * 1000, 0, kShiftTolMm);
 }
 
 void BM_ShiftSK42toWGS84_PROJ(benchmark::State& st) {
@@ -192,4 +200,4 @@ BENCHMARK(BM_GaussInverse_PROJ)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShiftSK42toWGS84_Landscribe)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShiftSK42toWGS84_PROJ)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -9,7 +9,8 @@
 // times the baseline. Both sides of the recording read the same open map and
 // run once untimed first, so that both are timed with the file in the page
 // cache and their memory mapped; each runs for at least 3 s. `digest` sums
-// the points each side ends up holding and must be the same for both. The
+// the points each side ends up holding and must be the same for both (the
+// side run second is in its error state where it is not). The
 // monitor list is a fixed one, so that no window system is started.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/SfRawWriter.h"
@@ -125,6 +127,7 @@ void BM_RecordStep(benchmark::State& state) {
   digest = RecordOnce();
   if (MapUnDo->fUnDo[1].Metric->CountPoints() != kPoints) std::abort();
   state.counters["digest"] = double(digest);
+  benchcheck::Agree(state, "the digest of the object's points", double(digest));
   FreeGlobalObjects();
 }
 
@@ -145,6 +148,7 @@ void BM_ReadAndMemcpy(benchmark::State& state) {
     benchmark::DoNotOptimize(copy.data());
   }
   state.counters["digest"] = double(Digest(copy.data(), int(copy.size())));
+  benchcheck::Agree(state, "the digest of the object's points", double(Digest(copy.data(), int(copy.size()))));
   FreeGlobalObjects();
 }
 
@@ -154,4 +158,4 @@ BENCHMARK(BM_ReadAndMemcpy)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

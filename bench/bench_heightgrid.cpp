@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/mapstore/GlobalObjects.h"
@@ -128,12 +129,12 @@ BENCHMARK(BM_HeightGrid)->Arg(20)->Arg(10)->Unit(benchmark::kMillisecond)->Itera
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = benchcheck::RunBenchmarks();
   benchmark::Shutdown();
   if (Seconds.count(20) && Seconds.count(10) && Seconds[20] > 0) {
     const double ratio = Seconds[10] / Seconds[20];
     std::printf("ratio_10s_to_20s=%.2f (target <= 4.5) %s\n", ratio, ratio <= 4.5 ? "met" : "NOT met");
   }
   std::filesystem::remove_all(Dir());
-  return 0;
+  return status;
 }

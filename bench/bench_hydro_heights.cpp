@@ -13,7 +13,8 @@
 // from their marks, the simple-river variant, the marks onto the network,
 // the areal heights onto the network, sea junctions and frame points; the
 // monotonicity check is timed on its own. Per-step times (ms) and a digest
-// of the heights given are printed.
+// of the heights given are printed; the check must find one chain for each
+// link given a wrong height (one in a hundred), or it is in its error state.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -166,6 +167,9 @@ void BM_CheckRiversMonotonic(benchmark::State& state) {
   state.counters["error_points"] = err.Count();
   state.counters["digest"] = double(h % 1000000007);
   FreeSFFile(sf);
+  // The check finds the chains of the links given a wrong height, and no
+  // others.
+  if (!state.error_occurred()) benchcheck::Same(state, "chains not monotonic", nonMono, g.Count / 100);
 }
 
 BENCHMARK(BM_HeightSources)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);

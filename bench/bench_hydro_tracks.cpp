@@ -12,7 +12,8 @@
 // worse than n log n (at most 15 times the time for 10 times the links).
 //
 // Per-stage CPU times (ms), the counts of tracks, heights and errors and a
-// digest of the heights are printed.
+// digest of the heights are printed. A run that finds an error, or other
+// than a track a river (three a valley, two a braid), is in its error state.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -100,6 +101,10 @@ void BM_MouthsAndTracks(benchmark::State& state) {
   state.counters["digest"] = double(digest % 1000000007);
   FreeSFFile(sf);
   std::filesystem::current_path(cwd);
+  // A track a river of a valley (its main river and two tributaries, ten
+  // links a valley), and no error on the network the maps were made with.
+  if (benchcheck::Same(state, "errors", errors, 0))
+    benchcheck::Same(state, "tracks", int64_t(tracks), int64_t(M.Truth.Links.size()) / 10 * 3);
 }
 
 // Braided rivers of kBraidLinks links each (a group each, large enough to be
@@ -184,6 +189,8 @@ void BM_BraidedTracks(benchmark::State& state) {
   state.counters["known"] = known;
   state.counters["errors"] = errors;
   state.counters["digest"] = double(digest % 1000000007);
+  // A track a channel of each braid (two a group), and no error.
+  if (benchcheck::Same(state, "errors", errors, 0)) benchcheck::Same(state, "tracks", tracks, 2 * HydroGroups->Count);
 }
 
 BENCHMARK(BM_MouthsAndTracks)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

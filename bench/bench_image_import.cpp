@@ -10,7 +10,9 @@
 // both outputs are compared with FreeImage's decoded image pixel by pixel:
 // check_passed=1 when our raster holds it exactly, and gdal_max_diff is the
 // largest difference of a GDAL sample (0 for PNG; GDAL decodes JPEG with the
-// accurate DCT and smooth upsampling, FreeImage with the fast ones).
+// accurate DCT and smooth upsampling, FreeImage with the fast ones). Where
+// ours does not hold it, or GDAL's PNG differs, the benchmark is in its
+// error state.
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
 #include <gdal.h>
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_digest.h"
 #include "landscribe/raster/Rastr_API.h"
 #include "landscribe/raster/import/FreeRead.h"
@@ -117,8 +120,15 @@ void Case(benchmark::State& state, FREE_IMAGE_FORMAT fif, const char* ext) {
   benchdigest::Run(state, int64_t(kSide) * kSide * 3, [&] { return Pass(path); });
   if (Pass == &GdalTiled) {
     int diff = 0;
-    state.counters["check_passed"] = Check(path, diff) ? 1 : 0;
+    const bool held = Check(path, diff);
+    state.counters["check_passed"] = held ? 1 : 0;
     state.counters["gdal_max_diff"] = diff;
+    // Ours must hold the decoded image exactly; GDAL too where the decode
+    // is lossless.
+    if (!held)
+      benchcheck::Differs(state, "our raster does not hold the decoded image exactly");
+    else if (fif == FIF_PNG)
+      benchcheck::Same(state, "GDAL's largest difference on a PNG", diff, 0);
   }
 }
 
@@ -138,4 +148,4 @@ BENCHMARK(BM_Jpeg_GdalTiledTiff)->Unit(benchmark::kMillisecond)->Iterations(3)->
 BENCHMARK(BM_Png_DecodeAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_Png_Import)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_Png_GdalTiledTiff)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "geokern/geokern.h"
 
 namespace {
@@ -230,4 +231,4 @@ BENCHMARK(BM_StdText<std::unordered_map<std::string, int32_t>>)->Name("BM_Text_s
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -1,14 +1,18 @@
 // baseline: geos
 // All crossings among 100,000 segments of random polylines: the crossing
-// finder against GEOS noding of the same lines.
+// finder against GEOS noding of the same lines. Each crossing cuts two
+// lines, so GEOS's pieces must be the lines and twice our crossings: the
+// side run second is in its error state where they are not.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/Intersect.h"
 
 namespace {
@@ -54,6 +58,9 @@ void BM_TIntersect(benchmark::State& state) {
   }
   state.counters["crossings"] = double(crossings);
   state.counters["segments"] = 100000;
+  if (!state.error_occurred())
+    benchcheck::Agree(state, "pieces of the noded lines, step " + std::to_string(state.range(0)),
+                      double(d.lines.size()) + 2 * double(crossings));
 }
 BENCHMARK(BM_TIntersect)->Arg(150)->Arg(30)->Unit(benchmark::kMillisecond);
 
@@ -79,6 +86,7 @@ void BM_GEOSNode(benchmark::State& state) {
     if (noded) GEOSGeom_destroy_r(h, noded);
   }
   state.counters["pieces"] = double(pieces);
+  benchcheck::Agree(state, "pieces of the noded lines, step " + std::to_string(state.range(0)), double(pieces));
   GEOSGeom_destroy_r(h, multi);
   GEOS_finish_r(h);
 }
@@ -86,4 +94,4 @@ BENCHMARK(BM_GEOSNode)->Arg(150)->Arg(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -210,4 +210,4 @@ BENCHMARK(BM_Isolines_GDAL)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

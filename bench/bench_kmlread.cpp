@@ -21,6 +21,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -162,4 +163,4 @@ BENCHMARK(BM_KmlRead_GdalKml)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -9,9 +9,12 @@
 // map is hidden in the window: the picture drawn after a commit depends on
 // the view, and would drown the commit's own work, which is what the
 // keeping adds to. Each pass commits one 24-point line (a new object each
-// time: the map grows by a few thousand objects over the run). The digest
-// is the number of objects at the end and the sum of the last one's
-// points, the same for any build that commits the same lines.
+// time: the map grows by a few thousand objects over the run). The run
+// checks what it committed and is in its error state (the program exits
+// non-zero) where it differs: the map grew by one object a pass, and the
+// last one is the last line drawn, its code and its points. The counters
+// give the objects added a pass and the last line's points summed from its
+// own start, the same for any build that commits the same lines.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -83,44 +86,67 @@ TSession& Session() {
 // The line of pass k in the common plane of the view, as the create tool
 // leaves it: a zigzag in the middle of the map, a little further north
 // every pass.
+TPointDouble LineStart(int k) { return {5050000.0 + (k % 1000) * 0.5, 7050000.0}; }
+TPointDouble LinePoint(int k, int i) { return {LineStart(k).X + (i % 2) * 3.0, LineStart(k).Y + i * 2.5}; }
+
 void DrawLine(int k) {
   const TElProject& el = Project.ElProject[1];
   TPolyMetric m;
   Must(m.AddEmptySubObj(), "starting the line");
-  const double x0 = 5050000.0 + (k % 1000) * 0.5, y0 = 7050000.0;
-  for (int i = 0; i < kLinePoints; ++i)
-    Must(m.AddPointToLastSubObj({x0 + (i % 2) * 3.0, y0 + i * 2.5}), "adding a point");
+  for (int i = 0; i < kLinePoints; ++i) Must(m.AddPointToLastSubObj(LinePoint(k, i)), "adding a point");
   Must(m.TransAfForw(el.KoefLocScr) && m.TransAfBack(Project.KoefGaussScr), "taking the line to the view's plane");
   EditLine->ClearAll();
   Must(EditLine->SetPolyMetric(m), "setting the edited line");
 }
 
+int32_t ObjectsInMap() {
+  BaseSFType h{};
+  Must(Project.ElProject[1].SFFile->GetSFHdr(h), "reading the map header");
+  return h.Count;
+}
+
 void BM_LineCommit(benchmark::State& state) {
   TSession& s = Session();
   const size_t asked = s.Answers.Questions().size();
+  const int32_t before = ObjectsInMap();
   int k = 0;
   for (auto _ : state) {
     state.PauseTiming();
     DrawLine(k++);
     state.ResumeTiming();
     if (!CommitEditedLine(0, 0)) {
-      state.SkipWithError("the line was not written");
+      benchcheck::Differs(state, "the line was not written");
       return;
     }
   }
   if (s.Answers.Questions().size() != asked) {
-    state.SkipWithError(("a question was asked: " + s.Answers.Questions().back().text).c_str());
+    benchcheck::Differs(state, "a question was asked: " + s.Answers.Questions().back().text);
     return;
   }
-  // The last line committed is the active object.
+  // One new object a pass, the last line committed the active object.
+  const int32_t added = ObjectsInMap() - before, last = Project.ActiveObject;
+  state.counters["added_per_pass"] = k > 0 ? double(added) / k : 0;
+  if (!benchcheck::Same(state, "objects added", added, k) ||
+      !benchcheck::Same(state, "the active object", last, before + k))
+    return;
   ISFFile* sf = Project.ElProject[1].SFFile;
-  const int32_t last = Project.ActiveObject;
   TPolyMetric m;
-  Must(sf->GetNumbObject(last) && GetObjMetric(sf, m), "reading the last object");
+  if (!sf->GetNumbObject(last) || !GetObjMetric(sf, m)) {
+    benchcheck::Differs(state, "the last line does not read");
+    return;
+  }
+  if (!benchcheck::Same(state, "the last line's code", sf->GetCode(), int32_t(31110000)) ||
+      !benchcheck::Same(state, "the last line's points", m.CountPoints(), kLinePoints))
+    return;
   double sum = 0;
-  for (int i = 1; i <= m.CountPoints(); ++i) sum += m.GetMetricVal(i).X + m.GetMetricVal(i).Y;
-  state.counters["objects"] = double(last);
-  state.SetLabel("digest " + std::to_string(last) + " " + std::to_string(std::lround(sum * 1000)));
+  for (int i = 0; i < kLinePoints; ++i) {
+    const TPointDouble got = m.GetMetricVal(i + 1), want = LinePoint(k - 1, i);
+    if (!benchcheck::Near(state, "the last line's X", got.X, want.X, 1e-3) ||
+        !benchcheck::Near(state, "the last line's Y", got.Y, want.Y, 1e-3))
+      return;
+    sum += got.X - LineStart(k - 1).X + got.Y - LineStart(k - 1).Y;
+  }
+  state.counters["line_digest"] = double(std::lround(sum * 1000));
 }
 
 BENCHMARK(BM_LineCommit)->Unit(benchmark::kMicrosecond)->MinTime(2);
@@ -131,7 +157,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ui::Application app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = benchcheck::RunBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

@@ -5,7 +5,8 @@
 // pieces. Ours joins in the map through its map object, pass after pass
 // until a pass makes none (the map's files are put back before each timed
 // run, untimed); GEOS builds the pieces as line strings and merges them.
-// Both report the lines and points they end with: the counts must agree.
+// Both report the lines and points they end with: the counts must agree,
+// and the one run second is in its error state where they do not.
 // ns_per_piece is shown in seconds per piece by the library's rate format.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -148,6 +149,9 @@ void BM_JoinLinesInMap(benchmark::State& state) {
   state.SetLabel(label);
   state.counters["lines"] = double(lines);
   state.counters["points"] = double(points);
+  const std::string n = " of " + std::to_string(state.range(0)) + " pieces";
+  if (!state.error_occurred() && benchcheck::Agree(state, "lines" + n, double(lines)))
+    benchcheck::Agree(state, "points" + n, double(points));
   state.counters["ns_per_piece"] = benchmark::Counter(double(pieces.size()) * double(state.iterations()),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -174,6 +178,8 @@ void BM_GeosLineMerge(benchmark::State& state) {
   GEOS_finish_r(h);
   state.counters["lines"] = double(lines);
   state.counters["points"] = double(points);
+  const std::string n = " of " + std::to_string(state.range(0)) + " pieces";
+  if (benchcheck::Agree(state, "lines" + n, double(lines))) benchcheck::Agree(state, "points" + n, double(points));
   state.counters["ns_per_piece"] = benchmark::Counter(double(pieces.size()) * double(state.iterations()),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -182,4 +188,4 @@ void BM_GeosLineMerge(benchmark::State& state) {
 
 BENCHMARK(BM_JoinLinesInMap)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_GeosLineMerge)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -233,4 +233,4 @@ BENCHMARK(BM_GdalSimplify)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 // each run).
 #include <fstream>
 
+#include "bench/bench_check.h"
 #include "bench/mapbench_objects.h"
 
 namespace {
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
     Pace(benchmark::RegisterBenchmark(CaseName("BM_GdalFlatGeobufRead", n).c_str(), BM_GdalFlatGeobufRead, n), n);
   }
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = benchcheck::RunBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

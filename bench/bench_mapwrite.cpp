@@ -12,6 +12,7 @@
 // Each side's first pass is untimed; after the timed passes the file written
 // last is read back and every code, localisation, point and attribute is
 // checked against the objects written.
+#include "bench/bench_check.h"
 #include "bench/mapbench_objects.h"
 #include "platform/sys/path.h"
 
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     Pace(benchmark::RegisterBenchmark(CaseName("BM_GdalFlatGeobufWrite", n).c_str(), BM_GdalFlatGeobufWrite, n), n);
   }
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = benchcheck::RunBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

@@ -12,7 +12,8 @@
 //
 // The digest of a pass is a sampled sum of the cells it wrote ("cells" a
 // hash of every cell of ours); "agree" is the share of cells both sides
-// wrote that agree within 1 grey level.
+// wrote that agree within 1 grey level, at least 0.999 (OpenCV's side is in
+// its error state otherwise).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -235,10 +236,15 @@ void BM_OpenCvRemap(benchmark::State& state) {
     good += std::abs(int(OursOut[i]) - int(dst.data[i])) <= 1;
   }
   state.counters["agree"] = both > 0 ? double(good) / double(both) : -1;
+  // Where ours ran: the two bilinear resamplings part by more than a grey
+  // level only where a cell's neighbours straddle the photo's edge.
+  if (!OursOut.empty() && double(good) < 0.999 * double(both))
+    benchcheck::Differs(state, "cells agreeing with ours " + std::to_string(good) + " of " + std::to_string(both));
+  if (!OursOut.empty() && both == 0) benchcheck::Differs(state, "no cell written by both");
 }
 
 }  // namespace
 
 BENCHMARK(BM_OursOrthophoto)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCvRemap)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

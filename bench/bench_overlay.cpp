@@ -1,7 +1,8 @@
 // baseline: geos
 // Intersection, difference and union of areas with holes against GEOS in the
 // same run: two areas of 10,000 outer vertices with 100 holes each, and
-// 1,000 pairs of small areas.
+// 1,000 pairs of small areas. The large pair's result must have GEOS's area:
+// the side run second is in its error state where it has not.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -11,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/CrossPolyPolygon.h"
 #include "landscribe/kernel/GeomUnit.h"
 
@@ -109,6 +111,9 @@ GEOSGeometry* GeosOp(int op, const GEOSGeometry* a, const GEOSGeometry* b) {
 }
 
 const char* kOps[] = {"intersection", "difference", "union"};
+// How far apart our result's area and GEOS's may be, a share of it: the
+// rounding of two ways of summing the same outline.
+constexpr double kAreaTol = 1e-9;
 
 void BM_Big_Ours(benchmark::State& st) {
   const int op = static_cast<int>(st.range(0));
@@ -134,6 +139,7 @@ void BM_Big_Ours(benchmark::State& st) {
   }
   st.counters["area"] = area;
   st.SetLabel(kOps[op]);
+  benchcheck::Agree(st, std::string("the area of the ") + kOps[op], area, kAreaTol * std::fabs(area));
 }
 
 void BM_Big_Geos(benchmark::State& st) {
@@ -153,6 +159,7 @@ void BM_Big_Geos(benchmark::State& st) {
   GEOSGeom_destroy_r(Ctx(), a);
   GEOSGeom_destroy_r(Ctx(), b);
   st.SetLabel(kOps[op]);
+  benchcheck::Agree(st, std::string("the area of the ") + kOps[op], area, kAreaTol * std::fabs(area));
 }
 
 void BM_SmallPairs_Ours(benchmark::State& st) {
@@ -251,4 +258,4 @@ BENCHMARK(BM_SmallPairs_Geos)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

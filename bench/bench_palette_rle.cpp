@@ -9,7 +9,8 @@
 //    one side, undefined (9999) patches and terraced land, against a plain
 //    loop expanding the same runs, with memcpy of the decoded rows as the floor.
 // Every side runs once untimed first; the digest (a sum over the output)
-// shows that both sides wrote the same bytes.
+// shows that both sides wrote the same bytes, and a side whose digest is not
+// the others' is in its error state.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -43,7 +44,7 @@ const std::vector<int16_t>& Dem() {
   return dem;
 }
 
-using benchdigest::Run;
+using benchdigest::RunAgreeing;
 using benchdigest::Sum;
 
 IPaletteEx* DemPalette() {
@@ -59,7 +60,7 @@ void BM_ToRgb(benchmark::State& state) {
   IPaletteEx* p = DemPalette();
   const std::vector<int16_t>& dem = Dem();
   std::vector<unsigned char> row(size_t(kRowCells) * 3);
-  Run(state, int64_t(kRowCells) * kDemRows * kPasses * 3, [&] {
+  RunAgreeing(state, "the colours of the DEM", int64_t(kRowCells) * kDemRows * kPasses * 3, [&] {
     uint64_t d = 0;
     for (int pass = 0; pass < kPasses; ++pass) {
       for (int32_t r = 0; r < kDemRows; ++r) {
@@ -82,7 +83,7 @@ void BM_PlainLookup(benchmark::State& state) {
   }
   const std::vector<int16_t>& dem = Dem();
   std::vector<unsigned char> row(size_t(kRowCells) * 3);
-  Run(state, int64_t(kRowCells) * kDemRows * kPasses * 3, [&] {
+  RunAgreeing(state, "the colours of the DEM", int64_t(kRowCells) * kDemRows * kPasses * 3, [&] {
     uint64_t d = 0;
     for (int pass = 0; pass < kPasses; ++pass) {
       for (int32_t r = 0; r < kDemRows; ++r) {
@@ -133,7 +134,7 @@ const CodedDem& Coded() {
 void BM_RleDecompress(benchmark::State& state) {
   const CodedDem& d = Coded();
   std::vector<int16_t> out(size_t(kRleWidth) * kRleRows);
-  Run(state, int64_t(out.size()) * 2, [&] {
+  RunAgreeing(state, "the decoded rows", int64_t(out.size()) * 2, [&] {
     bool ok = true;
     for (int32_t r = 0; r < kRleRows; ++r) {
       const std::string& s = d.rows[size_t(r)];
@@ -153,7 +154,7 @@ void BM_RleDecompress(benchmark::State& state) {
 void BM_PlainRunLoop(benchmark::State& state) {
   const CodedDem& d = Coded();
   std::vector<int16_t> out(size_t(kRleWidth) * kRleRows);
-  Run(state, int64_t(out.size()) * 2, [&] {
+  RunAgreeing(state, "the decoded rows", int64_t(out.size()) * 2, [&] {
     for (int32_t r = 0; r < kRleRows; ++r) {
       const std::string& s = d.rows[size_t(r)];
       const auto* in = reinterpret_cast<const unsigned char*>(s.data());
@@ -173,7 +174,7 @@ void BM_PlainRunLoop(benchmark::State& state) {
 void BM_MemcpyRows(benchmark::State& state) {
   const CodedDem& d = Coded();
   std::vector<int16_t> out(d.cells.size());
-  Run(state, int64_t(out.size()) * 2, [&] {
+  RunAgreeing(state, "the decoded rows", int64_t(out.size()) * 2, [&] {
     for (int32_t r = 0; r < kRleRows; ++r)
       std::memcpy(&out[size_t(r) * kRleWidth], &d.cells[size_t(r) * kRleWidth], size_t(kRleWidth) * 2);
     return Sum(out.data(), out.size() * 2);
@@ -188,4 +189,4 @@ BENCHMARK(BM_MemcpyRows)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "geokern/geokern.h"
 
 namespace {
@@ -230,4 +231,4 @@ BENCHMARK(BM_Arc)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 // size. Both sides are checked before timing: the pick's candidates are the
 // floor's overlapping extents that a geometric test keeps, and each timed
 // pass must give the digest of its first pass.
+#include "bench/bench_check.h"
 #include "bench/mapbench_objects.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/kernel/TransformFit.h"
@@ -184,7 +185,7 @@ int main(int argc, char** argv) {
     pace(benchmark::RegisterBenchmark(CaseName("BM_ExtentScanFloor", n).c_str(), BM_ExtentScanFloor, n));
   }
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = benchcheck::RunBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

@@ -119,4 +119,4 @@ BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

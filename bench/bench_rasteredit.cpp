@@ -130,6 +130,7 @@ void BM_FillOurs(benchmark::State& state) {
   });
   R->Release();
   state.counters["same_as_opencv"] = d.digestOurs == d.digestCv;
+  benchcheck::Same(state, "the filled image's digest against OpenCV's", d.digestOurs, d.digestCv);
 }
 
 void BM_FillOpenCV(benchmark::State& state) {
@@ -330,4 +331,4 @@ BENCHMARK(BM_FillOpenCV)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_HolesOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HolesGdal)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HolesGdalFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

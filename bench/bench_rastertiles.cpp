@@ -8,7 +8,8 @@
 // tiles through GetTile beside tjDecompress2 on one reused handle with the
 // same flags. Every side decodes the same 16 tiles per pass and runs once
 // untimed first. The digest (a sum over the decoded bytes) shows both sides
-// decoded the same pixels; before any timing, every QuickLZ and LZ4 tile is
+// decoded the same pixels (a side whose digest is not the others' is in its
+// error state); before any timing, every QuickLZ and LZ4 tile is
 // decoded once and compared byte for byte with the original.
 #include <benchmark/benchmark.h>
 #include <lz4.h>
@@ -131,10 +132,14 @@ Set& JpegTiles() {
 
 using benchdigest::Sum;
 
-// One pass decodes every tile of the set.
+// One pass decodes every tile of the set. Every side must hand over the
+// same bytes: the tiles of one cell size, or the JPEG tiles (Jpeg), decode
+// to one digest.
 template <class F>
-void Run(benchmark::State& state, size_t tileBytes, F&& decodeAll) {
-  benchdigest::Run(state, kTiles * kTiles * int64_t(tileBytes), decodeAll);
+void Run(benchmark::State& state, size_t tileBytes, F&& decodeAll, bool Jpeg = false) {
+  const std::string key = Jpeg ? "the decoded JPEG tiles"
+                               : "the decoded tiles of " + std::to_string(state.range(0)) + "-byte cells";
+  benchdigest::RunAgreeing(state, key, kTiles * kTiles * int64_t(tileBytes), decodeAll);
 }
 
 void BM_QuickLzDirect(benchmark::State& state) {
@@ -198,7 +203,7 @@ void BM_JpegGetTile(benchmark::State& state) {
     uint64_t d = 0;
     for (int k = 0; k < kTiles * kTiles; ++k) d += Sum(r->GetTile(k % kTiles, k / kTiles), tileBytes);
     return d;
-  });
+  }, true);
   r->Release();
 }
 
@@ -214,7 +219,7 @@ void BM_JpegDirect(benchmark::State& state) {
       d += Sum(out.data(), out.size());
     }
     return d;
-  });
+  }, true);
   tjDestroy(h);
 }
 
@@ -228,4 +233,4 @@ BENCHMARK(BM_JpegDirect)->MinTime(2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

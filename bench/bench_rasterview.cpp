@@ -345,4 +345,4 @@ BENCHMARK(BM_ViewDraw)->Apply(Windows);
 BENCHMARK(BM_BuildRasterHistogramm)->Arg(1)->Arg(64)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountingLoop)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -10,7 +10,8 @@
 // page cache is warm for both). Both sides run once untimed first. The
 // digest of a read pass is a sampled sum of all pixels read, equal on both
 // sides when both files hold the same image; the write passes report the
-// digest of the pixels they handed over.
+// digest of the pixels they handed over. Every pass of every side must give
+// the one digest of the image: one that does not is in its error state.
 #include <benchmark/benchmark.h>
 #include <cpl_conv.h>
 #include <cpl_string.h>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_digest.h"
 #include "geokern/api/raster.h"
 #include "landscribe/raster/Rastr_API.h"
@@ -132,7 +134,7 @@ uint64_t ReadGdal() {
 
 void BM_Write_RastrFile(benchmark::State& state) {
   Image();
-  benchdigest::Run(state, kImageBytes, [] {
+  benchdigest::RunAgreeing(state, "the image's digest", kImageBytes, [] {
     std::filesystem::remove(Ours());
     return WriteOurs();
   });
@@ -140,7 +142,7 @@ void BM_Write_RastrFile(benchmark::State& state) {
 
 void BM_Write_GdalGTiff(benchmark::State& state) {
   Image();
-  benchdigest::Run(state, kImageBytes, [] {
+  benchdigest::RunAgreeing(state, "the image's digest", kImageBytes, [] {
     std::filesystem::remove(Tiff());
     return WriteGdal();
   });
@@ -148,12 +150,12 @@ void BM_Write_GdalGTiff(benchmark::State& state) {
 
 void BM_Read_Geokern(benchmark::State& state) {
   if (!std::filesystem::exists(Ours())) WriteOurs();
-  benchdigest::Run(state, kImageBytes, ReadOurs);
+  benchdigest::RunAgreeing(state, "the image's digest", kImageBytes, ReadOurs);
 }
 
 void BM_Read_GdalGTiff(benchmark::State& state) {
   if (!std::filesystem::exists(Tiff())) WriteGdal();
-  benchdigest::Run(state, kImageBytes, ReadGdal);
+  benchdigest::RunAgreeing(state, "the image's digest", kImageBytes, ReadGdal);
 }
 
 struct GdalInit {
@@ -170,4 +172,4 @@ BENCHMARK(BM_Write_GdalGTiff)->Unit(benchmark::kMillisecond)->Iterations(4)->Use
 BENCHMARK(BM_Read_Geokern)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_Read_GdalGTiff)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -520,7 +520,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], kMapnikMode) == 0) return MapnikRenderMain(argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = benchcheck::RunBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

@@ -12,7 +12,8 @@
 //
 // The digest of a pass is a sampled sum of the cells it wrote; after the
 // timed passes the outputs are compared: "agree" is the share of inner cells
-// (both sides nonzero) within 1 grey level or 1 m.
+// (both sides nonzero) within 1 grey level or 1 m, at least 0.999 where ours
+// ran in the same program (GDAL's side is in its error state otherwise).
 #include <benchmark/benchmark.h>
 #include <cpl_conv.h>
 #include <gdal.h>
@@ -168,6 +169,19 @@ std::vector<uint8_t> ReadOurs(const std::string& Name) {
   return v;
 }
 
+// How many of the cells both sides wrote must agree within 1: the two
+// bilinear resamplings part by more only where a cell's neighbours straddle
+// an edge of the input.
+constexpr double kAgreeShare = 0.999;
+
+// GDAL's output against ours, where ours was made in this run: of another
+// size, or agreeing on too few cells, it puts GDAL's side in its error state.
+void CheckAgreement(benchmark::State& state, size_t OursSize, double Agree) {
+  if (OursSize > 0 && Agree < kAgreeShare)
+    benchcheck::Differs(state, "cells agreeing with ours " + std::to_string(Agree) + ", under " +
+                                   std::to_string(kAgreeShare));
+}
+
 // The share of cells where both sides wrote something that agree within 1.
 double Agreement(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B, int32_t Cell) {
   int64_t inner = 0, good = 0;
@@ -276,6 +290,7 @@ void BM_GdalReprojectGK(benchmark::State& state) {
   });
   const std::vector<uint8_t> ours = ReadOurs(OurResult(k.In.Name));
   state.counters["agree"] = ours.size() == gdal.size() ? Agreement(ours, gdal, k.In.Cell) : -1;
+  CheckAgreement(state, ours.size(), state.counters["agree"]);
 }
 
 // The turned raster: pixel (c, r) at easting 7 400 000 + c cos a + r sin a,
@@ -349,6 +364,7 @@ void BM_GdalLevel(benchmark::State& state) {
   });
   const std::vector<uint8_t> ours = ReadOurs(Dir() + "/turned_trans.raster");
   state.counters["agree"] = ours.size() == gdal.size() ? Agreement(ours, gdal, 1) : -1;
+  CheckAgreement(state, ours.size(), state.counters["agree"]);
 }
 
 }  // namespace
@@ -357,4 +373,4 @@ BENCHMARK(BM_OursReprojectGK)->Arg(3)->Arg(2)->Iterations(1)->Unit(benchmark::kM
 BENCHMARK(BM_GdalReprojectGK)->Arg(3)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursLevel)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GdalLevel)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 // side's, and every timed pass with its own first.
 #include <cmath>
 
+#include "bench/bench_check.h"
 #include "bench/mapbench_objects.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
@@ -224,7 +225,7 @@ int main(int argc, char** argv) {
     reg("BM_GdalGeoPackagePolygon", BM_GdalGeoPackagePolygon);
   }
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = benchcheck::RunBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

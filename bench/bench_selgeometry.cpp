@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/mapstore/GlobalObjects.h"
@@ -310,4 +311,4 @@ BENCHMARK(BM_DuplicatePoints)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BoostRtreeRadius)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_WalkReadingGeometries)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_DuplicateLines)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

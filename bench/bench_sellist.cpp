@@ -10,6 +10,7 @@
 // all must agree before timing. --objects=N runs one size.
 #include <unordered_map>
 
+#include "bench/bench_check.h"
 #include "bench/mapbench_objects.h"
 #include "geokern/api/classify.h"
 #include "landscribe/kernel/ContanierUnit.h"
@@ -177,7 +178,7 @@ int main(int argc, char** argv) {
     pace(benchmark::RegisterBenchmark(CaseName("BM_SelListSort", n).c_str(), BM_SelListSort, n));
   }
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = benchcheck::RunBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "geokern/api/raster.h"
 #include "landscribe/raster/colorsep/BinaryRasters.h"
 #include "landscribe/raster/colorsep/Morph.h"
@@ -188,4 +189,4 @@ BENCHMARK(BM_ThinPass)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_OpenCvHitMiss_1Thread)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_OpenCvHitMiss_DefaultThreads)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_SkeletonizeRaster)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

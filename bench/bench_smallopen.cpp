@@ -27,6 +27,12 @@
 // Both sides run in every iteration, one after the other; the counters give
 // the plain side's time per pass and the ratio ours / plain (target <= 3).
 // Digest: a sum over what the readers handed out, unchanged by speed work.
+// The run checks it and is in its error state (the program exits non-zero)
+// where it differs: the untimed first pass reads every copy alike (the
+// copies are the same bytes) and reads something, every timed pass gives
+// the first pass's digest on both sides, and a KML reading leaves a map of
+// an object for each coordinates element read (four a file), whose points
+// and their digest are given (map_points, map_digest).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_digest.h"
 #include "bench/bench_scratch.h"
 #include "geokern/api/raster.h"
@@ -81,6 +88,9 @@ struct Kind {
   // writer of those files' bytes pays, once per copy, timed on its own and
   // shown beside the ratio, which it does not enter.
   std::function<void()> writeFloor;
+  // A kind whose reading writes a map: the map and the objects it must hold.
+  std::string outMap;
+  int32_t outObjects = 0;
 };
 
 uint64_t ReadPlain(const std::vector<std::vector<std::string>>& Files, std::vector<char>& Buf) {
@@ -210,9 +220,13 @@ Kind SetKind(bool Binary) {
 
 Kind KmlKind() {
   CreateGlobalObjects();
+  // Every coordinates element on lines of its own and every geometry tag
+  // bare, as every build of the reader that the comparison races reads
+  // them: a build that read the file otherwise would make another map, and
+  // a race of it would compare other work.
   const std::string kml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<Placemark><Point id=\"a\"><coordinates>37.6,55.7,0</coordinates></Point></Placemark>\n"
+      "<Placemark><Point><coordinates>\n37.6,55.7,0\n</coordinates></Point></Placemark>\n"
       "<Placemark><LineString><coordinates>\n  30,50,0 31,51,0 32,52,0\n</coordinates></LineString>"
       "</Placemark>\n<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>\n"
       "0,0\n0,10\n10,10\n10,0\n</coordinates></LinearRing></outerBoundaryIs>\n"
@@ -221,6 +235,8 @@ Kind KmlKind() {
   Kind k;
   k.files = Copies("kml", [&](const std::string& stem) { return Write(stem, {{".kml", kml}}); });
   static const std::string out = benchscratch::Folder("ls_bench_smallopen") + "/kmlout.sf";
+  k.outMap = out;
+  k.outObjects = 4;  // one a coordinates element
   k.open = [files = k.files](int i) {
     const bool ok = ReadKmlFiles({files[size_t(i)][0]}, out, "11", "22", "33", false);
     ui::ClearRecordedQuestions();
@@ -254,6 +270,8 @@ Kind KmlTogetherKind() {
   Kind k;
   k.files = KmlKind().files;
   static const std::string out = benchscratch::Folder("ls_bench_smallopen") + "/kmlall.sf";
+  k.outMap = out;
+  k.outObjects = 4 * int32_t(k.files.size());
   k.openAll = [files = k.files] {
     std::vector<std::string> names;
     names.reserve(files.size());
@@ -379,6 +397,41 @@ Kind TiffKind() {
   return k;
 }
 
+// What a map a reading wrote holds: its objects (-1 where it does not
+// open), their points, and a sum over their codes and coordinates.
+struct TMapSummary {
+  int32_t objects = -1;
+  int64_t points = 0;
+  double digest = 0;
+};
+
+TMapSummary ReadMapSummary(const std::string& Map) {
+  TMapSummary m;
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  int32_t err = 0;
+  BaseSFType h{};
+  if (sf->Open(Map.c_str(), false, err) && sf->GetSFHdr(h)) {
+    m.objects = h.Count;
+    std::vector<TPointDouble> p;
+    std::vector<int32_t> counts;
+    if (sf->Reset())
+      while (sf->GetNextObject()) {
+        int32_t bytes = 0, points = 0, polyBytes = 0, polys = 0, n = 0;
+        m.digest += sf->GetCode();
+        sf->GetSizeMetric(bytes, points);
+        if (!sf->GetSizePoly(polyBytes, polys)) continue;
+        p.resize(size_t(std::max(points, 1)));
+        counts.resize(size_t(std::max(polys, 1)));
+        if (!sf->GetMetric(p.data(), counts.data(), n)) continue;
+        m.points += points;
+        for (int32_t j = 0; j < points; ++j) m.digest += p[size_t(j)].X * 7 + p[size_t(j)].Y;
+      }
+  }
+  FreeSFFile(sf);
+  return m;
+}
+
 // Both sides every iteration; the reader's pass is the timed one.
 void Race(benchmark::State& state, const Kind& k) {
   size_t biggest = 0;
@@ -392,8 +445,36 @@ void Race(benchmark::State& state, const Kind& k) {
     for (int i = 0; i < n; ++i) d += k.open(i);
     return d;
   };
-  uint64_t digest = ours();  // untimed warm-up of both
+  // The untimed warm-up of both, copy by copy: every copy holds the same
+  // bytes, so each reads as the first, and a reader that reads nothing (or
+  // fails: a reading into a map gives 1 when it succeeds) shows.
+  uint64_t digest = 0;
+  if (k.openAll) {
+    digest = k.openAll();
+  } else {
+    const uint64_t first = k.open(0);
+    digest = first;
+    for (int i = 1; i < n; ++i) {
+      const uint64_t d = k.open(i);
+      if (d != first) {
+        benchcheck::Differs(state, "copy " + std::to_string(i) + " read as " + std::to_string(d) +
+                                       ", the first as " + std::to_string(first));
+        return;
+      }
+      digest += d;
+    }
+  }
+  if (digest == 0) {
+    benchcheck::Differs(state, "the reader read nothing");
+    return;
+  }
+  const uint64_t wantDigest = digest;
   uint64_t plainDigest = ReadPlain(k.files, buf);
+  const uint64_t wantPlain = plainDigest;
+  if (plainDigest == 0) {
+    benchcheck::Differs(state, "the plain reads read nothing");
+    return;
+  }
   double oursSeconds = 0, plainSeconds = 0, writeSeconds = 0;
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
@@ -406,10 +487,21 @@ void Race(benchmark::State& state, const Kind& k) {
     if (k.writeFloor)
       for (int i = 0; i < n; ++i) k.writeFloor();
     const auto t3 = Clock::now();
+    if (!benchcheck::Same(state, "a pass's digest", digest, wantDigest) ||
+        !benchcheck::Same(state, "a plain pass's digest", plainDigest, wantPlain))
+      return;
     state.ResumeTiming();
     oursSeconds += std::chrono::duration<double>(t1 - t0).count();
     plainSeconds += std::chrono::duration<double>(t2 - t1).count();
     writeSeconds += std::chrono::duration<double>(t3 - t2).count();
+  }
+  if (!k.outMap.empty()) {
+    // The map the last reading made: an object a coordinates element; its
+    // points and digest for the comparison of two builds.
+    const TMapSummary m = ReadMapSummary(k.outMap);
+    if (!benchcheck::Same(state, "objects of the map read into", m.objects, k.outObjects)) return;
+    state.counters["map_points"] = double(m.points);
+    state.counters["map_digest"] = m.digest;
   }
   const double it = double(state.iterations());
   state.counters["plain_ms"] = plainSeconds / it * 1e3;
@@ -442,4 +534,4 @@ LS_SMALLOPEN(Tiff, TiffKind());
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

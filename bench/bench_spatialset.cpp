@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/PolyMetricVariants.h"
@@ -283,9 +284,9 @@ void Digest() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = benchcheck::RunBenchmarks();
   Digest();
   benchmark::Shutdown();
   std::filesystem::remove_all(Dir());
-  return 0;
+  return status;
 }

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/SpatIndMod.h"
 
 namespace bg = boost::geometry;
@@ -304,4 +305,4 @@ BENCHMARK(BM_Total_Nearest_Grid)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Total_Nearest_RTree)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Total_Boxes_Grid)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Total_Boxes_RTree)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

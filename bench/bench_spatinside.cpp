@@ -1,6 +1,7 @@
 // baseline: geos
 // 10,000,000 point tests against one prepared polygon of 100,000 vertices:
-// TSpatInside against GEOS prepared geometry "contains".
+// TSpatInside against GEOS prepared geometry "contains". All sides must find
+// the same points inside: one that does not is in its error state.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -10,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/SpatInside.h"
 
@@ -71,6 +73,7 @@ void BM_TSpatInside(benchmark::State& state) {
     benchmark::DoNotOptimize(inside);
   }
   state.counters["inside"] = double(inside);
+  benchcheck::Agree(state, "points inside", double(inside));
   state.counters["ns_per_test"] = benchmark::Counter(double(gTests) * double(state.iterations()),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
                                                      benchmark::Counter::kIs1000);
@@ -102,6 +105,7 @@ void BM_GEOSPreparedContains(benchmark::State& state) {
     benchmark::DoNotOptimize(inside);
   }
   state.counters["inside"] = double(inside);
+  benchcheck::Agree(state, "points inside", double(inside));
   state.counters["ns_per_test"] = benchmark::Counter(double(gTests) * double(state.iterations()),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
                                                      benchmark::Counter::kIs1000);
@@ -113,4 +117,4 @@ BENCHMARK(BM_GEOSPreparedContains)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

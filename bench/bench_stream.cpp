@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/MappedStream64.h"
 #include "platform/sys/path.h"
 
@@ -76,4 +77,4 @@ BENCHMARK(BM_ReadSyscall64K)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Stream64K)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Stream16)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/JoinStrokes.h"
 #include "landscribe/kernel/PolyMetric.h"
 
@@ -73,4 +74,4 @@ void BM_JoinStrokes(benchmark::State& state) {
 // Arguments: strokes, drop repeats, strokes shuffled (else in the order of
 // their lines).
 BENCHMARK(BM_JoinStrokes)->ArgsProduct({{100000, 1000000}, {0, 1}, {1, 0}})->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

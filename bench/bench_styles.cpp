@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/big_map_objects.h"
 #include "landscribe/mapstore/GraphData.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -194,10 +195,10 @@ BENCHMARK(BM_StyleLookups)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = benchcheck::RunBenchmarks();
   if (g_read_s > 0 && g_lookup_s > 0)
     std::printf("lookups / reading = %.3f (limit 0.25): %.1f ms against %.1f ms; digest %lld\n", g_lookup_s / g_read_s,
                 g_lookup_s * 1e3, g_read_s * 1e3, static_cast<long long>(g_digest));
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

@@ -31,6 +31,7 @@
 #include <mapnik/rule.hpp>
 #include <mapnik/symbolizer.hpp>
 
+#include "bench/bench_check.h"
 #include "landscribe/mapview/symbols/AreaFills.h"
 #include "landscribe/mapview/symbols/LineStyles.h"
 #include "platform/gdi/bitmap.h"
@@ -333,4 +334,4 @@ BENCHMARK(BM_Areas_Mapnik)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -113,4 +113,4 @@ BENCHMARK(BM_DeleteEmptyTiles)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadPlain200)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_CompareWithSamples)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadPlain400)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

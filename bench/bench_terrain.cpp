@@ -237,7 +237,7 @@ BENCHMARK(BM_PlainTileReads)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = benchcheck::RunBenchmarks();
   benchmark::Shutdown();
   const bool ok = std::fabs(g_dem_ours - g_dem_plain) <= 1e-6 * std::max(1.0, std::fabs(g_dem_plain)) &&
                   g_tiles_ours == g_tiles_plain;
@@ -250,5 +250,5 @@ int main(int argc, char** argv) {
                 g_tiles_plain);
   std::error_code ec;
   std::filesystem::remove_all(Dir(), ec);
-  return ok ? 0 : 1;
+  return ok ? status : 1;
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "geokern/support/mapfile.h"
 #include "geokern/vector/textfiles.h"
 #include "platform/sys/file.h"
@@ -178,4 +179,4 @@ BENCHMARK(BM_ReadSpatial)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FromCharsLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TouchMappedFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadThroughBuffer)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

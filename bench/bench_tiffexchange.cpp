@@ -9,7 +9,9 @@
 // anew; the OS page cache is warm for both sides; both run once untimed
 // first. After each pass, outside the timing, the output's pixels are read
 // back (GDAL for TIFFs, geokern for ".frm") and digested: equal digests on
-// both sides of a row mean equal pixels.
+// both sides of a row mean equal pixels. A side whose digest changes from
+// pass to pass, or differs from the other side's of its row, is in its
+// error state.
 #include <benchmark/benchmark.h>
 #include <cpl_conv.h>
 #include <cpl_string.h>
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_digest.h"
 #include "geokern/api/raster.h"
 #include "landscribe/raster/Rastr_API.h"
@@ -144,14 +147,17 @@ bool Translate(const std::string& from, const std::string& to, std::vector<const
   return out != nullptr && err == 0;
 }
 
-// Runs Pass timed and Digest untimed, one untimed warm-up first.
+// Runs Pass timed and Digest untimed, one untimed warm-up first. Every
+// pass's digest must be the first one's, and the one the other side of the
+// row (Row) gave.
 template <class F, class D>
-void Timed(benchmark::State& state, int32_t bpp, F Pass, D Digest) {
+void Timed(benchmark::State& state, const std::string& Row, int32_t bpp, F Pass, D Digest) {
   if (!Pass()) {
     state.SkipWithError("pass failed");
     return;
   }
-  uint64_t digest = 0;
+  uint64_t digest = 0, first = 0;
+  bool digested = false;
   for (auto _ : state) {
     if (!Pass()) {
       state.SkipWithError("pass failed");
@@ -159,11 +165,17 @@ void Timed(benchmark::State& state, int32_t bpp, F Pass, D Digest) {
     }
     state.PauseTiming();
     // LS_BENCH_NO_DIGEST: for profiling the passes alone.
-    if (std::getenv("LS_BENCH_NO_DIGEST") == nullptr) digest = Digest();
+    if (std::getenv("LS_BENCH_NO_DIGEST") == nullptr) {
+      digest = Digest();
+      if (!digested) first = digest, digested = true;
+      if (!benchcheck::Same(state, "a pass's digest against the first pass's", digest, first)) break;
+    }
     state.ResumeTiming();
   }
+  if (state.error_occurred()) return;
   state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * bpp);
   state.counters["digest"] = double(digest % 1000000007);
+  if (digested) benchcheck::Agree(state, Row + ", " + std::to_string(bpp) + " bytes a cell", double(digest));
 }
 
 void BM_Export_Ours(benchmark::State& state) {
@@ -174,7 +186,7 @@ void BM_Export_Ours(benchmark::State& state) {
   }
   const std::string src = P("src" + std::to_string(bpp) + ".raster");
   const std::string out = P("src" + std::to_string(bpp) + ".tif");
-  Timed(state, bpp, [&] { std::filesystem::remove(out); return ExportTiff(src); },
+  Timed(state, "the exported pixels", bpp, [&] { std::filesystem::remove(out); return ExportTiff(src); },
         [&] { return DigestTiff(out, bpp); });
 }
 
@@ -186,7 +198,7 @@ void BM_Export_GdalTranslate(benchmark::State& state) {
   }
   const std::string src = P("src" + std::to_string(bpp) + "_tiled.tif");
   const std::string out = P("gdal" + std::to_string(bpp) + "_strip.tif");
-  Timed(state, bpp, [&] { std::filesystem::remove(out); return Translate(src, out, {"-of", "GTiff", "-co", "COMPRESS=NONE"}); },
+  Timed(state, "the exported pixels", bpp, [&] { std::filesystem::remove(out); return Translate(src, out, {"-of", "GTiff", "-co", "COMPRESS=NONE"}); },
         [&] { return DigestTiff(out, bpp); });
 }
 
@@ -205,7 +217,8 @@ void BM_Import_Ours(benchmark::State& state) {
   const std::string copy = P("in" + std::to_string(bpp) + ".tif");
   std::filesystem::copy_file(tif, copy, std::filesystem::copy_options::overwrite_existing);
   const std::string out = P("in" + std::to_string(bpp) + ".frm");
-  Timed(state, bpp, [&] { return ImportTiff(copy, true); }, [&] { return DigestRaster(out, bpp); });
+  Timed(state, "the imported pixels", bpp, [&] { return ImportTiff(copy, true); },
+        [&] { return DigestRaster(out, bpp); });
 }
 
 void BM_Import_GdalTranslate(benchmark::State& state) {
@@ -221,7 +234,7 @@ void BM_Import_GdalTranslate(benchmark::State& state) {
     return;
   }
   const std::string out = P("gdal" + std::to_string(bpp) + "_tiled.tif");
-  Timed(state, bpp, [&] {
+  Timed(state, "the imported pixels", bpp, [&] {
           std::filesystem::remove(out);
           return Translate(tif, out, {"-of", "GTiff", "-co", "TILED=YES", "-co", "BLOCKXSIZE=1024", "-co",
                                       "BLOCKYSIZE=1024", "-co", "COMPRESS=NONE"});
@@ -243,4 +256,4 @@ BENCHMARK(BM_Export_GdalTranslate)->Arg(3)->Arg(2)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_Import_Ours)->Arg(3)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_Import_GdalTranslate)->Arg(3)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

@@ -30,6 +30,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/relief/TriangleUnit.h"
 #include "landscribe/relief/tin/TinInsertion.h"
 
@@ -381,4 +382,4 @@ BENCHMARK(BM_HeightOurs)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime
 BENCHMARK(BM_HeightCgal)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_DelaunayShare)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ConstrainedShare)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

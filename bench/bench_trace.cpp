@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_scratch.h"
 #include "geokern/api/indices.h"
 #include "landscribe/kernel/EditPolyline.h"
@@ -147,4 +148,4 @@ BENCHMARK(BM_TraceStepSquareSpiral)->Arg(100000)->Arg(1000000)->Unit(benchmark::
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();

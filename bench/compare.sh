@@ -29,6 +29,19 @@
 # round, and takes the process's peak resident memory from the system
 # (wait4): this tree's over the earlier one's, in MiB.
 #
+# A row holds only where both sides did the same work: each benchmark checks
+# its result against its reference and reports an error (and its program
+# exits non-zero) where it differs, and a row fails when, in any round,
+# either side's program exited non-zero or its benchmark reported an error,
+# or the two sides' results differ: every counter the benchmark gives that
+# is not a measure, and its label. A measure is a counter whose name ends in
+# _ms, _s, _MB, _MiB, _bytes or _per_second, or holds "ratio"; every other
+# counter is a result (digests, counts). Both sides build this tree's
+# sources of the benchmarks, so they give the same counters; one given by a
+# single side fails the row too. The failures are printed under the row,
+# in place of its ratios (same_work in the script below, which every row of
+# the table and every peak memory row goes through).
+#
 # The rows (LS_COMPARE_ROWS: "writes", "commit", "open" or "all", the default):
 #  writes, against REV (7b3d7bf):
 #   bench_smallopen  BM_SmallOpen_Kml          2.6   (one KML file read into a new map a reading;
@@ -62,6 +75,12 @@
 #  open, against 2c1a541:
 #   bench_mapread    BM_MapOpen/1000000        1.1   (a map of 10^6 objects opened and its header
 #                                              read: the lock and the journal's look the open adds)
+#  journal, against b7b70241 (LS_COMPARE_JOURNAL_REV), the change before a whole-map pass came to
+#  journal the whole map: no change slower than the change before:
+#   bench_recalc     BM_DeleteDuplicatePoints/1000000  1.10
+#   bench_recalc     BM_RecalcGaussToBL                1.10
+#                    and, of ours, the bytes each pass wrote to its journal over the bytes of the
+#                    map it overwrote (the map object's counts), at most 1.25
 #  files, in this tree alone:
 #   bench_mapfiles   BM_DeleteByMask           1.5   (10^4 small maps deleted by the utilities' masks
 #                    BM_MoveByMask                   as they stand, and moved, under the guard that
@@ -78,8 +97,8 @@ commit_rev="${LS_COMPARE_COMMIT_REV:-20a2c91}"
 open_rev="${LS_COMPARE_OPEN_REV:-2c1a541}"
 writes_programs=(bench_smallopen bench_recalc bench_demtools bench_terrain)
 case "$rows" in
-  writes|commit|open|files|all) ;;
-  *) echo "LS_COMPARE_ROWS is writes, commit, open, files or all, not $rows" >&2; exit 2 ;;
+  writes|commit|open|journal|files|all) ;;
+  *) echo "LS_COMPARE_ROWS is writes, commit, open, journal, files or all, not $rows" >&2; exit 2 ;;
 esac
 bash tools/deps.sh libproj-dev proj-bin libgeos-dev libboost-dev libgdal-dev liblz4-dev libmapnik-dev mapnik-utils \
   libcgal-dev libmpfr-dev libopencv-dev python3
@@ -95,6 +114,7 @@ want() { [ "$rows" = all ] || [ "$rows" = "$1" ]; }
 if want writes; then groups+=("writes $(short "$writes_rev") ${writes_programs[*]}"); ours+=("${writes_programs[@]}"); fi
 if want commit; then groups+=("commit $(short "$commit_rev") bench_linecommit"); ours+=(bench_linecommit); fi
 if want open; then groups+=("open $(short "$open_rev") bench_mapread"); ours+=(bench_mapread); fi
+if want journal; then ours+=(bench_recalc); fi
 # The files rows race nothing earlier: built here with the rest.
 if want files; then ours+=(bench_mapfiles); fi
 
@@ -127,6 +147,82 @@ for g in "${groups[@]}"; do
   build "$base/src" "$base/build" "${programs[@]}"
   races+=("$name:$sha:$base/build/bin")
 done
+
+# ---- The journal rows: a whole-map pass against the change before it came to journal the whole
+# map, its own block (its own commit, build and rounds); its failure is the script's at the end.
+journal_status=0
+if want journal; then
+  jsha=$(short "${LS_COMPARE_JOURNAL_REV:-b7b70241}")
+  jbase="$PWD/build-compare/$jsha"
+  if [ ! -f "$jbase/src/CMakeLists.txt" ]; then
+    rm -rf "$jbase/src"
+    mkdir -p "$jbase/src"
+    git archive "$jsha" | tar -x -C "$jbase/src"
+  fi
+  for f in bench_recalc.cpp $(cd bench && ls ./*.h); do
+    cmp -s "bench/$f" "$jbase/src/bench/$f" || cp "bench/$f" "$jbase/src/bench/$f"
+  done
+  build "$jbase/src" "$jbase/build" bench_recalc
+  python3 - "$rounds" "$PWD/build-bench/bin" "$jbase/build/bin" "$jsha" <<'PY' || journal_status=1
+import json, statistics, subprocess, sys, tempfile
+
+rounds, ours_bin, earlier_bin, sha = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+flt = "BM_DeleteDuplicatePoints/1000000/|BM_RecalcGaussToBL/"
+rows = [("BM_DeleteDuplicatePoints/1000000/", 1.10), ("BM_RecalcGaussToBL/", 1.10)]
+journal_bound = 1.25  # the bytes a pass writes to its journal over the bytes of the map it overwrites
+
+
+def run(binary):
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run([f"{binary}/bench_recalc", f"--benchmark_filter={flt}", f"--benchmark_out={out.name}",
+                        "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        got = json.load(out)
+    return {b["name"]: b for b in got["benchmarks"] if b.get("run_type") == "iteration"}
+
+
+def pick(result, prefix):
+    return next(b for k, b in result.items() if k.startswith(prefix))
+
+
+ours, earlier = [], []
+for r in range(rounds):
+    for side in (("ours", "earlier") if r % 2 == 0 else ("earlier", "ours")):
+        (ours if side == "ours" else earlier).append(run(ours_bin if side == "ours" else earlier_bin))
+    print(f"journal round {r + 1} of {rounds} done", file=sys.stderr, flush=True)
+bad = []
+print(f"journal: per round, ours over {sha} (time ratios unless said), then their median")
+for prefix, bound in rows:
+    o = [pick(t, prefix)["real_time"] for t in ours]
+    b = [pick(t, prefix)["real_time"] for t in earlier]
+    ratios = [x / y if y > 0 else float("inf") for x, y in zip(o, b)]
+    m = statistics.median(ratios)
+    name = "bench_recalc " + prefix.rstrip("/")
+    print(f"{name:58} {' '.join(f'{x:.3f}' for x in ratios):>{8 * rounds}}  median {m:7.3f}  bound {bound:5.2f}"
+          f"{'  past the bound' if m > bound else ''}")
+    print(f"{'':58} {statistics.median(o):.2f} / {statistics.median(b):.2f} ms")
+    if m > bound:
+        bad.append(name)
+    journal = [pick(t, prefix).get("journal_MB", 0.0) for t in ours]
+    written = [pick(t, prefix).get("overwritten_MB", 0.0) for t in ours]
+    if not any(written):
+        print(f"{'':58} (no journal counts: {prefix.rstrip('/')} kept nothing)")
+        continue
+    jr = [j / w for j, w in zip(journal, written)]
+    m = statistics.median(jr)
+    name = f"bench_recalc {prefix.rstrip('/')} journal / overwritten"
+    print(f"{name:58} {' '.join(f'{x:.3f}' for x in jr):>{8 * rounds}}  median {m:7.3f}  bound {journal_bound:5.2f}"
+          f"{'  past the bound' if m > journal_bound else ''}")
+    print(f"{'':58} {statistics.median(journal):.1f} MB to the journal a pass, "
+          f"{statistics.median(written):.1f} MB of the map overwritten")
+    if m > journal_bound:
+        bad.append(name)
+if bad:
+    print("past the bound: " + ", ".join(bad))
+    sys.exit(1)
+PY
+fi
+# ---- end of the journal rows
 
 # The files rows: the guard over its absence in each run of the program,
 # one run a round; each round's ratio, their median, the bound. A row past
@@ -167,7 +263,7 @@ PY
 fi
 
 python3 - "$rounds" "$PWD/build-bench/bin" "${races[@]}" <<'PY'
-import json, os, statistics, subprocess, sys, tempfile
+import json, os, re, statistics, subprocess, sys, tempfile
 
 rounds, ours_bin = int(sys.argv[1]), sys.argv[2]
 races = [s.split(":", 2) for s in sys.argv[3:]]  # (group, commit, earlier bin)
@@ -202,14 +298,36 @@ files_bound = 3.0  # BM_SmallOpen_MapFileSet: a small map's file set read over p
 units = {}  # row name -> the time unit of its times
 
 
-def run(binary, program, flt, args):
+# The keys Google Benchmark gives every run; the others are the benchmark's counters.
+RUN_KEYS = {"name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
+            "repetition_index", "threads", "iterations", "real_time", "cpu_time", "time_unit", "bytes_per_second",
+            "items_per_second", "label", "error_occurred", "error_message", "aggregate_name", "aggregate_unit"}
+failures = {}  # (side, group, program) -> what failed in its runs, one line a round
+
+
+def is_measure(counter):
+    return "ratio" in counter or counter.endswith(("_ms", "_s", "_MB", "_MiB", "_bytes", "_per_second"))
+
+
+def run(binary, program, flt, args, side, group):
+    """One run of a program: its rows' times (and journal_ratio, ratio), and for each row its results
+    (name#work: the counters that are not measures, and the label) and its error (name#error). A run
+    that exits non-zero, or whose report does not read, is noted in failures."""
     # The results go to a file of their own: some programs print their
     # checks after the table.
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
-        subprocess.run([f"{binary}/{program}", f"--benchmark_filter={flt}", f"--benchmark_out={out.name}",
-                        "--benchmark_out_format=json"] + args, check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        got = json.load(out)
+        p = subprocess.run([f"{binary}/{program}", f"--benchmark_filter={flt}", f"--benchmark_out={out.name}",
+                            "--benchmark_out_format=json"] + args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            got = json.load(out)
+        except ValueError:
+            got = {"benchmarks": []}
+    if p.returncode != 0 or not got["benchmarks"]:
+        # What it said of the failure: its lines naming one, else its last.
+        said = p.stderr.decode("utf-8", "replace").strip().splitlines()
+        said = [x for x in said if re.search(r"(?i)error|fail|differ|abort", x)][-3:] or said[-1:]
+        failures.setdefault((side, group, program), []).append(
+            f"{binary}/{program} exited {p.returncode}" + (": " + " / ".join(said) if said else ""))
     rows = {}
     for b in got["benchmarks"]:
         if b.get("run_type") != "iteration":
@@ -219,24 +337,66 @@ def run(binary, program, flt, args):
         for counter in ("journal_ratio", "ratio"):
             if counter in b:
                 rows[b["name"] + "#" + counter] = b[counter]
+        work = {k: v for k, v in b.items() if k not in RUN_KEYS and not is_measure(k)}
+        if b.get("label"):
+            work["label"] = b["label"]
+        rows[b["name"] + "#work"] = work
+        if b.get("error_occurred"):
+            rows[b["name"] + "#error"] = b.get("error_message", "")
     return rows
 
 
-def peak(binary, program, flt, args):
-    """The peak resident memory of the program running the rows of flt alone, in MiB."""
+def peak(binary, program, flt, args, side, group):
+    """The peak resident memory of the program running the rows of flt alone, in MiB; a run that
+    exits non-zero is noted in failures."""
     with open(os.devnull, "wb") as null:
         p = subprocess.Popen([f"{binary}/{program}", f"--benchmark_filter={flt}"] + args, stdout=null, stderr=null)
         _, status, usage = os.wait4(p.pid, 0)
         p.returncode = os.waitstatus_to_exitcode(status)
     if p.returncode != 0:
-        raise SystemExit(f"{binary}/{program} --benchmark_filter={flt} failed: {p.returncode}")
+        failures.setdefault((side, group, program), []).append(
+            f"{binary}/{program} --benchmark_filter={flt} exited {p.returncode}")
     return usage.ru_maxrss * 1024 / MiB
+
+
+def same_work(group, program, prefix, name):
+    """Whether both sides of the row `name` did the same work in every round: neither side's program
+    failed, neither side's benchmark of the row (its name starting with prefix) reported an error, and
+    the two sides' results agree. Where they did not, prints the row with what differs under it and
+    notes it as failed: its times compare nothing."""
+    wrong = []
+    label = {"ours": "ours", "earlier": shas[group]}
+    for side in ("ours", "earlier"):
+        wrong += [f"{label[side]}: {f}" for f in failures.get((side, group, program), [])]
+    ours, earlier = times[("ours", group, program)], times[("earlier", group, program)]
+    for r, (o, e) in enumerate(zip(ours, earlier), 1):
+        for side, t in (("ours", o), ("earlier", e)):
+            names = [k for k in t if k.startswith(prefix) and "#" not in k]
+            if not names:
+                wrong.append(f"round {r}: {label[side]} gave no result")
+            for k in names:
+                if k + "#error" in t:
+                    wrong.append(f"round {r}: {label[side]} reported an error: {t[k + '#error']}")
+        for k in sorted(set(k for k in o if k.startswith(prefix) and k.endswith("#work")) |
+                        set(k for k in e if k.startswith(prefix) and k.endswith("#work"))):
+            a, b = o.get(k, {}), e.get(k, {})
+            for c in sorted(set(a) | set(b)):
+                if a.get(c) != b.get(c):
+                    wrong.append(f"round {r}: {c} {a.get(c, 'not given')} (ours) against {b.get(c, 'not given')}"
+                                 f" ({label['earlier']})")
+    if wrong:
+        print(f"{name:58} the two sides did different work")
+        for w in dict.fromkeys(wrong):
+            print(f"{'':4}{w}")
+        bad.append(f"{name} (different work)")
+    return not wrong
 
 
 def pick(times, prefix, suffix=""):
     return next(v for k, v in times.items() if k.startswith(prefix) and (k.endswith(suffix) if suffix else "#" not in k))
 
 
+shas = {group: sha for group, sha, _ in races}
 times = {}  # (side, group, program) -> one dict of row times per round
 peaks = {}  # (side, group, program, filter) -> one peak per round
 for r in range(rounds):
@@ -244,10 +404,11 @@ for r in range(rounds):
         for program, flt, args, _, memory in groups[group]:
             sides = [("ours", ours_bin), ("earlier", base_bin)]
             for side, binary in sides if r % 2 == 0 else list(reversed(sides)):
-                times.setdefault((side, group, program), []).append(run(binary, program, flt, args))
+                times.setdefault((side, group, program), []).append(run(binary, program, flt, args, side, group))
             for mflt, _ in memory:
                 for side, binary in sides if r % 2 == 0 else list(reversed(sides)):
-                    peaks.setdefault((side, group, program, mflt), []).append(peak(binary, program, mflt, args))
+                    peaks.setdefault((side, group, program, mflt), []).append(
+                        peak(binary, program, mflt, args, side, group))
     print(f"round {r + 1} of {rounds} done", file=sys.stderr, flush=True)
 
 bad = []
@@ -269,17 +430,23 @@ for group, sha, _ in races:
     for program, _, _, rowlist, memory in groups[group]:
         ours, earlier = times[("ours", group, program)], times[("earlier", group, program)]
         for prefix, bound in rowlist:
+            name = program + " " + prefix.rstrip("/")
+            if not same_work(group, program, prefix, name):
+                continue
             o = [pick(t, prefix) for t in ours]
             b = [pick(t, prefix) for t in earlier]
-            name = program + " " + prefix.rstrip("/")
             show(name, [x / y if y > 0 else float("inf") for x, y in zip(o, b)], bound)
             unit = next((u for k, u in units.items() if k.startswith(prefix)), "")
             print(f"{'':58} {statistics.median(o):.2f} / {statistics.median(b):.2f} {unit}")
         for mflt, bound in memory:
+            if not same_work(group, program, mflt, f"{program} {mflt.rstrip('/')} peak memory"):
+                continue
             o, b = peaks[("ours", group, program, mflt)], peaks[("earlier", group, program, mflt)]
             show(f"{program} {mflt.rstrip('/')} peak memory over {sha}, MiB", [x - y for x, y in zip(o, b)], bound,
                  "{:+.1f}")
             print(f"{'':58} {statistics.median(o):.1f} / {statistics.median(b):.1f} MiB")
+        if any((side, group, program) in failures for side in ("ours", "earlier")):
+            continue  # its rows above failed; the ratios within a run compare nothing
         if program == "bench_smallopen":
             show("bench_smallopen BM_SmallOpen_MapFileSet over plain reads",
                  [pick(t, "BM_SmallOpen_MapFileSet/", "#ratio") for t in ours], files_bound)
@@ -293,7 +460,7 @@ for group, sha, _ in races:
                      [pick(t, "BM_DemHeight/") / pick(t, "BM_PlainBilinear/") for t in times[(side, group, program)]],
                      floor_bound if side == "ours" else None)
 if bad:
-    print("past the bound: " + ", ".join(bad))
+    print("failed: " + ", ".join(bad))
     sys.exit(1)
 PY
-exit "$files_status"
+[ "$journal_status" = 0 ] && [ "$files_status" = 0 ]

@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.h"
 #include "landscribe/hydro/GidroUnit.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
@@ -77,10 +78,10 @@ inline int RunHydroBenchmarks(int argc, char** argv) {
   HydroGroups = new TArrGroupLinkExt;
   HydroGroup = new TGroupLinkExt;
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = benchcheck::RunBenchmarks();
   benchmark::Shutdown();
   delete GidroForm;
   delete HydroGroups;
   delete HydroGroup;
-  return gHydroBenchFailed ? 1 : 0;
+  return gHydroBenchFailed ? 1 : status;
 }

@@ -11,9 +11,16 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLS_TESTS=OFF -DLS_BENCH=ON >/dev/null
 cmake --build build-bench -j "$(nproc)"
+# A program whose result differs from its reference exits non-zero; the
+# others still run, and the run fails at the end, naming them.
+failed=()
 for b in build-bench/bin/bench_*; do
   [ -x "$b" ] || continue
   case "$b" in *"${1:-}"*) ;; *) continue ;; esac
   echo "== $(basename "$b")"
-  "$b"
+  "$b" || failed+=("$(basename "$b")")
 done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed: ${failed[*]}" >&2
+  exit 1
+fi

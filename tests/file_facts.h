@@ -10,13 +10,24 @@
 
 namespace filefacts {
 
+// The times on a disk do not change while it lies unused: what the ages
+// say is how much longer ago the journal's times were set than the other
+// files' were written, and they move the other files' times against the
+// journal's (which, with the times its head holds of the command, stand as
+// they were written). An age the journal and the files share moves nothing.
 struct TWorld {
   bool NewMount = false;   // device and inode numbers given anew, inode numbers not kept by the file system
   bool BornKept = true;    // with NewMount: birth times still told (else none)
   int64_t Shift = 0;       // added to every time (birth, write, change), in nanoseconds
-  int64_t JournalAge = 0;  // taken from a journal's write and change times
-  int64_t FilesAge = 0;    // taken from other files' write and change times
+  int64_t JournalAge = 0;  // how long ago a journal's write and change times were set
+  int64_t FilesAge = 0;    // how long ago other files' write and change times were set
   int64_t WrittenAge = 0;  // taken from other files' write times alone (a copy that kept them)
+  bool ChangeIsWrite = false;  // change times read as the write times (exFAT and FAT keep none of their own)
+  // Write and change times at or after LaterFrom (nanoseconds since 1970;
+  // 0: none) are Later further on: what was done from then on was done that
+  // much later (a put back begun, or lasting, past the journal's slack).
+  int64_t LaterFrom = 0;
+  int64_t Later = 0;
 };
 
 // Changes the facts of every file whose system path begins with Folder
@@ -45,9 +56,14 @@ class TChangedWorld {
     }
     if (F.Id.Born != 0) F.Id.Born += world.Shift;
     const bool journal = Path.size() > 6 && Path.compare(Path.size() - 6, 6, ".keep~") == 0;
-    const int64_t age = journal ? world.JournalAge : world.FilesAge;
-    F.Modified += world.Shift - age - (journal ? 0 : world.WrittenAge);
-    F.Changed += world.Shift - age;
+    const int64_t moved = journal ? 0 : world.JournalAge - world.FilesAge;
+    if (world.LaterFrom != 0) {
+      if (F.Modified >= world.LaterFrom) F.Modified += world.Later;
+      if (F.Changed >= world.LaterFrom) F.Changed += world.Later;
+    }
+    F.Modified += world.Shift + moved - (journal ? 0 : world.WrittenAge);
+    F.Changed += world.Shift + moved;
+    if (world.ChangeIsWrite) F.Changed = F.Modified;
   }
   static inline std::string folder;
   static inline TWorld world;

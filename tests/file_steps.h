@@ -100,6 +100,31 @@ class TWritesRefused {
   static inline std::string suffix_;
 };
 
+// Refuses the K-th write into a journal of a kept map ("....keep~": a full
+// disk, a failing stick, for that one write alone), and counts the writes
+// and length settings of other files after it, while it lives.
+class TJournalWriteRefused {
+ public:
+  explicit TJournalWriteRefused(int K) {
+    k = K;
+    journal = 0;
+    after = 0;
+    sys::FileStepHook = &Hook;
+  }
+  ~TJournalWriteRefused() { sys::FileStepHook = nullptr; }
+  TJournalWriteRefused(const TJournalWriteRefused&) = delete;
+  TJournalWriteRefused& operator=(const TJournalWriteRefused&) = delete;
+  static inline int k = 0, journal = 0, after = 0;
+
+ private:
+  static bool Hook(sys::FileStep Step, const std::string& Path) {
+    const bool isJournal = Path.ends_with(".keep~");
+    if (Step == sys::FileStep::Write && isJournal) return ++journal != k;
+    if (journal >= k && !isJournal && (Step == sys::FileStep::Write || Step == sys::FileStep::Size)) ++after;
+    return true;
+  }
+};
+
 // The steps to refuse of a command that takes N: every one when there are
 // at most Max, else the first and last few and an even spread between.
 inline std::vector<int64_t> StepsToRefuse(int64_t N, int64_t Max) {

@@ -6,7 +6,10 @@
 //  - ls_own_system_locks (LS_OWN_LOCKS): every lock call is granted without
 //    locking anything (a lock asked about is free), and every file system
 //    is a network one (NFS), as on a share mounted with locks local to each
-//    computer: each program's locks are its own.
+//    computer: each program's locks are its own;
+//  - ls_no_flock (LS_NO_FLOCK): flock fails with ENOLCK, and record locks
+//    go on to the system, as on a file system that keeps record locks
+//    alone.
 // The rest of fcntl and statfs goes on to the C library. Built without the
 // sanitizers, which would put their own run-time before it.
 #include <dlfcn.h>
@@ -17,6 +20,7 @@
 #include <sys/file.h>
 #include <sys/statfs.h>
 
+#ifndef LS_NO_FLOCK
 namespace {
 
 using TFcntl = int (*)(int, int, ...);
@@ -40,10 +44,20 @@ int Lock(int, void*) {
 #endif
 
 }  // namespace
+#endif  // LS_NO_FLOCK
 
 extern "C" {
 
-__attribute__((visibility("default"))) int flock(int, int) { return Lock(0, nullptr); }
+__attribute__((visibility("default"))) int flock(int, int) {
+#ifdef LS_NO_FLOCK
+  errno = ENOLCK;
+  return -1;
+#else
+  return Lock(0, nullptr);
+#endif
+}
+
+#ifndef LS_NO_FLOCK
 
 // The third argument is a pointer or an int; either passes through as a
 // pointer-sized value, as the C library's own forwarding does.
@@ -64,6 +78,8 @@ __attribute__((visibility("default"))) int fcntl64(int Fd, int Cmd, ...) {
   va_end(ap);
   return IsLockCommand(Cmd) ? Lock(Cmd, arg) : next(Fd, Cmd, arg);
 }
+
+#endif  // LS_NO_FLOCK
 
 #ifdef LS_OWN_LOCKS
 using TStatfs = int (*)(const char*, struct statfs*);

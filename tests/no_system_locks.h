@@ -71,10 +71,15 @@ inline bool OwnLocks() {
 
 inline constexpr const char* kNoLocks = LS_NO_SYSTEM_LOCKS_LIB;
 inline constexpr const char* kOwnLocks = LS_OWN_SYSTEM_LOCKS_LIB;
+// Refuses flock alone: record locks go on to the system (the case's
+// Refused and OwnLocks both say false there).
+inline constexpr const char* kNoFlock = LS_NO_FLOCK_LIB;
 
-// Runs the case Case (a filter) of this program in a child process under
-// the shared object Lib; expects it to pass, and shows its output when not.
-inline void ExpectPasses(const std::string& Case, const char* Lib = kNoLocks) {
+// Starts the case Case (a filter) of this program in a child process under
+// the shared object Lib, with the variables Vars ("NAME=value") set too,
+// its output into the file Out; its id, or -1.
+inline pid_t Start(const std::string& Case, const char* Lib, const std::vector<std::string>& Vars,
+                   const std::string& Out) {
   std::vector<std::string> env;
   std::string asan = "verify_asan_link_order=0";
   for (char** e = environ; *e != nullptr; ++e) {
@@ -90,31 +95,39 @@ inline void ExpectPasses(const std::string& Case, const char* Lib = kNoLocks) {
   env.push_back("ASAN_OPTIONS=" + asan);
   env.push_back(std::string("LD_PRELOAD=") + Lib);
   env.push_back(std::string(kVar) + "=1");
+  for (const std::string& v : Vars) env.push_back(v);
   std::vector<char*> envp;
   for (std::string& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
-  char out[] = "/tmp/ls_nolocks_out_XXXXXX";
-  const int ofd = mkstemp(out);
-  ASSERT_GE(ofd, 0);
-  close(ofd);
   std::string self = "/proc/self/exe", filter = "--gtest_filter=" + Case, disabled = "--gtest_also_run_disabled_tests",
               color = "--gtest_color=no";
   char* argv[] = {self.data(), filter.data(), disabled.data(), color.data(), nullptr};
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, out, O_WRONLY | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 1, Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&fa, 1, 2);
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, "/proc/self/exe", &fa, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&fa);
+  return spawned == 0 ? pid : -1;
+}
+
+// Runs the case Case (a filter) of this program in a child process under
+// the shared object Lib; expects it to pass, and shows its output when not.
+inline void ExpectPasses(const std::string& Case, const char* Lib = kNoLocks) {
+  char out[] = "/tmp/ls_nolocks_out_XXXXXX";
+  const int ofd = mkstemp(out);
+  ASSERT_GE(ofd, 0);
+  close(ofd);
+  const pid_t pid = Start(Case, Lib, {}, out);
   int status = -1;
-  if (spawned == 0)
+  if (pid > 0)
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   std::stringstream text;
   text << std::ifstream(out).rdbuf();
   unlink(out);
-  ASSERT_EQ(spawned, 0);
+  ASSERT_GT(pid, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "without system locks, " << Case << ":\n" << text.str();
   EXPECT_NE(text.str().find("[  PASSED  ] 1 test"), std::string::npos) << text.str();
 }

@@ -164,7 +164,11 @@ bool OpensAsMap(const std::string& File, int32_t& err, std::string& Line) {
   CreateSFFile(sf);
   if (sf == nullptr) return false;
   BaseSFType h{};
-  const bool ok = sf->Open(File.c_str(), false, err) && sf->GetSFHdr(h);
+  // Read only: a map the person may not write opens too (to be read).
+  auto* file = dynamic_cast<TSFFile*>(sf);
+  const bool ok = (file != nullptr ? file->OpenToRead(File.c_str(), std::string(), err)
+                                   : sf->Open(File.c_str(), false, err)) &&
+                  sf->GetSFHdr(h);
   if (!ok)
     Line = OpenFailureLine(
         sf, File,

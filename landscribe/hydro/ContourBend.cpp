@@ -39,13 +39,16 @@ constexpr int32_t kBendVertices = 3;
 // next, and then neither tells the flow.
 constexpr int32_t kNextScale = 2;
 // Where the contour ends before the points of the reading at the bend
-// step (the sheet frame cuts it 120 to 225 m from the river), that reading
-// is made on points this many times closer, again and again, down to
-// kLeastStepMetres apart: the coarsest reading the contour allows.
+// step (the sheet frame cuts it less than 225 m from the river), that
+// reading is made on points this many times closer, again and again, and
+// last kLeastStepMetres apart: the coarsest reading the contour allows.
 constexpr double kShorterStep = 0.9;
-// Three points this far apart span 120 m of contour: closer, they read
-// what the contour's own vertices at the crossing read.
-constexpr double kLeastStepMetres = 40;
+// Three points this far apart span 100 m of contour, and a few metres
+// more as its vertices fall: a contour cut 120 m from the river is read.
+// They reach past a notch or a levee 60 m deep at the river, which the
+// contour's own vertices read as a bend the other way; points 20 m apart
+// lie on the notch's sides, read it as those vertices do and confirm them.
+constexpr double kLeastStepMetres = 100.0 / 3;
 // A height label breaks a contour for a few millimetres of the sheet: a
 // gap of at most this much is read across (6 mm at 1:25,000).
 constexpr double kLabelGapMetres = 150;
@@ -397,8 +400,10 @@ class TBendReader {
     } else {
       double step = R.Scale * fStep;
       bool made = ThinnedBend(step, first, last);
-      while (!made && R.Tells && !fContour.Closed() && (step *= kShorterStep) >= fLeastStep)
+      while (!made && R.Tells && !fContour.Closed() && step > fLeastStep) {
+        step = std::max(step * kShorterStep, fLeastStep);
         made = ThinnedBend(step, first, last);
+      }
       if (!made) return TMade::Lacking;
     }
     if (R.FarRiver && fContour.CrossedAgain(first, last, fCrossings, fRec, fX, fEps)) return TMade::Skipped;

@@ -29,5 +29,6 @@ std::string RefusalReason(int Errno) {
 
 std::string RefusalText(const sys::StepRefusal& Refusal) {
   if (Refusal.Number == 0) return std::string();
-  return sys::FromSystemPath(Refusal.Path) + " — " + RefusalReason(Refusal.Errno);
+  return sys::FromSystemPath(Refusal.Path) + " — " + RefusalReason(Refusal.Errno) +
+         (Refusal.Detail.empty() ? std::string() : ": " + Refusal.Detail);
 }

@@ -10,6 +10,7 @@
 
 // Why the system refused a step, in the person's words (errno).
 std::string RefusalReason(int Errno);
-// "<file> — <reason>", the file as the program's text; empty when nothing
-// was refused (Number 0).
+// "<file> — <reason>", the file as the program's text, followed by ": "
+// and the refusal's detail where it has one; empty when nothing was
+// refused (Number 0).
 std::string RefusalText(const sys::StepRefusal& Refusal);

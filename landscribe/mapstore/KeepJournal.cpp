@@ -28,10 +28,8 @@ uint64_t Round(uint64_t Acc, uint64_t W) {
 
 // A record as the journal holds it: where its old bytes are.
 struct TFound {
-  int File;
-  int64_t Start;  // in the file
-  uint32_t Count;
-  int64_t At;  // offset of the bytes in the journal
+  TJournalRecord Rec;  // its fields (a page number made an offset)
+  int64_t At;          // offset of its bytes in the journal
 };
 
 const std::string& NameOf(const TMapFileNames& N, int I) { return I == 0 ? N.SF : I == 1 ? N.MF : N.HF; }
@@ -121,6 +119,7 @@ int64_t HeadSize(uint32_t Version) {
   return Version == 1   ? kJournalHeadV1
          : Version == 2 ? kJournalHeadV2
          : Version <= 4 ? kJournalHeadV3
+         : Version == 5 ? kJournalHeadV5
                         : int64_t(sizeof(TJournalHead));
 }
 
@@ -146,6 +145,10 @@ THead ReadHead(const sys::File& J, TJournalHead& H) {
   const size_t markHad = size_t(std::min<int64_t>(got, sizeof H.Mark));
   if (std::memcmp(H.Mark, kJournalMark, markHad) != 0) return THead::NotOurs;
   if (got < kJournalHeadV1 || got < HeadSize(H.Version)) return THead::CutShort;
+  // What follows a shorter head of an earlier version is its first record,
+  // not fields of this one.
+  if (H.Version >= 1 && H.Version < kJournalVersion)
+    std::memset(reinterpret_cast<char*>(&H) + HeadSize(H.Version), 0, sizeof H - size_t(HeadSize(H.Version)));
   if (H.Version != 1 && H.Sum == 0) return THead::Idle;
   if (H.Version < 1 || H.Version > kJournalVersion || H.Chunk != uint32_t(kJournalChunk) ||
       H.Sum != (H.Version == 1 ? JournalSum(0, &H, offsetof(TJournalHead, Sum)) : HeadSum(H)))
@@ -205,6 +208,17 @@ TKin KinOf(const TJournalHead& H, const sys::FileFacts& Journal, const sys::File
   const int64_t stamp = std::max(Journal.Modified, Journal.Changed),
                 latest = stamp + kJournalTimeSlackSeconds * kSecond;
   bool known = true, changed = false;
+  // Version 6 on: the files' write times at the keep. The latest of them
+  // stands for the command's start by the clock that stamps the files'
+  // writes (no write of the command is older); FAT read in another zone
+  // moved it with every file, by what the journal's birth says.
+  int64_t began = INT64_MIN, zone = 0;
+  if (H.Version >= 6) {
+    for (const int64_t w : H.Written)
+      if (w != 0) began = std::max(began, w);
+    if (H.Self.Born != 0 && Journal.Id.Born != 0 && ZoneShift(Journal.Id.Born - H.Self.Born, H, Journal))
+      zone = Journal.Id.Born - H.Self.Born;
+  }
   for (int f = 0; f < 3; ++f) {
     const TJournalFile& then = H.File[f];
     const sys::FileFacts& now = Now[f];
@@ -218,6 +232,17 @@ TKin KinOf(const TJournalHead& H, const sys::FileFacts& Journal, const sys::File
       if (!born && !ZoneShift(now.Id.Born - then.Born, H, Journal)) return TKin::Other;
     }
     if (!(inodes || born)) known = false;
+    // A file written before the command began is the command's only where
+    // it is the very file the keep found, in size and write time (one the
+    // command did not write, or a backup of the state before it put back
+    // with its times: going back onto it changes nothing); any other is a
+    // copy put over it that kept an older time (a backup restored by "cp
+    // -p" or "rsync -a"), which nothing else tells where the file system
+    // keeps no inode numbers, no birth times and no change times (exFAT).
+    const int64_t written = now.Modified - zone;
+    if (H.Version >= 6 && H.Written[f] != 0 && now.Modified != 0 && written < began &&
+        !(written == H.Written[f] && now.Size == H.Size[f]))
+      return TKin::Other;
     // Bytes written after the command's last write are another's: a copy
     // over the file in place, a save, a program of another kind.
     if (now.Modified > latest) return TKin::Other;
@@ -291,6 +316,7 @@ TJournalHead MakeJournalHead(const int64_t Size[3], uint64_t Serial, const TJour
   h.Self = Where.Self;
   h.Began = Where.Began;
   h.Place = Where.Place;
+  for (int f = 0; f < 3; ++f) h.Written[f] = Where.Written[f];
   // Cut to the field, the last byte left NUL.
   std::memcpy(h.Command, Where.Command.data(), std::min(Where.Command.size(), sizeof h.Command - 1));
   h.Sum = HeadSum(h);
@@ -304,9 +330,10 @@ uint64_t JournalRecordSum(uint32_t Version, uint64_t Serial, const TJournalRecor
   return FoldSum(Serial ^ fields, Old, R.Count);
 }
 
-TJournalRecord MakeJournalRecord(int File, int64_t At, const void* Old, uint32_t Count, uint64_t Serial) {
+TJournalRecord MakeJournalRecord(int File, int64_t At, const void* Old, uint32_t Count, uint64_t Serial,
+                                 uint32_t Tag) {
   TJournalRecord r{};
-  r.Tag = kJournalTag;
+  r.Tag = Tag;
   r.File = uint32_t(File);
   r.At = At;
   r.Count = Count;
@@ -388,16 +415,24 @@ TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask) {
     if (j.ReadAt(at + int64_t(sizeof r), buf.data(), r.Count) != int64_t(r.Count)) return TRollBack::Failed;
     const uint64_t sum = JournalRecordSum(h.Version, seed, r, buf.data());
     // The first record that is not whole ends the journal: its write, and
-    // any after it, never reached the files.
-    if (r.Tag != kJournalTag || sum != r.Sum) break;
+    // any after it, never reached the files. Records of runs came with
+    // version 6.
+    const bool runs = h.Version >= 6 && r.Tag == kJournalRunsTag;
+    if ((r.Tag != kJournalTag && !runs) || sum != r.Sum) break;
     // A whole record holds bytes of a file as it was at the keep.
     if (r.File > 2 || r.At < 0 || r.Count == 0) return TRollBack::Refused;
     if (pages && r.At > h.Size[r.File] / kJournalChunk) return TRollBack::Refused;
-    const int64_t start = pages ? r.At * kJournalChunk : r.At;
-    if (pages ? int64_t(r.Count) != std::min(kJournalChunk, h.Size[r.File] - start)
-              : start > h.Size[r.File] - int64_t(r.Count))
+    if (pages) {
+      r.At *= kJournalChunk;
+      if (int64_t(r.Count) != std::min(kJournalChunk, h.Size[r.File] - r.At)) return TRollBack::Refused;
+    }
+    bool inside = true;
+    if (!ForEachJournalRun(r, buf.data(), [&](int64_t Start, const uint8_t*, int64_t Len) {
+          inside = inside && Start <= h.Size[r.File] - Len;
+        }) ||
+        !inside)
       return TRollBack::Refused;
-    found.push_back({int(r.File), start, r.Count, at + int64_t(sizeof r)});
+    found.push_back({r, at + int64_t(sizeof r)});
     at += int64_t(sizeof r) + r.Count;
   }
   // A file shorter than at the keep lost bytes to a cut, which are kept
@@ -410,8 +445,18 @@ TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask) {
     if (now < 0) return TRollBack::Failed;
     if (now >= h.Size[f]) continue;
     std::vector<std::pair<int64_t, int64_t>> held;
-    for (const TFound& r : found)
-      if (r.File == f) held.emplace_back(r.Start, r.Start + r.Count);
+    for (const TFound& r : found) {
+      if (int(r.Rec.File) != f) continue;
+      if (r.Rec.Tag == kJournalTag) {
+        held.emplace_back(r.Rec.At, r.Rec.At + r.Rec.Count);
+        continue;
+      }
+      if (j.ReadAt(r.At, buf.data(), r.Rec.Count) != int64_t(r.Rec.Count)) return TRollBack::Failed;
+      // Its runs were checked whole above.
+      (void)ForEachJournalRun(r.Rec, buf.data(), [&](int64_t Start, const uint8_t*, int64_t Len) {
+        held.emplace_back(Start, Start + Len);
+      });
+    }
     std::sort(held.begin(), held.end());
     int64_t covered = now;
     for (const auto& [from, till] : held) {
@@ -430,8 +475,13 @@ TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask) {
   // The earliest record of a byte holds its bytes at the keep: the records
   // go back last to first, so that it is the one that stands.
   for (auto r = found.rbegin(); r != found.rend(); ++r) {
-    if (j.ReadAt(r->At, buf.data(), r->Count) != int64_t(r->Count)) return TRollBack::Failed;
-    if (!files[r->File].WriteAt(r->Start, buf.data(), r->Count)) return TRollBack::Failed;
+    if (j.ReadAt(r->At, buf.data(), r->Rec.Count) != int64_t(r->Rec.Count)) return TRollBack::Failed;
+    bool written = true;
+    // Its runs were checked whole above.
+    (void)ForEachJournalRun(r->Rec, buf.data(), [&](int64_t Start, const uint8_t* Old, int64_t Len) {
+      written = written && files[r->Rec.File].WriteAt(Start, Old, size_t(Len));
+    });
+    if (!written) return TRollBack::Failed;
     stamp.Due();
   }
   for (sys::File& f : files) f.Close();

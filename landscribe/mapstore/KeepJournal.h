@@ -13,19 +13,28 @@
 // holds, the three files' sizes at the keep, a sum, the command's serial,
 // what tells the three files from any others: device, inode and the time
 // each was made; and the journal's own, when the command began, a sum of
-// the ".sf"'s place below the folder its file system is mounted on, and
-// the command's name as the person started it),
-// then records appended in order, one per run of bytes first overwritten:
-// TJournalRecord (file, offset, byte count, a sum seeded with the serial
-// over its fields and the bytes), then the old bytes. Only the bytes a
-// write replaces are kept, so that a command touching a few objects of a
-// big map writes a few hundred bytes, not a page per object; a command
-// that rewrites whole pages keeps whole pages.
-// No two records hold the same byte. The write into the map follows its
+// the ".sf"'s place below the folder its file system is mounted on, the
+// command's name as the person started it, and the files' write times as
+// the command found them),
+// then records appended in order: TJournalRecord (file, offset, byte
+// count, a sum seeded with the serial over its fields and the bytes), then
+// the old bytes of one run (kJournalTag), or of several runs of one file in
+// its order, each after its skip and length (kJournalRunsTag: a pass that
+// rewrites objects here and there keeps their bytes and none between them,
+// a record per page's worth). Only the bytes a write replaces are kept, so
+// that a command touching a few objects of a big map writes a few hundred
+// bytes, not a page per object; a command that rewrites whole pages keeps
+// whole pages.
+// A byte is kept once while the map object remembers keeping it; one it has
+// forgotten (a command past kHeldRuns runs, come back to bytes it wrote long
+// before) is kept again, as the command left it: records may overlap, and
+// go back from the last to the first, so that the earliest record of a
+// byte, its bytes at the keep, stands. The write into the map follows its
 // record, so a record cut short by the kill (the last one, or garbage left
 // after it by a write that failed, or a record of an earlier command, whose
 // serial differs) guarded no write and ends the journal; every record
-// before it is whole.
+// before it is whole. A record that cannot be written stops the command's
+// writes there: none is made without its record on disk.
 //
 // A journal is found by the name of the files it guards, spelled as the
 // file system has the ".sf" ("a$$$.sf.keep~"), never by a name that merely
@@ -61,7 +70,26 @@
 //    at all, they tell nothing. On a share that sets a file's times by this
 //    computer's clock but stamps writes by the server's, a clock behind the
 //    server's by more than the slack makes the command's own files look
-//    written since: the journal is refused and told, never applied wrongly;
+//    written since: the journal is refused and told, never applied wrongly.
+//    Both ways, a put back stamps the journal as it writes, so that one
+//    that outlasts the slack and is killed is still the journal's;
+//  - the files' write times at the keep, which the head holds (version 6
+//    on), by the same clock that stamps the files' writes: none of the
+//    command's writes is older than the latest of them, so a file older
+//    than that is the journal's only where it is, in size and write time,
+//    the very file the keep found (one the command did not write, or a
+//    backup of the state before the command put back with its times: going
+//    back onto it changes nothing); any other older file is a copy put over
+//    it that kept an older time ("cp -p", "rsync -a", a file manager's
+//    copy): refused. This is what tells such a copy where the file system
+//    keeps no inode numbers, no birth times and no change time of its own
+//    (exFAT and FAT: the change time reads as the write time). FAT read in
+//    another time zone moves every time by the shift its birth times show;
+//    where none are kept and the zone moved the times back, the files the
+//    command did not write look older than they were: the journal is
+//    refused and told, never applied wrongly. A copy that keeps a write
+//    time between the latest at the keep and the command's start (one made
+//    elsewhere in those moments) is not told by it;
 //  - the ".sf"'s place below the folder its file system is mounted on:
 //    where neither inode numbers nor birth times tell the files, a place
 //    other than the command's (a copy of the folder, or the folder moved)
@@ -79,7 +107,8 @@
 // costs the open of the map (the place) and the command's first write (the
 // head), and a look at the clock a write; no record carries any of it.
 // Heads of versions 3 and 4 name the files by device, inode and birth
-// alone and are gone back onto as those builds did.
+// alone and are gone back onto as those builds did; heads of version 5,
+// without the files' write times, as that build did.
 //
 // The journal file lives as long as the open map and serves one command
 // after another: a head whose sum is zero guards nothing (no command runs,
@@ -90,6 +119,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -115,6 +145,8 @@ struct TJournalHead {
   int64_t Began;      // the command's start by this computer's clock, nanoseconds since 1970 (0: unknown)
   uint64_t Place;     // JournalPlaceSum of the ".sf" (0: it could not be told)
   char Command[64];   // the command as the person started it (ui::RunningCommand), NUL-padded; empty: unknown
+  // Version 6 on:
+  int64_t Written[3];  // the files' write times at the keep, nanoseconds since 1970 (0: unknown)
 };
 struct TJournalRecord {
   uint32_t Tag;
@@ -126,13 +158,27 @@ struct TJournalRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(TJournalFile) == 24, "journal file layout");
-static_assert(sizeof(TJournalHead) == 232, "journal head layout");
+static_assert(sizeof(TJournalHead) == 256, "journal head layout");
 static_assert(offsetof(TJournalHead, Sum) % 8 == 0, "one aligned store sets the sum");
 static_assert(sizeof(TJournalRecord) == 32, "journal record layout");
 
 inline constexpr char kJournalMark[8] = {'L', 'S', 'K', 'E', 'E', 'P', 'J', '1'};
-inline constexpr uint32_t kJournalVersion = 5;
+inline constexpr uint32_t kJournalVersion = 6;
 inline constexpr uint32_t kJournalTag = 0x45474150;  // "PAGE"
+// A record of runs (version 6 on): the old bytes of several runs of one
+// file, in the file's order, none of the bytes between them. Its bytes are,
+// run after run, a TJournalRun and the run's old bytes; the first run
+// starts at the record's At plus its Skip. A pass that rewrites one object
+// in three keeps their bytes in a record per page's worth of them, at the
+// cost of eight bytes a run.
+inline constexpr uint32_t kJournalRunsTag = 0x534E5552;  // "RUNS"
+#pragma pack(push, 1)
+struct TJournalRun {
+  uint32_t Skip;  // bytes after the end of the run before (the first: after At)
+  uint32_t Len;   // old bytes that follow
+};
+#pragma pack(pop)
+static_assert(sizeof(TJournalRun) == 8, "journal run layout");
 // The most bytes one record holds: a page of the map object's deferred
 // writes.
 inline constexpr int64_t kJournalChunk = 65536;
@@ -149,6 +195,9 @@ inline constexpr int64_t kJournalHeadV2 = 56;
 // Versions 3 and 4 left the first 128 bytes of this head: the files by
 // their device, inode and birth alone, gone back onto as they were.
 inline constexpr int64_t kJournalHeadV3 = 128;
+// Version 5 left the first 232 bytes (no write times), gone back onto as
+// that build did.
+inline constexpr int64_t kJournalHeadV5 = 232;
 
 // The journal of the files whose ".sf" is SFName (a program path): a
 // system path, the ".sf" spelled as the file system has it (JournalPath),
@@ -180,11 +229,19 @@ struct TJournalWhere {
   int64_t Began = 0;
   uint64_t Place = 0;
   std::string Command;  // cut to what the head holds
+  int64_t Written[3] = {0, 0, 0};
 };
 // The head and record with their sums set, as this build writes them.
 TJournalHead MakeJournalHead(const int64_t Size[3], uint64_t Serial, const TJournalFile File[3],
                              const TJournalWhere& Where = TJournalWhere{});
-TJournalRecord MakeJournalRecord(int File, int64_t At, const void* Old, uint32_t Count, uint64_t Serial);
+TJournalRecord MakeJournalRecord(int File, int64_t At, const void* Old, uint32_t Count, uint64_t Serial,
+                                 uint32_t Tag = kJournalTag);
+// Calls Fn(Start, Bytes, Len) for each run a whole record R holds (Old: its
+// bytes), of either kind, in the file's order: false, before any call, when
+// a record of runs is not made of whole runs of at least a byte each that
+// fill it, or a run would start past INT64_MAX.
+template <class TFn>
+[[nodiscard]] bool ForEachJournalRun(const TJournalRecord& R, const uint8_t* Old, TFn&& Fn);
 inline TJournalFile JournalFileOf(const sys::FileId& Id) { return {Id.Dev, Id.Ino, Id.Born}; }
 // The sum a head keeps of the place of the ".sf" at the system path SF
 // below the folder its file system is mounted on (sys::PlaceInFileSystem);
@@ -274,3 +331,28 @@ struct TOldJournal {
 // (SetJournalAside). False when it stays where it is (told): the map's own
 // journal could not be made there.
 [[nodiscard]] bool ClearOldJournal(const TOldJournal& Old);
+
+template <class TFn>
+bool ForEachJournalRun(const TJournalRecord& R, const uint8_t* Old, TFn&& Fn) {
+  if (R.Tag == kJournalTag) {
+    Fn(R.At, Old, int64_t(R.Count));
+    return true;
+  }
+  if (R.Tag != kJournalRunsTag) return false;
+  // Checked whole first: a record half applied would be worse than none.
+  for (int pass = 0; pass < 2; ++pass) {
+    int64_t at = R.At;
+    for (uint32_t k = 0; k < R.Count;) {
+      TJournalRun run;
+      if (R.Count - k < sizeof run) return false;
+      std::memcpy(&run, Old + k, sizeof run);
+      k += uint32_t(sizeof run);
+      if (run.Len == 0 || run.Len > R.Count - k || at > INT64_MAX - int64_t(run.Skip) - int64_t(run.Len)) return false;
+      at += run.Skip;
+      if (pass == 1) Fn(at, Old + k, int64_t(run.Len));
+      at += run.Len;
+      k += run.Len;
+    }
+  }
+  return true;
+}

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "landscribe/kernel/FileUtils.h"
+#include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/UnDo.h"
 #include "platform/ui/application.h"
@@ -113,6 +114,20 @@ bool TMapGuard::Keep(TElProject& El) {
   if (const std::string cut = file != nullptr ? file->CutFileLately() : std::string(); !cut.empty()) {
     file->SetCutTold();
     Tell(CutText(file, cut));
+    if (fStatus != nullptr) fStatus(kNotDoneText);
+    return false;
+  }
+  // A map open to be read only (nothing may be written where it lies):
+  // the command is refused, and the person told why.
+  if (file != nullptr && file->ReadOnly()) {
+    Tell(kMapReadOnlyText + El.FileName + ":\n" + file->ReadOnlyWhy());
+    if (fStatus != nullptr) fStatus(kNotDoneText);
+    return false;
+  }
+  // A map whose lock another program took over meanwhile (a person there
+  // said this one was closed): its files are that program's now.
+  if (const std::string taken = file != nullptr ? file->LockTakenText() : std::string(); !taken.empty()) {
+    Tell(taken);
     if (fStatus != nullptr) fStatus(kNotDoneText);
     return false;
   }

@@ -151,9 +151,14 @@ void SweepLeftovers(sys::FileLock& Lock, const std::string& Own, const std::stri
 
 namespace {
 
+// The lock the person last said "Нет" about (MapLockDeclined); null when
+// the last question was answered "Да", or none was asked.
+const sys::FileLock* gDeclined = nullptr;
+
 // TakeMapLock; Spellings: a map not there as spelled is looked for under
 // another spelling.
-bool TakeLock(sys::FileLock& Lock, const std::string& FileName, bool Spellings) {
+bool TakeLock(sys::FileLock& Lock, const std::string& FileName, bool Spellings, TMapLockAsk Ask) {
+  if (gDeclined == &Lock) gDeclined = nullptr;
   const std::string own = MapOwningName(FileName);
   std::string sf = sys::SpelledSystemPath(own), lock = MapLockSpelledPath(FileName);
   // The file the last take locked (none: the name by its lock file alone).
@@ -175,19 +180,26 @@ bool TakeLock(sys::FileLock& Lock, const std::string& FileName, bool Spellings) 
       got = Lock.Take(took, lock);
     }
   }
-  // A holder that cannot be judged from here: the person says whether its
-  // program is closed. Asked again, a few times, only for a lock file
-  // that has changed since the answer.
-  for (int asked = 0; got == sys::FileLock::Result::Unsure && asked < 3; ++asked) {
+  // A holder that cannot be judged from here: where the person opens the
+  // map, the person says whether its program is closed, once. The lock
+  // file "Да" took over names this program before anything else is
+  // asked; one another taker came first to is refused, naming it.
+  if (got == sys::FileLock::Result::Unsure && Ask == TMapLockAsk::OnOpen) {
     if (ui::MessageBox(TakeOverQuestion(own, Lock.Found()), std::string(), ui::MsgKind::Confirmation,
-                       ui::MsgButtons::YesNoDefaultNo) != ui::mrYes)
+                       ui::MsgButtons::YesNoDefaultNo) != ui::mrYes) {
+      gDeclined = &Lock;
       return false;
+    }
     const sys::LockFound gone = Lock.Found();
     got = Lock.TakeOver(took, lock, gone);
   }
   switch (got) {
     case sys::FileLock::Result::Busy:
-    case sys::FileLock::Result::Unsure: return false;
+    case sys::FileLock::Result::Unsure:
+      // Noted for a failure told later (a save's, a command's).
+      sys::NoteRefusal(Lock.Found().LockPath.empty() ? lock : Lock.Found().LockPath, EWOULDBLOCK,
+                       MapHolderText(Lock));
+      return false;
     case sys::FileLock::Result::Taken:
       if (Lock.SystemRefused()) TellNoSystemLock(lock);
       // The lock file of a program killed while it held the map: what it
@@ -203,9 +215,13 @@ bool TakeLock(sys::FileLock& Lock, const std::string& FileName, bool Spellings) 
 
 }  // namespace
 
-bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName) { return TakeLock(Lock, FileName, true); }
+bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName, TMapLockAsk Ask) {
+  return TakeLock(Lock, FileName, true, Ask);
+}
 
-bool TakeMapNameLock(sys::FileLock& Lock, const std::string& FileName) { return TakeLock(Lock, FileName, false); }
+bool TakeMapNameLock(sys::FileLock& Lock, const std::string& FileName) {
+  return TakeLock(Lock, FileName, false, TMapLockAsk::Never);
+}
 
 std::string TakeOverQuestion(const std::string& Map, const sys::LockFound& Found) {
   const time_t at = time_t(Found.Since);
@@ -215,28 +231,70 @@ std::string TakeOverQuestion(const std::string& Map, const sys::LockFound& Found
     std::snprintf(since, sizeof since, "%02d.%02d.%04d %02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
                   t.tm_min);
   return "Карта " + Map + " открыта на компьютере " + Found.Holder.Host + " с " + since + " (файл блокировки " +
-         sys::FromSystemPath(Found.LockPath) + "). Если там программа уже закрыта, карту можно открыть здесь. Открыть?";
+         sys::FromSystemPath(Found.LockPath) +
+         ").\n«Да» — программа там уже закрыта: карта откроется здесь, файл блокировки перейдет к этой программе, "
+         "а оставленное той программой рядом с картой будет удалено или предложено как оставшееся от аварийного "
+         "сеанса. Если программа там еще работает, ответьте «Нет»: иначе обе программы будут менять одну карту.\n"
+         "Открыть карту здесь?";
 }
 
-bool MapLockDeclined(const sys::FileLock& Lock) { return !Lock.Held() && Lock.Last() == sys::FileLock::Result::Unsure; }
+std::string MapHolderText(const sys::FileLock& Lock) {
+  const sys::LockFound& f = Lock.Found();
+  if (f.Holder.Pid <= 0 && f.Holder.Host.empty()) return std::string();
+  const std::string pid = f.Holder.Pid > 0 ? std::to_string(f.Holder.Pid) : std::string("?");
+  // A record lock names a process and no lock file: the locked map is
+  // named already.
+  if (f.Text.empty()) {
+    std::string name;
+    if (sys::ReadWholeFile("/proc/" + pid + "/comm", name))
+      while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+    return "процесс " + pid + (name.empty() ? std::string() : " (" + name + ")") + " на компьютере " +
+           f.Holder.Host + " держит блокировку записей карты";
+  }
+  return "программа на компьютере " + f.Holder.Host + " (процесс " + pid + "), файл блокировки " +
+         sys::FromSystemPath(f.LockPath);
+}
+
+std::string MapInUseText(const sys::FileLock& Lock, const std::string& Map) {
+  const std::string holder = MapHolderText(Lock);
+  return kMapInUseText + Map + (holder.empty() ? std::string() : kMapHeldByText + holder);
+}
+
+bool MapLockDeclined(const sys::FileLock& Lock) {
+  return gDeclined == &Lock && !Lock.Held() && Lock.Last() == sys::FileLock::Result::Unsure;
+}
 
 void TellMapInUse(const sys::FileLock& Lock, const std::string& FileName) {
   if (MapLockDeclined(Lock)) return;
-  ui::MessageBox(kMapInUseText + MapOwningName(FileName), std::string(), ui::MsgKind::Error);
+  ui::MessageBox(MapInUseText(Lock, MapOwningName(FileName)), std::string(), ui::MsgKind::Error);
 }
 
 bool MarkMapLock(sys::FileLock& Lock, const std::string& FileName, bool Tell) {
   const sys::FileLock::Result got = Lock.Mark();
   if (got == sys::FileLock::Result::Taken) return true;
   const bool busy = got == sys::FileLock::Result::Busy || got == sys::FileLock::Result::Unsure;
-  const std::string lock = got == sys::FileLock::Result::Unsure ? Lock.Found().LockPath : MapLockSystemPath(FileName);
+  const std::string lock =
+      busy && !Lock.Found().LockPath.empty() ? Lock.Found().LockPath : MapLockSystemPath(FileName);
   const int why = busy ? EWOULDBLOCK : Lock.Error() != 0 ? Lock.Error() : ENOLCK;
-  sys::NoteRefusal(lock, why);
-  if (Tell)
-    ui::MessageBox(busy ? kMapInUseText + MapOwningName(FileName)
-                        : kLockFileNotMadeText + sys::FromSystemPath(lock) + " — " + RefusalReason(why),
-                   std::string(), ui::MsgKind::Error);
+  sys::NoteRefusal(lock, why, busy ? MapHolderText(Lock) : std::string());
+  if (Tell) TellMapLockRefused(Lock, FileName);
   return false;
+}
+
+void TellMapLockRefused(const sys::FileLock& Lock, const std::string& FileName) {
+  const sys::FileLock::Result got = Lock.Last();
+  if (got == sys::FileLock::Result::Busy || got == sys::FileLock::Result::Unsure) {
+    ui::MessageBox(MapInUseText(Lock, MapOwningName(FileName)), std::string(), ui::MsgKind::Error);
+    return;
+  }
+  const int why = Lock.Error() != 0 ? Lock.Error() : ENOLCK;
+  ui::MessageBox(kLockFileNotMadeText + MapLockFileName(FileName) + " — " + RefusalReason(why), std::string(),
+                 ui::MsgKind::Error);
+}
+
+bool MapFolderReadOnly(const sys::FileLock& Lock) {
+  const int e = Lock.Error();
+  return Lock.Last() == sys::FileLock::Result::Unavailable && (e == EACCES || e == EPERM || e == EROFS);
 }
 
 void MapLockFollows(sys::FileLock& Lock, const std::string& SfName, const std::string& SystemPath) {

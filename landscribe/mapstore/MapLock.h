@@ -5,7 +5,11 @@
 // ".sf" (sys::FileLock), which the system lets go when the program ends,
 // however it ends. Every map object takes it when it opens or makes a map
 // and lets it go when it closes; the map objects of one program share it.
-// A second program finds the map in use and leaves everything of it alone.
+// A second program finds the map in use and leaves everything of it alone,
+// and says so naming the holder where it is known: the program its lock
+// file names (computer and process), or the process that holds a record
+// lock over the map (a file server holding it for a client; see
+// sys::FileLock for what a granted lock proves).
 //
 // Beside the map the lock file ("a.sf.lock~") names the program that holds
 // it. It is the lock where the system locks no file (a share mounted
@@ -20,14 +24,25 @@
 // system's lock, and the lock file is what keeps the second away.
 //
 // One left beside a map names a program that was killed, where the
-// system's lock of the map is granted on a local disk (sys::FileLock says
-// why that settles it): the next program to take the map's lock takes it
-// over and removes what the killed one left beside the map. Where no
-// system lock settles it (a share, a folder without locks) and it names a
-// program of another computer, or one this program cannot judge, the
-// person is asked, with the computer, the time and the lock file named,
-// whether that program is closed ("Нет" the default); "Да" takes it over
-// as a killed program's.
+// system's lock of the map is granted on a local disk: the next program to
+// take the map's lock takes it over and removes what the killed one left
+// beside the map. One that can be neither rewritten nor removed there (a
+// folder the person may only read) is left and named. Where no system lock
+// settles it (a share, a folder without locks) and it names a program of
+// another computer, or one this program cannot judge, the person is asked
+// only where a map is being opened (TMapLockAsk::OnOpen), with the
+// computer, the time and the lock file named, and what "Да" does ("Нет"
+// the default); "Да" takes it over as a killed program's, and the lock
+// file names this program before any other question. Everywhere else (a
+// deletion, a save over a name, a new map, a batch) such a map is left as
+// a held one is, and named with its holder. A taker that another came
+// before is refused with that one named, and not asked again.
+//
+// A program whose lock file was taken over meanwhile (a person elsewhere
+// said it was closed) holds nothing more of the map: each later command
+// is refused with the taker named, and its close leaves the work copies,
+// the journal and the lock file beside the map to the taker. Its edits
+// stay in the files it has open, to be saved under another name.
 #pragma once
 #include <string>
 #include <vector>
@@ -50,8 +65,9 @@ std::string MapLockSystemPath(const std::string& FileName);
 std::vector<std::string> MapLeftoverNames(const std::string& FileName);
 
 // Takes the lock of the map of FileName into Lock; false when another
-// running program holds it, or the person, asked about a lock file of a
-// program that cannot be judged, said "Нет" (Lock then holds nothing). When the lock file of
+// running program holds it, when a holder that cannot be judged names
+// itself there and the person is not asked (Ask), or when the person,
+// asked, said "Нет" (Lock then holds nothing). When the lock file of
 // a program that was killed holding it was there, what that program left
 // is removed first, under any spelling (the folder listed): a replacement
 // of the map's files it left half done is finished or undone
@@ -61,7 +77,14 @@ std::vector<std::string> MapLeftoverNames(const std::string& FileName);
 // cannot be locked and no lock file can be made, nothing is held and
 // nothing is removed, and the map opens as before: no program can make
 // work copies there either.
-[[nodiscard]] bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName);
+// Ask: whether a holder that cannot be judged from here is asked about
+// (only where the person opens the map); never elsewhere, where it is
+// refused as a held one. A refusal not told is noted against the lock file
+// (EWOULDBLOCK, the holder as its detail), so that a failure told later
+// names it.
+enum class TMapLockAsk { Never, OnOpen };
+[[nodiscard]] bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName,
+                               TMapLockAsk Ask = TMapLockAsk::Never);
 // The same for a name a new map is about to be built for: where no map of
 // the name is there as spelled, no other spelling of it is looked for, and
 // the lock file alone locks the name (the replacement that puts the new
@@ -81,18 +104,32 @@ void MapLockFollows(sys::FileLock& Lock, const std::string& SfName, const std::s
 // that a command's or a save's failure names it; Tell: the person is told
 // here (kMapInUseText, or kLockFileNotMadeText).
 [[nodiscard]] bool MarkMapLock(sys::FileLock& Lock, const std::string& FileName, bool Tell);
+// Tells what MarkMapLock with Tell tells, after it refused.
+void TellMapLockRefused(const sys::FileLock& Lock, const std::string& FileName);
+// After MarkMapLock refused: whether the lock file could not be made
+// because nothing may be written in the map's folder (one the person may
+// only read, a disk mounted so): the map may still be opened to be read.
+[[nodiscard]] bool MapFolderReadOnly(const sys::FileLock& Lock);
 // After TakeMapLock refused: whether the person was asked about the holder
 // and said "Нет", so that nothing more is to be told.
 [[nodiscard]] bool MapLockDeclined(const sys::FileLock& Lock);
-// Tells kMapInUseText and the map after TakeMapLock refused, unless the
-// person has just said "Нет" to the question about it.
+// Tells MapInUseText after TakeMapLock refused, unless the person has just
+// said "Нет" to the question about it.
 void TellMapInUse(const sys::FileLock& Lock, const std::string& FileName);
 
-// An open refused because another program has the map, followed by its name.
+// An open refused because another program has the map, followed by its name
+// and, where the holder is known, kMapHeldByText and the holder.
 inline constexpr const char* kMapInUseText = "Карта открыта в другой программе: ";
+inline constexpr const char* kMapHeldByText = " — ";
+// The holder Lock found after a refusal, in the person's words: the
+// program on a computer, its process and the lock file, or the process
+// holding a record lock over the map; empty when none is known.
+std::string MapHolderText(const sys::FileLock& Lock);
+// kMapInUseText, the map Map as given, and its holder where known.
+std::string MapInUseText(const sys::FileLock& Lock, const std::string& Map);
 // The question about a lock file of a program that cannot be judged from
 // here: the map, the computer, since when (the lock file's time, local
-// date and time), the lock file.
+// date and time), the lock file, and what "Да" does.
 std::string TakeOverQuestion(const std::string& Map, const sys::LockFound& Found);
 // Nothing made beside the map: followed by the lock file, " — " and why.
 inline constexpr const char* kLockFileNotMadeText = "Не удалось создать файл блокировки карты: ";

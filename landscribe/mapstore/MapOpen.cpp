@@ -1,14 +1,17 @@
 #include "landscribe/mapstore/MapOpen.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "landscribe/kernel/RefusalText.h"
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/file.h"
+#include "platform/sys/filesteps.h"
 #include "platform/sys/path.h"
 #include "platform/sys/systemfile.h"
 #include "platform/ui/interaction.h"
@@ -98,6 +101,36 @@ void DeleteLeftToolCopy(const std::string& FileName) {
   (void)sys::DeleteSystemFile(journal);  // clutter only, as the copies; mostly there is none
 }
 
+// Where the window's open of FileName failed because nothing may be
+// written beside the map or in its files (CodeErr 1 to 4, the system's
+// refusal noted since Refusals): the map is opened to be read, and the
+// person told once why it cannot be changed there. False, CodeErr as it
+// was, for any other failure.
+bool OpenToReadInstead(ISFFile* SF, const std::string& FileName, uint64_t Refusals, int32_t& CodeErr) {
+  auto* file = dynamic_cast<TSFFile*>(SF);
+  if (file == nullptr || CodeErr < kOpenErrFiles || CodeErr > 4) return false;
+  const sys::StepRefusal r = sys::RefusalSince(Refusals);
+  if (r.Number == 0 || (r.Errno != EACCES && r.Errno != EPERM && r.Errno != EROFS)) return false;
+  const std::string refused = sys::FromSystemPath(r.Path);
+  const TMapFileNames own = MapFileNames(FileName);
+  std::string why;
+  if (SameMapFile(refused, own.SF) || SameMapFile(refused, own.MF) || SameMapFile(refused, own.HF)) {
+    why = "файл " + refused + " нельзя изменить — " + RefusalReason(r.Errno);
+  } else {
+    const size_t cut = refused.find_last_of("/\\");
+    why = "в папке " + (cut == std::string::npos ? std::string(".") : refused.substr(0, cut)) +
+          " нельзя создавать файлы — " + RefusalReason(r.Errno);
+  }
+  int32_t err = 0;
+  if (!file->OpenToRead(FileName.c_str(), why, err)) return false;
+  CodeErr = 0;
+  std::string text = kMapReadOnlyText + FileName + ":\n" + why;
+  if (const std::string left = file->LockFileLeft(); !left.empty())
+    text += "\n" + std::string(kLockFileLeftText) + sys::FromSystemPath(left);
+  ui::MessageBox(text, std::string(), ui::MsgKind::Warning);
+  return true;
+}
+
 }  // namespace
 
 ISFFile* WindowMapOf(const std::string& FileName, const ISFFile* Self) {
@@ -131,17 +164,33 @@ bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, in
     CodeErr = kOpenErrFiles;
     return false;
   }
-  if (!WorkOnCopy) return SF->Open(FileName.c_str(), false, CodeErr);
+  if (!WorkOnCopy) {
+    const uint64_t opening = sys::LastRefusalNumber();
+    return SF->Open(FileName.c_str(), false, CodeErr) || OpenToReadInstead(SF, FileName, opening, CodeErr);
+  }
   if (!SetThere(FileName)) {
     CodeErr = kOpenErrFiles;
     return false;
   }
   // The map's lock first: work copies that another running program works
   // on are neither offered as left by a killed session nor replaced. (The
-  // map object takes the lock too; this hold ends with the open.)
+  // map object takes the lock too; this hold ends with the open.) The
+  // person opens the map: a holder that cannot be judged is asked about.
   sys::FileLock lock;
-  if (!TakeMapLock(lock, FileName)) {
+  if (!TakeMapLock(lock, FileName, TMapLockAsk::OnOpen)) {
     CodeErr = MapLockDeclined(lock) ? kOpenErrTold : kOpenErrInUse;
+    if (file != nullptr) file->NoteOpenFailure(MapInUseText(lock, FileName));
+    return false;
+  }
+  // The lock file names this program before the person is asked anything
+  // more (work copies left by a session that ended abnormally): where it is
+  // the lock, a program of another computer would otherwise find none
+  // while the question is open. One that names another program refuses the
+  // open (told); one that cannot be made where nothing may be written
+  // leaves the map to be opened to be read.
+  if (!MarkMapLock(lock, FileName, false) && !MapFolderReadOnly(lock)) {
+    TellMapLockRefused(lock, FileName);
+    CodeErr = kOpenErrTold;
     return false;
   }
   TRollBack back = TRollBack::None;
@@ -160,17 +209,26 @@ bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, in
   const char* tail = back == TRollBack::Done      ? kRolledBackCopiesTail
                      : back == TRollBack::Refused ? kUnappliedCopiesTail
                                                   : kFoundWorkCopiesTail;
+  // Copies beside a journal that was not applied may hold part of the
+  // interrupted command: Enter does not take them.
+  const ui::MsgButtons buttons = back == TRollBack::Refused ? ui::MsgButtons::YesNoDefaultNo : ui::MsgButtons::YesNo;
   if (file != nullptr && LeftWorkCopies(FileName) &&
-      ui::MessageBox(kFoundWorkCopiesText + FileName + tail, std::string(), ui::MsgKind::Confirmation,
-                     ui::MsgButtons::YesNo) == ui::mrYes)
+      ui::MessageBox(kFoundWorkCopiesText + FileName + tail, std::string(), ui::MsgKind::Confirmation, buttons) ==
+          ui::mrYes)
     return file->OpenOnCopy(FileName.c_str(), std::string(), WorkCopyNames(FileName).SF, CodeErr);
-  return SF->Open(FileName.c_str(), true, CodeErr);
+  const uint64_t opening = sys::LastRefusalNumber();
+  return SF->Open(FileName.c_str(), true, CodeErr) || OpenToReadInstead(SF, FileName, opening, CodeErr);
 }
 
 std::string MapOpenFailureText(const ISFFile* SF, const std::string& FileName, TMapOpenFor For, int32_t CodeErr,
                                const std::string& BadFormatText) {
-  if (CodeErr == kOpenErrInUse) return kMapInUseText + FileName;
+  const auto* opened = dynamic_cast<const TSFFile*>(SF);
+  const std::string failure = opened != nullptr ? opened->OpenFailure() : std::string();
+  if (CodeErr == kOpenErrInUse) return failure.empty() ? kMapInUseText + FileName : failure;
   if (CodeErr == kOpenErrJournal || CodeErr == kOpenErrTold) return std::string();
+  // A file of a sound map the system would not open as asked: why, never
+  // a wrong format.
+  if (CodeErr == kOpenErrFiles && !failure.empty()) return kMapNotOpenedText + FileName + ": " + failure;
   if (CodeErr == kOpenErrReplace) {
     const auto* file = dynamic_cast<const TSFFile*>(SF);
     const std::string why = file != nullptr ? file->OpenFailure() : std::string();

@@ -28,7 +28,11 @@ enum class TMapOpenFor {
 // the caller names the reason (MapOpenFailureText).
 //
 // Window: on the map's work copies when WorkOnCopy, on its own files
-// otherwise. Work copies found there from a session that ended abnormally,
+// otherwise. Where neither can be written (a folder the person may only
+// read: no work copy can be made there; the map's own files the person may
+// not write), the map opens to be read (TSFFile::OpenToRead), and the
+// person is told once why (kMapReadOnlyText); its commands are refused,
+// and it can be saved under another name elsewhere. Work copies found there from a session that ended abnormally,
 // whole, readable, unlike the map's files and not older than them, hold the
 // person's last edits: the person is asked whether to take them ("Да": the
 // map opens on them as they are and counts as changed; "Нет": they are
@@ -88,7 +92,8 @@ inline constexpr const char* kRolledBackCopiesTail =
     "прерванной команды; в них могут быть несохраненные изменения.\n"
     "Открыть карту с ними?";
 // The same when the journal beside the copies was not applied (refused, or
-// declined by the person): they may hold part of the command.
+// declined by the person): they may hold part of the command, and "Нет" is
+// the default.
 inline constexpr const char* kUnappliedCopiesTail =
     ", оставшиеся от сеанса, завершенного аварийно во время команды. Журнал команды не применен: в рабочих "
     "копиях может остаться часть работы прерванной команды, в них могут быть и несохраненные изменения.\n"
@@ -115,3 +120,16 @@ inline constexpr const char* kJournalFailedText =
 inline constexpr const char* kReplaceUnfinishedText = "Не могу завершить прерванную замену файлов карты ";
 // A work copy that could not be made, followed by its file name.
 inline constexpr const char* kNoWorkCopyText = "Не могу создать рабочую копию ";
+// A map opened to be read only, told once at its open and at every command
+// refused on it: followed by the map's file name, ":\n" and why ("в папке
+// <folder> нельзя создавать файлы — <reason>", or "файл <file> нельзя
+// изменить — <reason>").
+inline constexpr const char* kMapReadOnlyText =
+    "Карта открыта только для чтения, изменения в ней не записываются (сохранить ее можно под другим именем в "
+    "другой папке): ";
+// A dead program's lock file beside a map opened to be read, which could
+// be neither rewritten nor removed: followed by its file name.
+inline constexpr const char* kLockFileLeftText = "Файл блокировки закрытой программы оставлен на месте: ";
+// A file of a map that the system would not open: followed by the map's
+// file name, ": " and the file that refused with the reason.
+inline constexpr const char* kMapNotOpenedText = "Не могу открыть карту ";

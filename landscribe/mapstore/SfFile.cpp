@@ -127,6 +127,20 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
   return OpenSet(FileName, FileBuf, own, FileBuf ? WorkCopyNames(name) : own, FileBuf, CodeErr);
 }
 
+bool TSFFile::OpenToRead(const char* FileName, const std::string& Why, int32_t& CodeErr) {
+  const TMapFileNames own = MapFileNames(FileName ? FileName : "");
+  if (!OpenSet(FileName, false, own, own, false, CodeErr, true)) return false;
+  fReadOnly = true;
+  fReadOnlyWhy = Why;
+  return true;
+}
+
+std::string TSFFile::LockTakenText() {
+  if (!FlagCreateStream || FileNameIsx.empty() || fLock.Kept()) return std::string();
+  (void)fLock.Mark();  // refused: it names the taker
+  return MapInUseText(fLock, FileNameIsx);
+}
+
 bool TSFFile::OpenOnCopy(const char* FileName, const std::string& From, const std::string& Work, int32_t& CodeErr) {
   const bool copy = !From.empty();
   if (!OpenSet(FileName, true, MapFileNames(From), MapFileNames(Work), copy, CodeErr)) return false;
@@ -147,7 +161,7 @@ bool TSFFile::HaveWorkingFile() const {
 }
 
 bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& From, const TMapFileNames& Names,
-                      bool Copy, int32_t& CodeErr) {
+                      bool Copy, int32_t& CodeErr, bool ToRead) {
   Close();
   Edited();
   FlagChanged = false;
@@ -156,10 +170,15 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
   FlagFileBuf = FileBuf;
   fMemFailed = false;
   fOpenFailure.clear();
+  fReadOnly = false;
+  fReadOnlyWhy.clear();
+  const uint64_t refusals = sys::LastRefusalNumber();
   // A map another program works on is left alone: its files, its work
-  // copies and whatever of it is being replaced.
-  if (!FileNameIsx.empty() && !TakeMapLock(fLock, FileNameIsx)) {
+  // copies and whatever of it is being replaced. A holder that cannot be
+  // judged from here is asked about: the map is being opened.
+  if (!FileNameIsx.empty() && !TakeMapLock(fLock, FileNameIsx, TMapLockAsk::OnOpen)) {
     CodeErr = MapLockDeclined(fLock) ? kOpenErrTold : kOpenErrInUse;
+    fOpenFailure = MapInUseText(fLock, FileNameIsx);
     return false;
   }
   // A failure before the streams stand lets the lock go; one after it is
@@ -202,7 +221,14 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
     // while they are there leaves it, and the next open finds what it left.
     // One that names another program, or cannot be made where it is the
     // lock, leaves the map alone (told).
-    if (!FileNameIsx.empty() && !MarkMapLock(fLock, FileNameIsx, true)) return fail(kOpenErrTold);
+    // Where nothing can be made beside the map (a folder the person may
+    // only read), the open fails as the work copy's making would, noted,
+    // and the opener may open the map to be read.
+    if (!FileNameIsx.empty() && !MarkMapLock(fLock, FileNameIsx, false)) {
+      if (MapFolderReadOnly(fLock)) return fail(2);
+      TellMapLockRefused(fLock, FileNameIsx);
+      return fail(kOpenErrTold);
+    }
     if (Copy) {
       const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
       const std::string* dst[3] = {&names.SF, &names.MF, &names.HF};
@@ -218,10 +244,13 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
   // A missing or unwritable file of the set is a failed open, not an error
   // that unwinds through every caller.
   try {
-    MSStrSF = std::make_unique<TMappedStream64>(names.SF, sys::fmOpenReadWrite, kStreamViewMB);
-    MSStrMF = std::make_unique<TMappedStream64>(names.MF, sys::fmOpenReadWrite, kStreamViewMB);
-    MSStrHF = std::make_unique<TMappedStream64>(names.HF, sys::fmOpenReadWrite, kStreamViewMB);
+    const uint16_t mode = ToRead ? sys::fmOpenRead : sys::fmOpenReadWrite;
+    MSStrSF = std::make_unique<TMappedStream64>(names.SF, mode, kStreamViewMB);
+    MSStrMF = std::make_unique<TMappedStream64>(names.MF, mode, kStreamViewMB);
+    MSStrHF = std::make_unique<TMappedStream64>(names.HF, mode, kStreamViewMB);
   } catch (const sys::EStreamError&) {
+    // Why, where the system said (a file the person may not write).
+    fOpenFailure = RefusalText(sys::RefusalSince(refusals));
     MSStrSF.reset();
     MSStrMF.reset();
     MSStrHF.reset();
@@ -270,6 +299,14 @@ bool TSFFile::SettleLeftReplace(bool& Moved) {
 }
 
 void TSFFile::Close() {
+  // A map whose lock another program took over meanwhile (MapLock.h): its
+  // work copies and journal are that program's now, and are left to it.
+  const bool kept = !FlagCreateStream || fLock.Kept();
+  if (!kept) {
+    fKeep.Front.Unmap();
+    fKeep.Journal.Close();
+  }
+  fReadOnly = false;
   fDefer = false;
   Edited();
   // A map closed while kept closes with what it holds; its journal, idle
@@ -277,6 +314,7 @@ void TSFFile::Close() {
   EndKeep();
   DropJournal();
   fKeep.JournalName.clear();
+  fKeptCounts = TKeptCounts{};
   ForgetCut();
   if (!FlagCreateStream) {
     fLock.Release();
@@ -294,7 +332,7 @@ void TSFFile::Close() {
   MSStrMF.reset();
   MSStrHF.reset();
   ReleaseReadAhead();
-  if (FlagFileBuf) {
+  if (FlagFileBuf && kept) {
     // A copy that stays would be taken at the next open for one that a
     // killed session left, edits the person dropped and all: they are told.
     const TMapFileNames work = MapFileNames(NameBufMap);

@@ -42,6 +42,8 @@ constexpr int32_t kOpenErrReplace = 9;
 // colon and the copies, one a line.
 inline constexpr const char* kWorkCopiesLeftText = "Не удалось удалить рабочие копии карты ";
 
+struct TJournalRecord;  // KeepJournal.h
+
 class TSFFile : public ISFFile {
  public:
   TSFFile();
@@ -148,6 +150,24 @@ class TSFFile : public ISFFile {
   // deletes the set of Work, as it deletes work copies. CodeErr as Open.
   [[nodiscard]] bool OpenOnCopy(const char* FileName, const std::string& From, const std::string& Work,
                                 int32_t& CodeErr);
+  // Open on the map's own files to be read only, where nothing can be
+  // written beside them (a folder the person may only read) or in them:
+  // every write is refused, and a command's guard refuses every command of
+  // it (ReadOnlyWhy). Why: why it cannot be changed ("<folder or file> —
+  // <reason>"). CodeErr as Open.
+  [[nodiscard]] bool OpenToRead(const char* FileName, const std::string& Why, int32_t& CodeErr);
+  // Whether the map is open to be read only, and why (empty otherwise).
+  [[nodiscard]] bool ReadOnly() const { return fReadOnly; }
+  const std::string& ReadOnlyWhy() const { return fReadOnlyWhy; }
+  // Whether the map's lock is still this program's: false once another
+  // program took it over (MapLock.h); its commands are refused then.
+  [[nodiscard]] bool LockKept() const { return fLock.Kept(); }
+  // Where the lock is no longer this program's: the line naming the map
+  // and the taker (MapInUseText); empty while it is.
+  std::string LockTakenText();
+  // A dead holder's lock file the open left standing, unremovable (a
+  // system path); empty when none.
+  std::string LockFileLeft() const { return fLock.LeftStanding(); }
   // Writes kept back by BeginDeferredWrites go to the files now (deferring
   // goes on); false when some could not be written.
   [[nodiscard]] bool FlushPendingWrites() { return FlushDeferred(); }
@@ -172,7 +192,11 @@ class TSFFile : public ISFFile {
   // is open or the writes still pending could not be written first (nothing
   // is kept then). RestoreKept: false when nothing was kept or the bytes
   // could not all be put back. The kept bytes are on disk alone: memory
-  // holds only where they are.
+  // holds only which of them the command kept lately. A write whose bytes
+  // cannot be kept (a journal write refused: a full disk, a failing stick)
+  // is not made, nor is any write after it until the keep ends: the command
+  // has failed (KeptWriteFailed, with the journal's file and the reason),
+  // and what it wrote before goes back whole.
   // LooksFrom: the LookClock time from which looks at the files' sizes are
   // the command's own (the guard's start, just before its look); -1: from
   // BeginKeep on.
@@ -181,11 +205,25 @@ class TSFFile : public ISFFile {
   void EndKeep();
   [[nodiscard]] bool Keeping() const { return fKeep.On; }
   // The memory the keep holds now for the runs of bytes it has kept, the
-  // one part of it that a command's writes can grow: a pass over a whole
-  // map holds a few runs, and never more than kHeldRuns a file.
+  // one part of it that a command's writes can grow: never more than
+  // kHeldRuns runs a file, whatever the size of the map.
   [[nodiscard]] int64_t KeptRunsBytes() const;
-  // The most runs kept per file before the closest of them are joined.
-  static constexpr size_t kHeldRuns = 16384;
+  // The most runs of a file memory holds. Past them, the half farthest from
+  // the run kept last are forgotten: their records stay in the journal as
+  // they are, and a write that reaches their bytes again keeps them again,
+  // as they are then (putting back goes from the last record to the first,
+  // so that the earliest record of a byte stands). A pass in the file's
+  // order never comes back to them.
+  static constexpr size_t kHeldRuns = 512;
+  // What the keeps of this map object have written to their journals, and
+  // the bytes of the files their commands overwrote (each run as it was
+  // kept), since the map was opened: for the benchmarks, which hold the one
+  // to the other.
+  struct TKeptCounts {
+    int64_t Journal = 0;      // heads, records and old bytes
+    int64_t Overwritten = 0;  // old bytes kept
+  };
+  [[nodiscard]] TKeptCounts KeptCounts() const { return fKeptCounts; }
   // Whether a write into the map's files has failed since BeginKeep (a full
   // disk, a refused write): a command that kept the map learns so of the
   // failures its own calls did not report.
@@ -199,9 +237,14 @@ class TSFFile : public ISFFile {
   // it did not fail so (or did not fail).
   const std::string& SaveFailure() const { return fSaveFailure; }
   // Why the last Open failed with kOpenErrReplace: the file that refused a
-  // step and the reason ("<file> — <reason>", RefusalText); empty otherwise,
-  // or when no step of the file layer was refused.
+  // step and the reason ("<file> — <reason>", RefusalText); with
+  // kOpenErrInUse, the whole line naming the map and its holder
+  // (MapInUseText); empty otherwise, or when no step of the file layer was
+  // refused.
   const std::string& OpenFailure() const { return fOpenFailure; }
+  // An opener that took the map's lock itself and was refused notes the
+  // line here, for OpenFailure.
+  void NoteOpenFailure(std::string Text) { fOpenFailure = std::move(Text); }
   // The journal's name (program text); empty when no map is open.
   std::string KeepFileName() const;
 
@@ -526,7 +569,7 @@ class TSFFile : public ISFFile {
   // Open's work: the set of Names is read and written; with Copy it is made
   // first as a copy of the set of From (deleted again when the open fails).
   [[nodiscard]] bool OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& From, const TMapFileNames& Names,
-                             bool Copy, int32_t& CodeErr);
+                             bool Copy, int32_t& CodeErr, bool ToRead = false);
 
   // The kept bytes (SfFileKeep.cpp): the rollback journal (KeepJournal.h)
   // of the files as they were at BeginKeep, made at the first write that
@@ -539,15 +582,17 @@ class TSFFile : public ISFFile {
     BaseSFType Hdr{};
     bool Changed = false, GabChanged = false;
     bool WriteFailed = false;  // a write failed since BeginKeep
+    // A record of the command could not be made or written: no write into
+    // the files is made until the keep ends (the put back reads the
+    // journal's records on disk, which guard every write made).
+    bool Unrecorded = false;
     sys::StepRefusal Refusal;  // the step refused at the first of them
-    // The runs of bytes kept, merged, in the file's order: (start, end).
-    // A flat list: a command keeps a run per object it touches, and one of
-    // plain writes that touches a page twice makes the page's runs one; a
-    // pass whose writes are deferred joins the run of each object it
-    // rewrites to the run before it, the bytes between kept with them, where
-    // they are at hand (KeepOriginal), and runs past kHeldRuns are joined
-    // so (TrimHeld): a pass over a whole map holds a few runs, whatever
-    // the map's size. A command after the first takes no memory for them.
+    // The runs of bytes kept lately, merged, in the file's order: (start,
+    // end). A flat list: a command keeps a run per object it touches, and
+    // one of plain writes that touches a page twice makes the page's runs
+    // one. At most kHeldRuns a file (ForgetHeld): a run forgotten is in the
+    // journal all the same. A command after the first takes no memory for
+    // them.
     using THeld = std::vector<std::pair<int64_t, int64_t>>;
     THeld Held[3];
     // The journal: made at the first record, it serves the commands that
@@ -574,18 +619,23 @@ class TSFFile : public ISFFile {
     std::vector<uint8_t> Pending;
     int64_t PendingAt = 0;
     // The record of each file that is still growing (past the front): a
-    // run kept just after it joins it, up to kJournalChunk bytes, so that
-    // a pass keeps one record per page's worth of objects, not one per
-    // object. Its head is written as it goes to Pending (CloseRecords).
+    // run kept after its last one (a pass keeping its objects in the file's
+    // order) joins it, up to kJournalChunk bytes, so that a pass keeps one
+    // record per page's worth of objects' bytes, not one per object, and
+    // none of the bytes between them. Its bytes are those of a record of
+    // runs (KeepJournal.h: each run's skip and length, then its bytes); one
+    // of a single run goes to the journal as a plain record. Its head is
+    // written as it goes to Pending (CloseRecords).
     struct TOpenRecord {
       int64_t At = 0;            // offset of its first byte in the file
+      int64_t End = 0;           // the end of its last run in the file
+      size_t Last = 0;           // where the last run's length is in Old
+      uint32_t Runs = 0;         // runs in it
       std::vector<uint8_t> Old;  // its bytes; empty: none open
     } Open[3];
   };
-  // The most bytes between a run and the next that a pass keeps with them
-  // to join them: a page of the deferred writes.
-  static constexpr int64_t kJoinGap = kDeferPage;
   TKeep fKeep;
+  TKeptCounts fKeptCounts;
   // SaveToFile writes the header the working ".sf" lacks, in no command's
   // name (CheckGuardedWrite lets it).
   bool fSavingHeader = false;
@@ -593,6 +643,8 @@ class TSFFile : public ISFFile {
   sys::FileLock fLock;
   std::string fSaveFailure;  // why the last SaveToFile failed
   std::string fOpenFailure;  // why the last Open failed with kOpenErrReplace
+  bool fReadOnly = false;    // OpenToRead
+  std::string fReadOnlyWhy;
   // Settles what a killed process left of a replacement of the files of
   // the map being opened (FinishMapReplace); false, fOpenFailure set, when
   // it cannot be.
@@ -676,14 +728,11 @@ class TSFFile : public ISFFile {
   }
   // Keeps the bytes of [Pos, Pos + Count) of a file that lie inside its
   // size at BeginKeep and are not kept yet; false when some could not be
-  // kept. Have: the bytes of [Pos, Pos + Count) as the file holds them now,
-  // already read by the caller, or null (they are then taken from the
-  // read-ahead block where it holds them, else read). The caller's bytes
-  // reach back to HaveFrom (<= Pos): Have - (Pos - HaveFrom) holds
-  // [HaveFrom, Pos) as the file holds it now (a deferred page's bytes before
-  // the write's).
-  [[nodiscard]] bool KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* Have = nullptr,
-                                  int64_t HaveFrom = INT64_MAX);
+  // kept (the keep is Unrecorded then). Have: the bytes of [Pos, Pos +
+  // Count) as the file holds them now, already read by the caller, or null
+  // (they are then taken from the read-ahead block where it holds them,
+  // else read).
+  [[nodiscard]] bool KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* Have = nullptr);
   // The journal file open and ready for a command's records; false when it
   // cannot be made.
   [[nodiscard]] bool OpenJournal();
@@ -698,14 +747,15 @@ class TSFFile : public ISFFile {
   // record where they follow it, else in a record of their own that opens.
   [[nodiscard]] bool AppendRecord(int File, int64_t At, const uint8_t* Old, int64_t Count);
   // A record with its head and sum at the journal's end: into the front by
-  // stores, past it into Pending.
-  [[nodiscard]] bool PutRecord(int File, int64_t At, const uint8_t* Old, int64_t Count);
+  // stores, past it into Pending. Tag: kJournalTag (Old the bytes of [At,
+  // At + Count)) or kJournalRunsTag (Old a record of runs from At).
+  [[nodiscard]] bool PutRecord(uint32_t Tag, int File, int64_t At, const uint8_t* Old, int64_t Count);
   // The file's open record put at the journal's end (PutRecord).
   [[nodiscard]] bool CloseRecord(int File);
   // Writes the open and the pending records: before any write into the
   // map's files, so that no write goes before the record of the bytes it
-  // replaces. False when they cannot be written (they stay pending, and so
-  // every write that follows is refused).
+  // replaces. False when they cannot be written: the keep is Unrecorded
+  // then, and every write that follows is refused.
   [[nodiscard]] bool FlushJournal();
   // The pending records written (FlushJournal without the open ones).
   [[nodiscard]] bool WritePending();
@@ -741,6 +791,9 @@ class TSFFile : public ISFFile {
   void CheckGuardedWrite(int File, int64_t Pos, int64_t End, TWrite What, const void* Buf = nullptr);
   // The old bytes a caller gives for a write (WriteAt's Old) are the file's.
   void CheckOldBytes(int File, int64_t Pos, const void* Old, int64_t Count);
+  // The runs of File the journal's records hold, on disk, waiting in memory
+  // and open, merged in the file's order.
+  std::vector<std::pair<int64_t, int64_t>> RunsInJournal(int File);
 
  public:
   // The check's own test: the next write of a kept map reaching the file
@@ -754,14 +807,16 @@ class TSFFile : public ISFFile {
   void CheckGuardedWrite(int, int64_t, int64_t, TWrite, const void* = nullptr) {}
   void CheckOldBytes(int, int64_t, const void*, int64_t) {}
 #endif
+  // KeepOriginal but for noting a failure (Unrecorded).
+  [[nodiscard]] bool KeepBytes(int File, int64_t Pos, int64_t Count, const uint8_t* Have);
   // Writes the records of [At, At + Count), no byte of which is kept yet,
   // and holds the run.
   [[nodiscard]] bool KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have);
   // The records alone: Have (or null, as KeepOriginal) the bytes.
   [[nodiscard]] bool RecordRun(int File, int64_t At, int64_t Count, const uint8_t* Have);
-  // Past kHeldRuns runs of a file, the bytes between the closer half of
-  // them are kept too, and their runs joined; false when they could not be.
-  [[nodiscard]] bool TrimHeld(int File);
+  // The runs of a file past kHeldRuns: the half farthest from the run at
+  // Near (an index into them) forgotten.
+  void ForgetHeld(int File, size_t Near);
   // The open records go to Pending, their heads written: before Pending
   // is written, so that the journal holds every record whole.
   [[nodiscard]] bool CloseRecords();
@@ -770,9 +825,12 @@ class TSFFile : public ISFFile {
   // the command never changed are not written again); false on a failed
   // write.
   [[nodiscard]] bool PutBack(int File, int64_t At, int64_t Count, const uint8_t* Kept, uint8_t* Now);
-  // Puts back every record of the journal before End, read from it; false
-  // when one could not be read or written (Now: room for a record's bytes).
+  // Puts back every record of the journal before End, read from it, from
+  // the last to the first; false when one could not be read or written
+  // (Now: room for a record's bytes).
   [[nodiscard]] bool PutBackWritten(int64_t End, uint8_t* Now);
+  // Puts back the record R (its bytes Old), of either kind.
+  [[nodiscard]] bool PutBackRecord(const TJournalRecord& R, const uint8_t* Old, uint8_t* Now);
 };
 
 // The only factory of map objects: SF := a new map object, no map open.

@@ -13,13 +13,13 @@
 // again. Records past the journal's first bytes wait in memory until the
 // next write into the map's files, which writes them first: a pass whose
 // writes are deferred writes its records in a few large writes, just before
-// the pages they guard. Such a pass joins the runs of neighbouring objects
-// into one record per page's worth (the few bytes between them that it has
-// at hand kept too), so that what memory holds of its runs stays a few,
-// whatever the size of the map; where they are all the same too many (a
-// pass in no order over a very large map), the closest are joined by
-// keeping the bytes between them (TrimHeld). Where each record is, the
-// journal says: putting back reads it.
+// the pages they guard. Such a pass gathers the runs of the objects it
+// rewrites into one record of runs per page's worth of their bytes, none of
+// the bytes between them. Memory holds the runs kept lately, at most
+// kHeldRuns a file: those it forgets are in the journal as they are, and a
+// write that reaches their bytes again keeps them again; putting back goes
+// from the last record to the first, so that the earliest record of a byte
+// stands. Where each record is, the journal says: putting back reads it.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -81,6 +81,7 @@ bool TSFFile::BeginKeep(int64_t LooksFrom) {
   static_assert(kDeferPage <= kJournalChunk, "a deferred page fits one record");
   fKeep.On = true;
   fKeep.WriteFailed = false;
+  fKeep.Unrecorded = false;
   fKeep.Refusal = sys::StepRefusal{};
   // The command's first write into each file looks at its size: a cut made
   // since the last look takes no byte of the command.
@@ -106,6 +107,7 @@ void TSFFile::EndKeep() {
   // full disk) guards nothing: it is not left beside the map.
   if (fKeep.Journal.IsOpen() && !fKeep.HeadMade) DropJournal();
   fLooksFrom = INT64_MAX;
+  fKeep.Unrecorded = false;
   if (!fKeep.On && !fKeep.HeadOn) return;
   fKeep.On = false;
   for (auto& h : fKeep.Held) {
@@ -193,9 +195,15 @@ bool TSFFile::JournalHead() {
                                  JournalFileOf(fKeep.Files[2])};
   const int64_t began =
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  TJournalHead head =
-      MakeJournalHead(fKeep.Size, fKeep.Serial, files,
-                      TJournalWhere{JournalFileOf(fKeep.Self), began, fKeep.Place, ui::RunningCommand()});
+  TJournalWhere where{JournalFileOf(fKeep.Self), began, fKeep.Place, ui::RunningCommand()};
+  // The files' write times as the command finds them, which no write of it
+  // has changed yet: a file older than the latest of them after a kill is
+  // the command's only where it is the very file found here.
+  for (int f = 0; f < 3; ++f) {
+    sys::FileFacts facts;
+    where.Written[f] = SizeAndTimesOf(*PlainFile(f), facts) ? facts.Modified : 0;
+  }
+  TJournalHead head = MakeJournalHead(fKeep.Size, fKeep.Serial, files, where);
   const uint64_t sum = head.Sum;
   head.Sum = 0;
   const sys::File::Piece body{&head, sizeof head}, set{const_cast<uint64_t*>(&sum), sizeof sum};
@@ -203,6 +211,7 @@ bool TSFFile::JournalHead() {
     return false;
   fKeep.HeadOn = fKeep.HeadMade = true;
   fKeep.JournalEnd = sizeof head;
+  fKeptCounts.Journal += int64_t(sizeof head);
   return true;
 }
 
@@ -230,11 +239,28 @@ bool TSFFile::JournalPut(int64_t At, const sys::File::Piece* Pieces, size_t Coun
 
 bool TSFFile::AppendRecord(int File, int64_t At, const uint8_t* Old, int64_t Count) {
   TKeep::TOpenRecord& o = fKeep.Open[File];
+  constexpr int64_t kRun = int64_t(sizeof(TJournalRun));
   if (!o.Old.empty()) {
-    // Just after the file's open record, as a pass keeps its objects: the
-    // run joins it.
-    if (o.At + int64_t(o.Old.size()) == At && int64_t(o.Old.size()) + Count <= kJournalChunk) {
+    // After the file's open record, as a pass keeps its objects: the run
+    // joins it, its bytes after the last run's or, past bytes not kept, as
+    // a run of its own.
+    const int64_t skip = At - o.End;
+    const bool next = skip == 0, one = next && o.Runs == 1;
+    const int64_t bytes = int64_t(o.Old.size()) - (one ? kRun : 0) + (next ? 0 : kRun) + Count;
+    if (skip >= 0 && skip <= int64_t(UINT32_MAX) && bytes <= kJournalChunk) {
+      if (next) {
+        TJournalRun run;
+        std::memcpy(&run, o.Old.data() + o.Last, sizeof run);
+        run.Len += uint32_t(Count);
+        std::memcpy(o.Old.data() + o.Last, &run, sizeof run);
+      } else {
+        const TJournalRun run{uint32_t(skip), uint32_t(Count)};
+        o.Last = o.Old.size();
+        o.Old.insert(o.Old.end(), reinterpret_cast<const uint8_t*>(&run), reinterpret_cast<const uint8_t*>(&run + 1));
+        ++o.Runs;
+      }
       o.Old.insert(o.Old.end(), Old, Old + Count);
+      o.End = At + Count;
       return true;
     }
     if (!CloseRecord(File)) return false;
@@ -243,20 +269,30 @@ bool TSFFile::AppendRecord(int File, int64_t At, const uint8_t* Old, int64_t Cou
   // them, the record goes there at once; past it, it opens.
   const int64_t len = int64_t(sizeof(TJournalRecord)) + Count;
   if (fKeep.Front.IsMapped() && fKeep.JournalEnd + len <= int64_t(fKeep.Front.Size()))
-    return PutRecord(File, At, Old, Count);
-  if (o.Old.capacity() < size_t(kJournalChunk)) o.Old.reserve(size_t(kJournalChunk));
+    return PutRecord(kJournalTag, File, At, Old, Count);
+  if (o.Old.capacity() < size_t(kJournalChunk + kRun)) o.Old.reserve(size_t(kJournalChunk + kRun));
+  const TJournalRun run{0, uint32_t(Count)};
+  o.Old.assign(reinterpret_cast<const uint8_t*>(&run), reinterpret_cast<const uint8_t*>(&run + 1));
+  o.Old.insert(o.Old.end(), Old, Old + Count);
   o.At = At;
-  o.Old.assign(Old, Old + Count);
+  o.End = At + Count;
+  o.Last = 0;
+  o.Runs = 1;
   return true;
 }
 
 bool TSFFile::CloseRecord(int File) {
   TKeep::TOpenRecord& o = fKeep.Open[File];
   if (o.Old.empty()) return true;
-  const bool ok = PutRecord(File, o.At, o.Old.data(), int64_t(o.Old.size()));
-  // A record that could not be written is gone: the write it guards is
-  // refused, as every write after it (the journal's end stands before it).
+  // A record of one run goes as a plain one, its run's bytes alone.
+  constexpr size_t kRun = sizeof(TJournalRun);
+  const bool ok = o.Runs == 1
+                      ? PutRecord(kJournalTag, File, o.At, o.Old.data() + kRun, int64_t(o.Old.size() - kRun))
+                      : PutRecord(kJournalRunsTag, File, o.At, o.Old.data(), int64_t(o.Old.size()));
+  // A record that could not be written guards no write: every write from
+  // here on is refused (Unrecorded), so that none goes out without it.
   o.Old.clear();
+  o.Runs = 0;
   return ok;
 }
 
@@ -269,11 +305,12 @@ bool TSFFile::CloseRecords() {
 void TSFFile::DropOpenRecords() {
   for (TKeep::TOpenRecord& o : fKeep.Open) {
     o.Old.clear();
+    o.Runs = 0;
     if (o.Old.capacity() > size_t(kJournalChunk)) o.Old.shrink_to_fit();
   }
 }
 
-bool TSFFile::PutRecord(int File, int64_t At, const uint8_t* Old, int64_t Count) {
+bool TSFFile::PutRecord(uint32_t Tag, int File, int64_t At, const uint8_t* Old, int64_t Count) {
   const int64_t at = fKeep.JournalEnd, len = int64_t(sizeof(TJournalRecord)) + Count;
   sys::MappedView& v = fKeep.Front;
   const bool front = v.IsMapped() && at + len <= int64_t(v.Size());
@@ -290,7 +327,7 @@ bool TSFFile::PutRecord(int File, int64_t At, const uint8_t* Old, int64_t Count)
     p.resize(p.size() + size_t(len));
     to = p.data() + p.size() - size_t(len);
   }
-  const TJournalRecord rec = MakeJournalRecord(File, At, Old, uint32_t(Count), fKeep.Serial);
+  const TJournalRecord rec = MakeJournalRecord(File, At, Old, uint32_t(Count), fKeep.Serial, Tag);
   std::memcpy(to, &rec, sizeof rec);
   std::memcpy(to + sizeof rec, Old, size_t(Count));
   if (front && v.Cut()) {
@@ -299,10 +336,16 @@ bool TSFFile::PutRecord(int File, int64_t At, const uint8_t* Old, int64_t Count)
     return false;
   }
   fKeep.JournalEnd = at + len;
+  fKeptCounts.Journal += len;
   return true;
 }
 
-bool TSFFile::FlushJournal() { return CloseRecords() && WritePending(); }
+bool TSFFile::FlushJournal() {
+  if (fKeep.Unrecorded) return false;
+  if (CloseRecords() && WritePending()) return true;
+  fKeep.Unrecorded = true;
+  return false;
+}
 
 bool TSFFile::WritePending() {
   std::vector<uint8_t>& p = fKeep.Pending;
@@ -355,7 +398,16 @@ auto RunAfter(const THeld& Held, int64_t At) {
 }
 }  // namespace
 
-bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* Have, int64_t HaveFrom) {
+bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* Have) {
+  if (fKeep.Unrecorded) return false;
+  if (KeepBytes(File, Pos, Count, Have)) return true;
+  // The write is not made, nor is any after it: the records made so far
+  // guard every write made so far.
+  fKeep.Unrecorded = true;
+  return false;
+}
+
+bool TSFFile::KeepBytes(int File, int64_t Pos, int64_t Count, const uint8_t* Have) {
   // A write that makes a file longer keeps no byte, but the journal's head
   // must say how long the file was before it.
   if (Pos + Count > fKeep.Size[File] && !JournalHead()) return false;
@@ -366,30 +418,13 @@ bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* 
   auto it = RunAfter(held, from);
   if (it != held.begin() && std::prev(it)->second >= end) return true;
   // Past every run kept, and (for a plain write) in one page no run reaches:
-  // the write's own bytes, with no more looking up.
+  // the write's own bytes, with no more looking up. A pass keeping the
+  // objects of a file in its order comes here for each, and its records
+  // gather their runs (AppendRecord), none of the bytes between them.
   const int64_t ps = from / kDeferPage * kDeferPage;
   if (it == held.end() && (held.empty() || held.back().second <= (Have != nullptr ? from : ps)) &&
-      (Have != nullptr || end <= ps + kDeferPage)) {
-    // A pass keeping the objects of a file in its order (its writes
-    // deferred), past the journal's front: the bytes between the last run
-    // and this write, where they are at hand (the page the write goes into,
-    // the block just read), are kept with it, so that the run and the
-    // file's open record go on whole instead of a new one per object. They
-    // are the file's own: no write has reached them. A pass over a few
-    // objects keeps only their bytes, in the front.
-    const int64_t last = held.empty() ? -1 : held.back().second;
-    const bool pastFront =
-        !fKeep.Front.IsMapped() ||
-        fKeep.JournalEnd + int64_t(sizeof(TJournalRecord)) + (end - last) > int64_t(fKeep.Front.Size());
-    if (Have != nullptr && last >= 0 && from > last && from - last <= kJoinGap && pastFront) {
-      const TReadAhead& R = fReadAhead[File];
-      const uint8_t* gap = last >= HaveFrom                             ? Have - (Pos - last)
-                           : R.Start <= last && from <= R.Start + R.Len ? R.Buf.Data.get() + (last - R.Start)
-                                                                        : nullptr;
-      if (gap != nullptr && !KeepRun(File, last, from - last, gap)) return false;
-    }
+      (Have != nullptr || end <= ps + kDeferPage))
     return KeepRun(File, from, end - from, Have ? Have + (from - Pos) : nullptr);
-  }
   int64_t searched = from;  // where it was looked up, while held is as it was
   if (Have == nullptr) {
     // A write reaches the bytes it replaces alone, unless its page has been
@@ -430,6 +465,12 @@ bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count, const uint8_t* 
 bool TSFFile::KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have) {
   if (!RecordRun(File, At, Count, Have)) return false;
   TKeep::THeld& held = fKeep.Held[File];
+  // At the budget, the runs far from this one are forgotten first: memory
+  // never holds more than kHeldRuns, whatever the size of the map.
+  if (held.size() >= kHeldRuns) {
+    const auto near = std::lower_bound(held.begin(), held.end(), At, [](const auto& R, int64_t A) { return R.second < A; });
+    ForgetHeld(File, size_t(near - held.begin()));
+  }
   // The run joins the runs it touches: from the first that ends at or
   // after its start to the last that starts at or before its end.
   const int64_t till = At + Count;
@@ -449,7 +490,19 @@ bool TSFFile::KeepRun(int File, int64_t At, int64_t Count, const uint8_t* Have) 
       held.erase(first + 1, last);
     }
   }
-  return held.size() <= kHeldRuns || TrimHeld(File);
+  return true;
+}
+
+void TSFFile::ForgetHeld(int File, size_t Near) {
+  TKeep::THeld& held = fKeep.Held[File];
+  constexpr size_t kKeep = kHeldRuns / 2;
+  if (held.size() <= kKeep) return;
+  // The half around Near stays: a pass in the file's order keeps the runs
+  // it has just kept, one going back from the end the ones it has just
+  // kept there. The storage stays too, never grown past kHeldRuns.
+  const size_t lo = std::min(Near > kKeep / 2 ? Near - kKeep / 2 : 0, held.size() - kKeep);
+  held.erase(held.begin() + ptrdiff_t(lo + kKeep), held.end());
+  held.erase(held.begin(), held.begin() + ptrdiff_t(lo));
 }
 
 bool TSFFile::RecordRun(int File, int64_t At, int64_t Count, const uint8_t* Have) {
@@ -468,72 +521,77 @@ bool TSFFile::RecordRun(int File, int64_t At, int64_t Count, const uint8_t* Have
       old = fKeep.Buf.data();
     }
     if (!AppendRecord(File, start, old, n)) return false;
+    fKeptCounts.Overwritten += n;
     done += n;
   }
   return true;
 }
 
-bool TSFFile::TrimHeld(int File) {
-  TKeep::THeld& held = fKeep.Held[File];
-  if (held.size() < 2) return true;
-  // The gaps no larger than the middle one: about half the runs go.
-  std::vector<int64_t> gaps(held.size() - 1);
-  for (size_t k = 0; k + 1 < held.size(); ++k) gaps[k] = held[k + 1].first - held[k].second;
-  const auto mid = gaps.begin() + ptrdiff_t(gaps.size() / 2);
-  std::nth_element(gaps.begin(), mid, gaps.end());
-  const int64_t most = *mid;
-  // The bytes of a gap, never written (no run holds them), are the file's
-  // as at the keep. A gap whose records could not all be written stays a
-  // gap: a later write keeps its bytes again, the same old bytes, which
-  // puts back the same.
-  bool ok = true;
-  size_t to = 0;
-  for (size_t k = 1; k < held.size(); ++k) {
-    const int64_t from = held[to].second, gap = held[k].first - from;
-    if (ok && gap <= most && (ok = RecordRun(File, from, gap, nullptr))) {
-      held[to].second = held[k].second;
-    } else {
-      held[++to] = held[k];
-    }
-  }
-  held.resize(to + 1);
-  // What the runs took before goes back.
-  held.shrink_to_fit();
-  return ok;
-}
-
 bool TSFFile::PutBackWritten(int64_t End, uint8_t* Now) {
   if (End <= int64_t(sizeof(TJournalHead))) return true;
   if (!fKeep.Journal.IsOpen()) return false;
-  // Read in blocks of many records, each record whole in the block it is
-  // taken from; one that is not this command's whole record (another
-  // program wrote into the journal) stops it there, nothing of it written.
+  // The records go back from the last to the first, so that where a byte
+  // was kept twice (its run forgotten, then written again) the earliest
+  // record, its bytes at the keep, stands. They are read in blocks of many,
+  // each record whole in its block: a first reading checks every record and
+  // notes where the blocks start (a few numbers a megabyte of journal), the
+  // second puts the blocks back from the last. One that is not this
+  // command's whole record (another program wrote into the journal) stops
+  // it before anything is written.
   constexpr int64_t kBlock = int64_t(1) << 20;
-  static_assert(kBlock >= int64_t(sizeof(TJournalRecord)) + kJournalChunk, "a record fits a block");
-  std::vector<uint8_t> buf(static_cast<size_t>(kBlock));
-  int64_t bufAt = 0, bufLen = 0;
-  bool ok = true;
+  constexpr int64_t kMost = int64_t(sizeof(TJournalRecord)) + kJournalChunk;
+  static_assert(kBlock >= kMost, "a record fits a block");
+  std::vector<uint8_t> buf(static_cast<size_t>(kBlock + kMost));
+  std::vector<int64_t> blocks;  // where each block's first record is
   for (int64_t at = sizeof(TJournalHead); at < End;) {
-    TJournalRecord rec{};
-    const auto whole = [&] {
-      if (at < bufAt || at + int64_t(sizeof rec) > bufAt + bufLen) return false;
-      std::memcpy(&rec, buf.data() + (at - bufAt), sizeof rec);
-      return rec.Count <= kJournalChunk && at + int64_t(sizeof rec) + int64_t(rec.Count) <= bufAt + bufLen;
-    };
-    if (!whole()) {
-      const int64_t n = std::min(kBlock, End - at);
-      if (fKeep.Journal.ReadAt(at, buf.data(), size_t(n)) != n) return false;
-      bufAt = at;
-      bufLen = n;
-      if (!whole()) return false;
+    const int64_t n = std::min(kBlock + kMost, End - at);
+    if (fKeep.Journal.ReadAt(at, buf.data(), size_t(n)) != n) return false;
+    blocks.push_back(at);
+    int64_t k = 0;
+    // Records starting in the block's first kBlock bytes are its own.
+    while (k < std::min(kBlock, n)) {
+      TJournalRecord rec{};
+      if (k + int64_t(sizeof rec) > n) return false;
+      std::memcpy(&rec, buf.data() + k, sizeof rec);
+      const uint8_t* old = buf.data() + k + sizeof rec;
+      if (rec.Count > kJournalChunk || k + int64_t(sizeof rec) + int64_t(rec.Count) > n ||
+          (rec.Tag != kJournalTag && rec.Tag != kJournalRunsTag) || rec.File > 2 || rec.At < 0 ||
+          rec.Sum != JournalRecordSum(kJournalVersion, fKeep.Serial, rec, old) ||
+          !ForEachJournalRun(rec, old, [](int64_t, const uint8_t*, int64_t) {}))
+        return false;
+      k += int64_t(sizeof rec) + int64_t(rec.Count);
     }
-    const uint8_t* old = buf.data() + (at - bufAt) + sizeof rec;
-    if (rec.Tag != kJournalTag || rec.File > 2 || rec.At < 0 ||
-        rec.Sum != JournalRecordSum(kJournalVersion, fKeep.Serial, rec, old))
-      return false;
-    if (!PutBack(int(rec.File), rec.At, rec.Count, old, Now)) ok = false;
-    at += int64_t(sizeof rec) + int64_t(rec.Count);
+    at += k;
   }
+  bool ok = true;
+  std::vector<int64_t> in;  // the records of a block, where each starts in it
+  for (size_t b = blocks.size(); b-- > 0;) {
+    const int64_t from = blocks[b], till = b + 1 < blocks.size() ? blocks[b + 1] : End, n = till - from;
+    if (fKeep.Journal.ReadAt(from, buf.data(), size_t(n)) != n) return false;
+    in.clear();
+    for (int64_t k = 0; k < n;) {
+      TJournalRecord rec{};
+      std::memcpy(&rec, buf.data() + k, sizeof rec);
+      in.push_back(k);
+      k += int64_t(sizeof rec) + int64_t(rec.Count);
+    }
+    for (size_t r = in.size(); r-- > 0;) {
+      TJournalRecord rec{};
+      std::memcpy(&rec, buf.data() + in[r], sizeof rec);
+      if (!PutBackRecord(rec, buf.data() + in[r] + sizeof rec, Now)) ok = false;
+    }
+  }
+  return ok;
+}
+
+bool TSFFile::PutBackRecord(const TJournalRecord& R, const uint8_t* Old, uint8_t* Now) {
+  bool ok = true;
+  // The record was checked whole as it was read.
+  (void)ForEachJournalRun(R, Old, [&](int64_t Start, const uint8_t* Kept, int64_t Len) {
+    if (!PutBack(int(R.File), Start, Len, Kept, Now)) ok = false;
+    // A put back that outlasts the slack is still the journal's.
+    StampJournal();
+  });
   return ok;
 }
 
@@ -576,6 +634,13 @@ bool TSFFile::RestoreKept() {
     ReleaseMem();
     DropReadAhead();
     std::vector<uint8_t> now(static_cast<size_t>(kJournalChunk));
+    // Putting back writes the files as the command did, and as the put back
+    // at an open does (RollBackJournal): the journal's times are set now and
+    // then as it goes, so that a process killed while it puts a long command
+    // back leaves files that the journal's times still cover, and the next
+    // open puts them back.
+    fKeep.StampedAt = 0;
+    StampJournal();
     // Files another program has cut short are not written into: the bytes
     // put back would stand past the cut with zeros before them. The map's
     // own state goes back all the same, and the cut is told on its own.
@@ -592,6 +657,7 @@ bool TSFFile::RestoreKept() {
       // now, not when the stream is closed. The stream never reads past its
       // size, so its view never meets the cut.
       if (file == nullptr || (file->Size() != size && !file->SetSize(size))) ok = false;
+      StampJournal();
     }
     // Records still open or pending guard bytes that never reached the
     // files (every write into them writes those records first).
@@ -670,26 +736,92 @@ void TSFFile::CheckGuardedWrite(int File, int64_t Pos, int64_t End, TWrite What,
   const int64_t till = std::min(End, fKeep.Size[File]);
   const TKeep::THeld& held = fKeep.Held[File];
   std::vector<uint8_t> now;  // the file's bytes [Pos, till), read at the first gap
+  std::vector<std::pair<int64_t, int64_t>> need;  // bytes no run held in memory holds
   for (int64_t at = Pos; at < till;) {
     const auto it = RunAfter(held, at);
     if (it != held.begin() && std::prev(it)->second > at) {
       at = std::prev(it)->second;
       continue;
     }
-    // [at, gap) is no run kept.
+    // [at, gap) is no run held.
     const int64_t gap = it == held.end() ? till : std::min(it->first, till);
     // A deferred page goes out whole: its bytes no write reached are the
     // file's own, and writing them again changes nothing a roll-back would
-    // need. Any other byte not kept is a write before its record.
-    bool same = What == TWrite::Pages && Buf != nullptr;
-    if (same && now.empty()) {
+    // need. Any other byte must be in a record (one whose run memory has
+    // forgotten since, or a write before its record).
+    if (What == TWrite::Pages && Buf != nullptr && now.empty()) {
       now.resize(size_t(till - Pos));
       if (PlainRead(File, Pos, now.data(), till - Pos) != till - Pos) now.clear();
     }
-    same = same && !now.empty() &&
-           std::memcmp(now.data() + (at - Pos), static_cast<const uint8_t*>(Buf) + (at - Pos), size_t(gap - at)) == 0;
-    if (!same) WriteOutsideGuard(where() + " reaches bytes whose old contents are not in the journal yet");
+    if (What != TWrite::Pages || Buf == nullptr || now.empty()) {
+      need.emplace_back(at, gap);
+    } else {
+      const uint8_t* b = static_cast<const uint8_t*>(Buf);
+      for (int64_t k = at; k < gap;) {
+        if (now[size_t(k - Pos)] == b[k - Pos]) {
+          ++k;
+          continue;
+        }
+        const int64_t from = k;
+        while (k < gap && now[size_t(k - Pos)] != b[k - Pos]) ++k;
+        need.emplace_back(from, k);
+      }
+    }
     at = gap;
   }
+  if (need.empty()) return;
+  const std::vector<std::pair<int64_t, int64_t>> kept = RunsInJournal(File);
+  for (const auto& [from, to] : need) {
+    const auto it = std::upper_bound(kept.begin(), kept.end(), std::make_pair(from, INT64_MAX));
+    if (it == kept.begin() || std::prev(it)->second < to)
+      WriteOutsideGuard(where() + " reaches bytes whose old contents are not in the journal yet ([" +
+                        std::to_string(from) + ", " + std::to_string(to) + "))");
+  }
+}
+
+std::vector<std::pair<int64_t, int64_t>> TSFFile::RunsInJournal(int File) {
+  std::vector<std::pair<int64_t, int64_t>> runs;
+  const auto add = [&](const uint8_t* P, int64_t N) {
+    for (int64_t k = 0; k + int64_t(sizeof(TJournalRecord)) <= N;) {
+      TJournalRecord rec{};
+      std::memcpy(&rec, P + k, sizeof rec);
+      if (k + int64_t(sizeof rec) + int64_t(rec.Count) > N) break;
+      const auto hold = [&](int64_t Start, const uint8_t*, int64_t Len) { runs.emplace_back(Start, Start + Len); };
+      // One that is not whole holds nothing.
+      if (int(rec.File) == File) (void)ForEachJournalRun(rec, P + k + sizeof rec, hold);
+      k += int64_t(sizeof rec) + int64_t(rec.Count);
+    }
+  };
+  // On disk, waiting in memory, and the file's open record.
+  const int64_t written = fKeep.Pending.empty() ? fKeep.JournalEnd : fKeep.PendingAt;
+  if (fKeep.Journal.IsOpen() && written > int64_t(sizeof(TJournalHead))) {
+    std::vector<uint8_t> j(static_cast<size_t>(written));
+    if (fKeep.Journal.ReadAt(0, j.data(), j.size()) == written)
+      add(j.data() + sizeof(TJournalHead), written - int64_t(sizeof(TJournalHead)));
+  }
+  add(fKeep.Pending.data(), int64_t(fKeep.Pending.size()));
+  const TKeep::TOpenRecord& o = fKeep.Open[File];
+  if (!o.Old.empty()) {
+    TJournalRecord rec{};
+    rec.Tag = kJournalRunsTag;
+    rec.File = uint32_t(File);
+    rec.At = o.At;
+    rec.Count = uint32_t(o.Old.size());
+    // Made whole by AppendRecord.
+    (void)ForEachJournalRun(rec, o.Old.data(), [&](int64_t Start, const uint8_t*, int64_t Len) {
+      runs.emplace_back(Start, Start + Len);
+    });
+  }
+  // Merged, in the file's order.
+  std::sort(runs.begin(), runs.end());
+  size_t to = 0;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    if (to > 0 && runs[k].first <= runs[to - 1].second)
+      runs[to - 1].second = std::max(runs[to - 1].second, runs[k].second);
+    else
+      runs[to++] = runs[k];
+  }
+  runs.resize(to);
+  return runs;
 }
 #endif

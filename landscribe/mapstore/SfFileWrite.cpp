@@ -610,6 +610,9 @@ bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count,
     PatchReadAhead(File, Pos, Buf, Count);
     return true;
   }
+  // A write whose old bytes could not be kept is not made, here or past
+  // the pages, nor is any after it (Unrecorded): the command has failed.
+  if (fKeep.On && fKeep.Unrecorded) return false;
   // A write over kept pages that could not be kept, or one that reaches
   // past the end from inside the file, goes after what was kept; a write
   // past the end meets no kept byte.
@@ -760,7 +763,7 @@ bool TSFFile::DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count) 
     // holds them: a pass that rewrites some objects of every page keeps
     // those objects' bytes, not whole pages, and its records go out with
     // the pages. A page just taken for a write refused so is given up.
-    if (fKeep.On && !KeepOriginal(File, at, n, p.Data + (at - start), start)) {
+    if (fKeep.On && !KeepOriginal(File, at, n, p.Data + (at - start))) {
       if (fresh) fDeferred[File].erase(page);
       return false;
     }

@@ -31,16 +31,18 @@ bool KeepsInodes(int64_t Kind) {
 
 int64_t Nanos(const struct statx_timestamp& T) { return int64_t(T.tv_sec) * 1000000000 + T.tv_nsec; }
 
-bool Read(int Dirfd, const char* Path, int Flags, int Fd, FileFacts& Facts) {
+bool Read(int Dirfd, const char* Path, int Flags, int Fd, FileFacts& Facts, bool Kind = true) {
   struct statx st;
-  constexpr unsigned kWhich = STATX_INO | STATX_BTIME | STATX_MTIME | STATX_CTIME;
+  constexpr unsigned kWhich = STATX_INO | STATX_SIZE | STATX_BTIME | STATX_MTIME | STATX_CTIME;
   if (::statx(Dirfd, Path, Flags, kWhich, &st) != 0) return false;
   Facts = FileFacts{};
   Facts.Id.Dev = (uint64_t(st.stx_dev_major) << 32) | st.stx_dev_minor;
   Facts.Id.Ino = st.stx_ino;
   Facts.Id.Born = (st.stx_mask & STATX_BTIME) != 0 ? Nanos(st.stx_btime) : 0;
+  Facts.Size = int64_t(st.stx_size);
   Facts.Modified = (st.stx_mask & STATX_MTIME) != 0 ? Nanos(st.stx_mtime) : 0;
   Facts.Changed = (st.stx_mask & STATX_CTIME) != 0 ? Nanos(st.stx_ctime) : 0;
+  if (!Kind) return true;
   struct statfs fs;
   Facts.InodesKept = (Fd >= 0 ? ::fstatfs(Fd, &fs) : ::statfs(Path, &fs)) == 0 && KeepsInodes(int64_t(fs.f_type));
   return true;
@@ -50,6 +52,12 @@ bool Read(int Dirfd, const char* Path, int Flags, int Fd, FileFacts& Facts) {
 
 bool FactsOf(const File& F, FileFacts& Facts) {
   if (!F.IsOpen() || !Read(F.Fd(), "", AT_EMPTY_PATH, F.Fd(), Facts)) return false;
+  if (FileFactsHook != nullptr) FileFactsHook(F.SystemPath(), Facts);
+  return true;
+}
+
+bool SizeAndTimesOf(const File& F, FileFacts& Facts) {
+  if (!F.IsOpen() || !Read(F.Fd(), "", AT_EMPTY_PATH, F.Fd(), Facts, false)) return false;
   if (FileFactsHook != nullptr) FileFactsHook(F.SystemPath(), Facts);
   return true;
 }

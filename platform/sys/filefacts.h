@@ -33,6 +33,7 @@ namespace sys {
 
 struct FileFacts {
   FileId Id;
+  int64_t Size = 0;
   int64_t Modified = 0;     // nanoseconds since 1970; 0 where not kept
   int64_t Changed = 0;      // likewise
   bool InodesKept = false;  // its file system gives each file the same inode number at every mount
@@ -41,6 +42,9 @@ struct FileFacts {
 // is (a link followed); false when there is none.
 [[nodiscard]] bool FactsOf(const File& F, FileFacts& Facts);
 [[nodiscard]] bool SystemFileFacts(const std::string& SystemPath, FileFacts& Facts);
+// FactsOf without InodesKept (left false): one system call, not two, for a
+// caller that takes the size and times of files at every command.
+[[nodiscard]] bool SizeAndTimesOf(const File& F, FileFacts& Facts);
 // Sets an open file's times to now, as its file system's clock has it:
 // what is written through a view of a file stamps it only when a page is
 // first written after it went to the disk. Not a step of the file layer

@@ -44,6 +44,10 @@ struct LockHold {
   int LockFd = -1;
   dev_t LockDev = 0;
   ino_t LockIno = 0;
+  // The lock file this process made was taken over since (FileLock::Kept).
+  bool Lost = false;
+  // A dead holder's lock file left standing, that could not be removed.
+  std::string Left;
 };
 
 namespace {
@@ -221,7 +225,38 @@ constexpr int kFollowTries = 200;
 
 enum class TTry { Locked, Held, Refused };
 
-TTry TryFlock(int Fd) {
+// The kind of the file system the folder Folder lies on: the tests' hook,
+// or the system's, asked once a run for each folder (a folder's kind does
+// not change between two of its files, and a reading of many small files
+// into one folder would ask it at every one). Kept for kKindsKept folders.
+constexpr size_t kKindsKept = 32;
+FileSystemKind SystemKind(const std::string& SystemPath, bool& Asked);
+FileSystemKind FolderKind(const std::string& Folder) {
+  if (FileSystemKindHook != nullptr) return FileSystemKindHook(Folder);
+  static auto* m = new std::mutex;
+  static auto* kinds = new std::vector<std::pair<std::string, FileSystemKind>>;
+  std::lock_guard<std::mutex> guard(*m);
+  for (const auto& k : *kinds)
+    if (k.first == Folder) return k.second;
+  bool asked = false;
+  const FileSystemKind kind = SystemKind(Folder, asked);
+  // One that could not be looked at (not there yet) is asked again.
+  if (asked) {
+    if (kinds->size() >= kKindsKept) kinds->erase(kinds->begin());
+    kinds->emplace_back(Folder, kind);
+  }
+  return kind;
+}
+
+// Where the tests say the system locks no file, every lock call in the
+// folder of Path is refused as the system refuses it there, so that the
+// lock goes the way the program goes on such a share.
+bool SaidToLockNothing(const std::string& Path) {
+  return FileSystemKindHook != nullptr && FileSystemKindHook(FolderOf(Path)) == FileSystemKind::NoLocks;
+}
+
+TTry TryFlock(int Fd, const std::string& Path) {
+  if (SaidToLockNothing(Path)) return TTry::Refused;
   for (;;) {
     if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) return TTry::Locked;
     if (errno == EINTR) continue;
@@ -238,7 +273,8 @@ struct flock WholeFile(short Type) {
 
 // An open-file-description write lock over the whole of a file open for
 // writing.
-TTry TryOfdOn(int Fd) {
+TTry TryOfdOn(int Fd, const std::string& Path) {
+  if (SaidToLockNothing(Path)) return TTry::Refused;
   struct flock fl = WholeFile(F_WRLCK);
   if (::fcntl(Fd, F_OFD_SETLK, &fl) == 0) return TTry::Locked;
   return errno == EAGAIN || errno == EACCES ? TTry::Held : TTry::Refused;
@@ -248,6 +284,7 @@ TTry TryOfdOn(int Fd) {
 // writable one; a file this process may not write is asked only whether
 // another holds it.
 TTry TryOfd(const std::string& Path, int& Fd) {
+  if (SaidToLockNothing(Path)) return TTry::Refused;
   const int w = ::open(Path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (w < 0) {
     struct flock fl = WholeFile(F_WRLCK);
@@ -256,8 +293,29 @@ TTry TryOfd(const std::string& Path, int& Fd) {
   }
   ::close(Fd);
   Fd = w;
-  return TryOfdOn(Fd);
+  return TryOfdOn(Fd, Path);
 }
+
+// What a system lock granted to this process proves. This is the one place
+// that says it, for the file's lock and for a lock file's alike; the tests'
+// kinds of file system come through it as the system's do.
+//  - A flock granted says nothing of record locks, which flock does not
+//    see: a file server holds its clients' locks as record locks (Samba,
+//    the NFS lock daemon), and a program of ours whose flock was refused
+//    holds the file by F_OFD_SETLK. Before a granted flock is believed, the
+//    system is asked for a record lock over the whole file (F_OFD_GETLK,
+//    which reports classic POSIX locks too): where one stands, the file is
+//    held (RecordHolder names the process where the system tells it).
+//  - A grant, with no record lock standing, is the truth on a local file
+//    system: no running program holds the file (GrantIsTruth). On a share
+//    it may be this computer's alone, and proves nothing.
+bool RecordLockStands(int Fd, int64_t& RecordPid) {
+  struct flock fl = WholeFile(F_WRLCK);
+  if (::fcntl(Fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) return false;
+  RecordPid = fl.l_pid > 0 ? int64_t(fl.l_pid) : 0;  // -1 for an open file description's lock
+  return true;
+}
+bool GrantIsTruth(const std::string& Path) { return FolderKind(FolderOf(Path)) == FileSystemKind::Local; }
 
 // Whether the file open as Fd still has a name: a lock file is only ever
 // made, locked and removed under its one name, and a holder that lets it
@@ -300,10 +358,6 @@ LockFound FoundOf(const std::string& Path, const LockHolder& H, const std::strin
   return f;
 }
 
-// Whether the system's locks are the truth in the folder of the system
-// path Path.
-bool LocalFolder(const std::string& Path) { return FileSystemKindOf(FolderOf(Path)) == FileSystemKind::Local; }
-
 // The file server's clock in the folder of Path, in nanoseconds: the time
 // of a file made there just now (named as a claim of the lock file, so
 // that one a killed process left goes with the claims). False where none
@@ -331,16 +385,24 @@ struct TCtx {
   bool Truth = false;
   // A lock file the person has said is a dead holder's.
   const LockFound* Gone = nullptr;
-  // Out: the lock file and holder that could not be judged (Unknown).
+  // Out: the lock file and holder that could not be judged (Unknown), or
+  // that holds it (Running).
   LockFound* Found = nullptr;
   // Out: why a lock file could not be made (errno).
   int Errno = 0;
+  // Out: a lock file the system's lock proves a dead holder's stands, and
+  // cannot be removed nor written (a folder this process may only read).
+  bool Left = false;
 };
 
 // Who holds the lock file at Path, open as Fd (its text into Text).
 // Truth: a system lock this process holds settles it. Without it, a holder
 // named is judged by what it names, and a file that names none may be in
-// the making, and is given a moment by the file server's clock.
+// the making, and is given a moment by the file server's clock. After the
+// person has said that the holder of a lock file is gone (Gone), a lock
+// file that is no longer that one names the taker that came first: one
+// that cannot be judged is taken as running, and the person is not asked
+// about it in the same breath.
 TJudge Judge(int Fd, const std::string& Path, bool Truth, TCtx& Ctx, std::string& Text) {
   Text = ReadSmall(Fd);
   struct stat st;
@@ -353,13 +415,10 @@ TJudge Judge(int Fd, const std::string& Path, bool Truth, TCtx& Ctx, std::string
   if (ParseHolder(Text, h)) {
     if (IsThisProcess(h)) return TJudge::Self;
     if (Truth) return TJudge::Gone;
-    switch (StateOf(h)) {
-      case HolderState::Gone: return TJudge::Gone;
-      case HolderState::Running: return TJudge::Running;
-      case HolderState::Elsewhere: break;
-    }
-    if (!looked) return TJudge::Running;
-    if (Ctx.Found != nullptr) *Ctx.Found = FoundOf(Path, h, Text, st);
+    const HolderState state = StateOf(h);
+    if (state == HolderState::Gone) return TJudge::Gone;
+    if (looked && Ctx.Found != nullptr) *Ctx.Found = FoundOf(Path, h, Text, st);
+    if (state == HolderState::Running || !looked || Ctx.Gone != nullptr) return TJudge::Running;
     return TJudge::Unknown;
   }
   if (Truth) return TJudge::Gone;
@@ -375,6 +434,9 @@ struct TLockFile {
   bool Found = false;    // one of a holder that is gone was there
   bool Refused = false;  // the system refused to lock it
   bool Made = false;     // none was there: it was made anew at once
+  // The file as its maker looked at it (Looked), saved for the hold.
+  bool Looked = false;
+  struct stat St = {};
 };
 
 int OpenExisting(const std::string& Path) {
@@ -385,19 +447,24 @@ int OpenExisting(const std::string& Path) {
 
 bool SameNode(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
 
-// Whether the name Path still leads to the file open as Fd, and it names
-// this process: a maker reads its holder back before the lock is its own.
-bool ReadBack(int Fd, const std::string& Path) {
-  struct stat mine, named;
-  if (::fstat(Fd, &mine) != 0 || ::stat(Path.c_str(), &named) != 0 || !SameNode(mine, named)) return false;
+// Whether the name Path still leads to the file open as Fd (looked at as
+// Mine), and it names this process: a maker reads its holder back before
+// the lock is its own, where the lock file is the lock.
+bool ReadBack(int Fd, const std::string& Path, struct stat& Mine) {
+  struct stat named;
+  if (::fstat(Fd, &Mine) != 0 || ::stat(Path.c_str(), &named) != 0 || !SameNode(Mine, named)) return false;
   LockHolder h;
   return ParseHolder(ReadSmall(Path), h) && IsThisProcess(h);
 }
 
 // Makes the lock file at Path anew with an exclusive create: this
-// process's once its holder, written, reads back. Made: the file was made
-// (false: the name was taken, errno EEXIST, or it could not be made).
-TGot MakeLockFile(const std::string& Path, TCtx& Ctx, int& Fd, TTry& Locked, bool& Made) {
+// process's once its holder is written and, where the lock file is the
+// lock, reads back. Where its flock is granted and the truth, no taker
+// can have written it since (a taker holds the flock while it takes a lock
+// file over, and one that gave up removed it first): it is only looked at,
+// still named. Made: the file was made (false: the name was taken, errno
+// EEXIST, or it could not be made); St: the file, looked at, on Got.
+TGot MakeLockFile(const std::string& Path, TCtx& Ctx, int& Fd, TTry& Locked, bool& Made, struct stat& St) {
   Made = false;
   Fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (Fd < 0) {
@@ -405,7 +472,7 @@ TGot MakeLockFile(const std::string& Path, TCtx& Ctx, int& Fd, TTry& Locked, boo
     return TGot::Fail;
   }
   Made = true;
-  Locked = TryFlock(Fd);
+  Locked = TryFlock(Fd, Path);
   // Taken over between its making and its lock: the taker's.
   if (Locked == TTry::Held) {
     ::close(Fd);
@@ -420,8 +487,9 @@ TGot MakeLockFile(const std::string& Path, TCtx& Ctx, int& Fd, TTry& Locked, boo
     ::close(Fd);
     return TGot::Fail;
   }
+  const bool truth = Locked == TTry::Locked && (Ctx.Truth || GrantIsTruth(Path));
   // Taken over while this process was held up before its write: the taker's.
-  if (!ReadBack(Fd, Path)) {
+  if (truth ? ::fstat(Fd, &St) != 0 || St.st_nlink == 0 : !ReadBack(Fd, Path, St)) {
     ::close(Fd);
     return TGot::Busy;
   }
@@ -444,9 +512,10 @@ TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out, TCtx& Ctx)
     int fd = -1;
     TTry made = TTry::Refused;
     bool tried = false;
-    const TGot g = MakeLockFile(Path, Ctx, fd, made, tried);
+    struct stat st;
+    const TGot g = MakeLockFile(Path, Ctx, fd, made, tried, st);
     if (g == TGot::Got) {
-      Out = {fd, found, made == TTry::Refused, i == 0};
+      Out = {fd, found, made == TTry::Refused, i == 0, true, st};
       return TGot::Got;
     }
     if (tried || Ctx.Errno != EEXIST) return g;
@@ -456,8 +525,9 @@ TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out, TCtx& Ctx)
       Ctx.Errno = errno;
       return TGot::Fail;
     }
-    const TTry t = TryFlock(fd);
-    if (t == TTry::Held) {
+    const TTry t = TryFlock(fd, Path);
+    int64_t recordPid = 0;
+    if (t == TTry::Held || (t == TTry::Locked && RecordLockStands(fd, recordPid))) {
       ::close(fd);
       return TGot::Busy;
     }
@@ -466,7 +536,7 @@ TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out, TCtx& Ctx)
       continue;
     }
     // Its flock is the truth where the system's locks are.
-    const bool truth = Ctx.Truth || (t == TTry::Locked && LocalFolder(Path));
+    const bool truth = Ctx.Truth || (t == TTry::Locked && GrantIsTruth(Path));
     std::string text;
     const TJudge j = Judge(fd, Path, truth, Ctx, text);
     if (j == TJudge::Running || j == TJudge::Unknown) {
@@ -486,8 +556,17 @@ TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out, TCtx& Ctx)
         return TGot::Got;
       }
       // One this process may not write goes, while locked, so that a
-      // program waiting for it finds it gone; it is made anew.
-      (void)::unlink(Path.c_str());  // the create below tells whether the name is free
+      // program waiting for it finds it gone; it is made anew. One that
+      // cannot be removed either (a folder this process may only read) is
+      // left standing: the system's lock holds the file alone, and the
+      // caller names the file left.
+      const bool gone = ::unlink(Path.c_str()) == 0 || errno == ENOENT;
+      if (!gone) {
+        Ctx.Errno = errno;
+        Ctx.Left = true;
+        ::close(fd);
+        return TGot::Fail;
+      }
       ::close(fd);
       continue;
     }
@@ -527,10 +606,10 @@ TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out, TCtx& Ctx)
       }
       (void)::unlink(away.c_str());  // a dead holder's: one that stays goes with the claims
     }
-    const TGot g2 = MakeLockFile(Path, Ctx, fd, made, tried);
+    const TGot g2 = MakeLockFile(Path, Ctx, fd, made, tried, st);
     unclaim();
     if (g2 == TGot::Got) {
-      Out = {fd, found, made == TTry::Refused};
+      Out = {fd, found, made == TTry::Refused, false, true, st};
       return TGot::Got;
     }
     // Made by another in the moment the name was free: judged again.
@@ -540,19 +619,22 @@ TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out, TCtx& Ctx)
   return TGot::Busy;
 }
 
-void SetLockFile(LockHold* H, int Fd) {
+// The lock file open as Fd (looked at as St, where its maker did) stands
+// as the hold's.
+void SetLockFile(LockHold* H, int Fd, const struct stat* St = nullptr) {
   struct stat st;
-  if (::fstat(Fd, &st) == 0) {
-    H->LockDev = st.st_dev;
-    H->LockIno = st.st_ino;
+  if (St != nullptr || ::fstat(Fd, &st) == 0) {
+    H->LockDev = (St != nullptr ? St : &st)->st_dev;
+    H->LockIno = (St != nullptr ? St : &st)->st_ino;
   }
   H->LockFd = Fd;
 }
+void SetLockFile(LockHold* H, const TLockFile& Lf) { SetLockFile(H, Lf.Fd, Lf.Looked ? &Lf.St : nullptr); }
 
 // Whether the system's locks of the hold H are the truth: they are
-// granted, on a local file system.
+// granted (GrantIsTruth).
 bool HoldTruth(LockHold* H) {
-  if (H->Truth < 0) H->Truth = !H->Refused && LocalFolder(H->LockPath) ? 1 : 0;
+  if (H->Truth < 0) H->Truth = !H->Refused && GrantIsTruth(H->LockPath) ? 1 : 0;
   return H->Truth == 1;
 }
 
@@ -580,7 +662,7 @@ TTaken ByLockFile(const std::string& File, const std::string& Lock, bool Refused
   if (g != TGot::Got) return {Refusal(g)};
   LockHold* h = NewHold(File, Lock, kNone);
   h->Refused = Refused || lf.Refused;
-  SetLockFile(h, lf.Fd);
+  SetLockFile(h, lf);
   return {FileLock::Result::Taken, h, lf.Found, lf.Made};
 }
 
@@ -610,8 +692,9 @@ TTaken WithLockFile(const std::string& File, const std::string& Lock, int Fd, in
     return TTaken{R};
   };
   if (lfd < 0) return taken(false, errno == ENOENT);
-  const TTry t = TryFlock(lfd);
-  if (t == TTry::Held) {
+  const TTry t = TryFlock(lfd, Lock);
+  int64_t recordPid = 0;
+  if (t == TTry::Held || (t == TTry::Locked && RecordLockStands(lfd, recordPid))) {
     if (LockHold* h = FindByLock(Lock)) return again(h);
     return refused(FileLock::Result::Busy);
   }
@@ -621,7 +704,7 @@ TTaken WithLockFile(const std::string& File, const std::string& Lock, int Fd, in
     return taken(false, true);
   }
   // The file's lock, held here, is the truth on a local file system.
-  const bool truth = LocalFolder(Lock);
+  const bool truth = GrantIsTruth(Lock);
   std::string text;
   const TJudge j = Judge(lfd, Lock, truth, Ctx, text);
   if (j == TJudge::Running) return refused(FileLock::Result::Busy);
@@ -647,12 +730,17 @@ TTaken WithLockFile(const std::string& File, const std::string& Lock, int Fd, in
   if (g == TGot::Got) {
     TTaken r = taken(j == TJudge::Gone || lf.Found);
     r.H->Truth = truth ? 1 : 0;
-    SetLockFile(r.H, lf.Fd);
+    SetLockFile(r.H, lf);
     return r;
   }
   // Where the system's lock alone holds the file, the lock file that
-  // cannot be made is not needed.
-  if (truth && g == TGot::Fail) return taken(j == TJudge::Gone);
+  // cannot be made is not needed; a dead holder's that cannot be removed
+  // is left, and named.
+  if (truth && g == TGot::Fail) {
+    TTaken r = taken(j == TJudge::Gone);
+    if (ctx.Left) r.H->Left = Lock;
+    return r;
+  }
   ::close(Fd);
   return {Refusal(g)};
 }
@@ -673,33 +761,73 @@ void Drop(LockHold* H) {
   delete H;
 }
 
+// Whether the lock file of the hold H, where it is the lock, still is this
+// process's: the name leads to the file it made.
+bool LockFileStillOwn(const LockHold* H) {
+  struct stat st;
+  return ::stat(H->LockPath.c_str(), &st) == 0 && st.st_dev == H->LockDev && st.st_ino == H->LockIno;
+}
+
+// The holder the lock file at Path names now, into Found (a lock taken
+// from this process names its taker).
+void NameHolderAt(const std::string& Path, LockFound* Found) {
+  if (Found == nullptr) return;
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *Found = LockFound();
+    Found->LockPath = Path;
+    return;
+  }
+  const std::string text = ReadSmall(fd);
+  struct stat st;
+  LockHolder h;
+  if (::fstat(fd, &st) != 0 || !ParseHolder(text, h)) {
+    *Found = LockFound();
+    Found->LockPath = Path;
+  } else {
+    *Found = FoundOf(Path, h, text, st);
+  }
+  ::close(fd);
+}
+
 FileLock::Result MarkHeld(LockHold* H, TCtx& Ctx) {
   const bool truth = HoldTruth(H);
+  // Taken from this process since (see Kept): it never takes it back, and
+  // its taker is named.
+  if (H->Lost) {
+    NameHolderAt(H->LockPath, Ctx.Found);
+    return FileLock::Result::Busy;
+  }
   if (H->LockFd >= 0) {
     if (truth) return FileLock::Result::Taken;
     // Where no system lock is the truth, a person elsewhere may have taken
-    // it over since: it is judged again when it is no longer this one.
-    struct stat st;
-    if (::stat(H->LockPath.c_str(), &st) == 0 && st.st_dev == H->LockDev && st.st_ino == H->LockIno)
-      return FileLock::Result::Taken;
+    // it over since.
+    if (LockFileStillOwn(H)) return FileLock::Result::Taken;
     ::close(H->LockFd);
     H->LockFd = -1;
+    H->Lost = true;
+    NameHolderAt(H->LockPath, Ctx.Found);
+    return FileLock::Result::Busy;
   }
   Ctx.Truth = truth;
   TLockFile lf;
   const TGot g = TakeLockFile(H->LockPath, 0, lf, Ctx);
   if (g == TGot::Got) {
-    SetLockFile(H, lf.Fd);
+    SetLockFile(H, lf);
     return FileLock::Result::Taken;
   }
-  if (truth && g == TGot::Fail) return FileLock::Result::Taken;
+  if (truth && g == TGot::Fail) {
+    if (Ctx.Left) H->Left = H->LockPath;
+    return FileLock::Result::Taken;
+  }
   return Refusal(g);
 }
 
-// The system's answer to FileSystemKindOf.
-FileSystemKind SystemKind(const std::string& SystemPath) {
+// The system's answer to FileSystemKindOf; Asked: the system answered.
+FileSystemKind SystemKind(const std::string& SystemPath, bool& Asked) {
   struct statfs fs;
-  if (::statfs(SystemPath.c_str(), &fs) != 0) return FileSystemKind::Share;
+  Asked = ::statfs(SystemPath.c_str(), &fs) == 0;
+  if (!Asked) return FileSystemKind::Share;
   // Network file systems (those of the kernel; FUSE ones below).
   static const uint64_t kNetwork[] = {NFS_SUPER_MAGIC,  SMB_SUPER_MAGIC,  0xFF534D42 /* CIFS */, 0xFE534D42 /* SMB2 */,
                                       CODA_SUPER_MAGIC, AFS_SUPER_MAGIC,  AFS_FS_MAGIC,          CEPH_SUPER_MAGIC,
@@ -725,7 +853,8 @@ FileSystemKindHookFn FileSystemKindHook = nullptr;
 LockFileHookFn LockFileHook = nullptr;
 
 FileSystemKind FileSystemKindOf(const std::string& SystemPath) {
-  return FileSystemKindHook != nullptr ? FileSystemKindHook(SystemPath) : SystemKind(SystemPath);
+  bool asked = false;
+  return FileSystemKindHook != nullptr ? FileSystemKindHook(SystemPath) : SystemKind(SystemPath, asked);
 }
 
 LockHolder ThisHolder() { return LockHolder{HostName(), OwnPid(), OwnStart(), BootId(), OwnPidSpace()}; }
@@ -830,16 +959,6 @@ FileLock::Result FileLock::TakeImpl(std::string_view FilePath, std::string_view 
   };
   if (file.empty()) {
     r = ByLockFile(file, lock, false, ctx);
-  } else if (FileSystemKindHook != nullptr && FileSystemKindOf(FolderOf(file)) == FileSystemKind::NoLocks) {
-    // Said to lock no file: the lock file alone is the lock.
-    if (::access(file.c_str(), F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-      if (!heldByName()) {
-        last_ = Result::Missing;
-        return last_;
-      }
-    } else {
-      r = ByLockFile(file, lock, true, ctx);
-    }
   } else {
     for (int i = 0; i < kLockTries; ++i) {
       int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -856,7 +975,7 @@ FileLock::Result FileLock::TakeImpl(std::string_view FilePath, std::string_view 
         break;
       }
       int kind = kFlock;
-      TTry t = TryFlock(fd);
+      TTry t = TryFlock(fd, file);
       if (t == TTry::Refused) {
         kind = kOfd;
         t = TryOfd(file, fd);
@@ -869,6 +988,22 @@ FileLock::Result FileLock::TakeImpl(std::string_view FilePath, std::string_view 
       struct stat st;
       if (::fstat(fd, &st) != 0) {
         ::close(fd);
+        break;
+      }
+      // A flock granted is believed only where no record lock stands (an
+      // open file description's lock, taken where flock was refused,
+      // conflicts with every record lock itself).
+      int64_t recordPid = 0;
+      if (t == TTry::Locked && kind == kFlock && RecordLockStands(fd, recordPid)) {
+        ::close(fd);
+        NameHolderAt(lock, &found);
+        if (found.Holder.Pid == 0 && recordPid > 0) {
+          found = LockFound();
+          found.LockPath = file;
+          found.Holder.Host = HostName();
+          found.Holder.Pid = recordPid;
+        }
+        r = TTaken{Result::Busy};
         break;
       }
       if (t == TTry::Held) {
@@ -889,12 +1024,14 @@ FileLock::Result FileLock::TakeImpl(std::string_view FilePath, std::string_view 
       break;
     }
   }
+  // A refusal names the holder where a lock file names one.
+  if (r.R == Result::Busy && found.LockPath.empty()) NameHolderAt(lock, &found);
   hold_ = r.H;
   found_ = r.R == Result::Taken && r.Found;
   nothing_ = r.R == Result::Taken && r.Nothing;
   last_ = r.R;
   error_ = r.R == Result::Unavailable ? ctx.Errno : 0;
-  unsure_ = r.R == Result::Unsure ? std::move(found) : LockFound();
+  unsure_ = r.R == Result::Unsure || r.R == Result::Busy ? std::move(found) : LockFound();
   return last_;
 }
 
@@ -913,8 +1050,25 @@ FileLock::Result FileLock::Mark() {
   ctx.Found = &found;
   last_ = MarkHeld(hold_, ctx);
   error_ = last_ == Result::Unavailable ? ctx.Errno : 0;
-  unsure_ = last_ == Result::Unsure ? std::move(found) : LockFound();
+  if (last_ == Result::Busy && found.LockPath.empty()) NameHolderAt(hold_->LockPath, &found);
+  unsure_ = last_ == Result::Unsure || last_ == Result::Busy ? std::move(found) : LockFound();
   return last_;
+}
+
+bool FileLock::Kept() const {
+  if (hold_ == nullptr) return false;
+  std::lock_guard<std::mutex> guard(HoldsMutex());
+  if (hold_->Lost) return false;
+  if (hold_->LockFd < 0 || HoldTruth(hold_)) return true;
+  if (LockFileStillOwn(hold_)) return true;
+  hold_->Lost = true;
+  return false;
+}
+
+std::string FileLock::LeftStanding() const {
+  if (hold_ == nullptr) return std::string();
+  std::lock_guard<std::mutex> guard(HoldsMutex());
+  return hold_->Left;
 }
 
 void FileLock::Follow(std::string_view SystemPath) {
@@ -939,7 +1093,7 @@ void FileLock::Follow(std::string_view SystemPath) {
       return;
     }
   for (int i = 0; i < kFollowTries; ++i) {
-    const TTry t = kind == kFlock ? TryFlock(fd) : TryOfdOn(fd);
+    const TTry t = kind == kFlock ? TryFlock(fd, path) : TryOfdOn(fd, path);
     if (t == TTry::Refused) break;
     if (t == TTry::Locked) {
       // Files no name leads to any more are let go.

@@ -8,7 +8,8 @@
 // process ends, however it ends, and no other descriptor of the file that
 // the process closes drops them (a classic POSIX record lock would go with
 // any). Taking it makes no file: an open that only reads costs a
-// descriptor and one look beside the file.
+// descriptor, its lock, one question about record locks and one look
+// beside the file.
 //
 // Beside the file a lock file ("a.sf.lock~") names its holder: the host,
 // the process id, the process's start time, the boot's id and the PID
@@ -21,17 +22,30 @@
 //    what that process made beside the file may be left too (FoundLeft).
 //
 // What the lock relies on, and what it does where that fails:
-//  - The system's locks. On a local file system they are the truth: a
-//    program of ours holds the lock of the file (and the flock of its lock
-//    file while it stands) for as long as it runs, so a lock granted there
-//    proves that no running program holds the file, and a lock file found
-//    beside it is a dead holder's, whatever it names. On a network share
-//    they may be each computer's own (a share mounted with locks local to
-//    the client), so a lock granted there proves nothing and the lock file
-//    decides; where the system locks no file at all, the lock file alone
-//    is the lock. Which kind of file system a folder lies on is asked of
-//    the system (FileSystemKindOf; a file system it cannot tell is taken
-//    for a share), and tests set it through FileSystemKindHook.
+//  - The system's locks. One place in filelock.cpp says what a lock
+//    granted to this process proves, for the file's lock and a lock
+//    file's alike. A flock does not see record locks, and a file may be
+//    held by one: on the computer that shares a folder, the file server
+//    (Samba, the NFS lock daemon) holds its clients' locks as POSIX record
+//    locks, and a program of ours whose flock was refused holds the file by
+//    F_OFD_SETLK. So a granted flock is believed only once the system,
+//    asked for a record lock over the whole file (F_OFD_GETLK, which
+//    reports classic POSIX locks too), names none; where one stands the
+//    file is held (Busy), and the holder is named (Found: the lock file's,
+//    or the process the system names). A grant so believed is the truth on
+//    a local file system: a program of ours holds the lock of the file (and
+//    the flock of its lock file while it stands) for as long as it runs,
+//    so no running program holds the file, and a lock file found beside it
+//    is a dead holder's, whatever it names. On a network share the locks
+//    may be each computer's own (a share mounted with locks local to the
+//    client), so a grant there proves nothing and the lock file decides;
+//    where the system locks no file at all, the lock file alone is the
+//    lock. Which kind of file system a folder lies on is asked of the
+//    system once a run for each folder (FileSystemKindOf; a file system it
+//    cannot tell is taken for a share); a folder remounted as another kind
+//    while the program runs is judged as it was. Tests set the kind
+//    through FileSystemKindHook, and a folder said to lock nothing refuses
+//    every lock call there, as the system refuses them on such a share.
 //  - The host name, the boot's id, the PID namespace, the process id and
 //    its start time: a holder named by a lock file that no system lock
 //    settles is judged by them. One of this host, this boot and this PID
@@ -39,24 +53,38 @@
 //    started at another time is gone; one of a boot before is gone). One
 //    of another host, or of another PID namespace of this host, cannot be
 //    judged from here: the lock is neither taken nor refused (Unsure), and
-//    the caller asks the person, who may say that its program is closed
-//    (TakeOver). Lock files of the builds before name no PID namespace:
-//    their holders are judged as of this one.
+//    the caller may ask the person, who may say that its program is closed
+//    (TakeOver). A lock file that is no longer the one the person was
+//    asked about names the taker that came first: TakeOver refuses it
+//    (Busy), naming that holder, and is never Unsure. Lock files of the
+//    builds before name no PID namespace: their holders are judged as of
+//    this one.
 //  - Clocks. A lock file that names no holder yet may be in the making; its
 //    age is told by the file server's clock, against the time of a file
 //    this process has just made in the same folder, never by this
 //    computer's clock, which may run ahead of or behind the server's. Where
 //    no such file can be made, it is taken as in the making.
 //  - The file system's exclusive create and rename. Takers of a lock file
-//    whose holder is gone take it over one at a time, under a claim made
-//    with an exclusive create; the one that holds the claim renames the
-//    judged file away, looks at it again, and puts it back when its maker
-//    has written a holder into it meanwhile. A maker reads its holder back
-//    by the lock file's name before the lock is its own: one whose file was
-//    taken over while it was held up between the create and the write is
-//    refused, so that of a maker and a taker one alone holds the lock.
-//  - Where the lock file cannot be made (a read-only folder): on a local
-//    file system the system's lock holds the file alone; elsewhere nothing
+//    whose holder is gone take it over one at a time: where the system's
+//    locks are the truth, under the lock file's flock; elsewhere under a
+//    claim made with an exclusive create; the one that holds the claim
+//    renames the judged file away, looks at it again, and puts it back when
+//    its maker has written a holder into it meanwhile. Where the lock file
+//    is the lock, a maker reads its holder back by the lock file's name
+//    before the lock is its own: one whose file was taken over while it
+//    was held up between the create and the write is refused, so that of a
+//    maker and a taker one alone holds the lock. Where its flock is granted
+//    and the truth, no taker can have written it, and only its name is
+//    looked at.
+//  - A lock file, once this process has made it where it is the lock, that
+//    no longer leads to the file made (taken over by a person elsewhere
+//    who said this program was closed): the lock is lost for good (Kept
+//    false), Mark refuses every later write naming the taker, and nothing
+//    of the file's is to be removed by this process.
+//  - Where the lock file cannot be made (a folder this process may only
+//    read): on a local file system the system's lock holds the file alone,
+//    and a dead holder's lock file that can be neither rewritten nor
+//    removed is left standing and named (LeftStanding); elsewhere nothing
 //    may be made beside the file (Mark says Unavailable).
 //
 // A lock is the process's, not one object's: the objects of one process
@@ -105,7 +133,8 @@ enum class FileSystemKind {
   NoLocks,  // no lock works (told by the system's refusal, or by the hook)
 };
 // Test-only: says the kind of the file system the file or folder at
-// SystemPath lies on, in place of the system. Null in the program.
+// SystemPath lies on, in place of the system (NoLocks: every lock call
+// there is refused). Null in the program.
 using FileSystemKindHookFn = FileSystemKind (*)(const std::string& SystemPath);
 extern FileSystemKindHookFn FileSystemKindHook;
 // The kind of the file system the file or folder at SystemPath lies on:
@@ -124,7 +153,8 @@ enum class LockFileStep { Made, Probe };
 using LockFileHookFn = void (*)(LockFileStep Step, const std::string& SystemPath);
 extern LockFileHookFn LockFileHook;
 
-// A lock file found naming a holder that cannot be judged from here.
+// A lock file found, and the holder it names (one that cannot be judged
+// from here, or one that holds the lock).
 struct LockFound {
   std::string LockPath;  // the lock file, a system path
   LockHolder Holder;
@@ -179,7 +209,8 @@ class FileLock {
   // Take, after it gave Unsure and the person said that the holder's
   // program is closed: the lock file Gone (Found) is taken over as one of
   // a holder that is gone, with FoundLeft. A lock file that has changed
-  // since is judged anew.
+  // since is not: the taker that came first holds it (Busy, Found naming
+  // it), or it is judged anew when its holder is gone or it is gone.
   [[nodiscard]] Result TakeOver(std::string_view FilePath, std::string_view LockPath, const LockFound& Gone);
   // Lets this object's hold go; with the process's last hold the lock file
   // is removed (when it is this process's) and the lock released.
@@ -201,14 +232,28 @@ class FileLock {
   // since a person elsewhere may have taken it over). Taken: it stands,
   // or it cannot be made where the system's lock of the file is the truth
   // and holds the file alone; Busy: another running process names itself
-  // there; Unsure: a holder that cannot be judged does (Found);
+  // there, or the lock file this process made there has been taken over
+  // since (Found names the taker; the lock is not taken back); Unsure: a holder that cannot be judged does (Found);
   // Unavailable: it cannot be made where it is needed (Error), or nothing
   // is held. Nothing may be made beside the file unless Taken.
   [[nodiscard]] Result Mark();
   // What the last Take, TakeOver or Mark gave.
   [[nodiscard]] Result Last() const { return last_; }
-  // After Unsure: the lock file and the holder it names.
+  // After Unsure: the lock file and the holder it names. After Busy: the
+  // holder where one is named (Holder.Pid 0 where none is: a lock without
+  // a lock file, or a lock file taken and since removed), by the lock
+  // file, or, for a record lock, the process the system names (LockPath
+  // the locked file then).
   [[nodiscard]] const LockFound& Found() const { return unsure_; }
+  // Whether this process still holds what it took: false once the lock
+  // file it made, where that is the lock, no longer leads to the file it
+  // made (taken over since; see the head). Nothing beside the file is
+  // then this process's to remove.
+  [[nodiscard]] bool Kept() const;
+  // A dead holder's lock file the system's lock proved gone, left standing
+  // because it could be neither rewritten nor removed (a folder this
+  // process may only read): its system path; empty when none.
+  [[nodiscard]] std::string LeftStanding() const;
   // After Unavailable: why the lock file could not be made (errno).
   [[nodiscard]] int Error() const { return error_; }
   // The file at SystemPath is about to take the locked file's name by a

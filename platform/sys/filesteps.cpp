@@ -26,12 +26,15 @@ bool FileStepAllowed(FileStep Step, const std::string& SystemPath) {
   return false;
 }
 
-void NoteRefusal(const std::string& SystemPath, int Errno) {
+void NoteRefusal(const std::string& SystemPath, int Errno) { NoteRefusal(SystemPath, Errno, std::string()); }
+
+void NoteRefusal(const std::string& SystemPath, int Errno, const std::string& Detail) {
   const int saved = errno;
   StepRefusal& k = gKept[++gLast % kRemembered];
   k.Path = SystemPath;
   k.Errno = Errno;
   k.Number = gLast;
+  k.Detail = Detail;
   errno = saved;
 }
 

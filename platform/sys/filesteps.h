@@ -47,9 +47,13 @@ struct StepRefusal {
   std::string Path;
   int Errno = 0;
   uint64_t Number = 0;  // 0: none
+  // What the refuser knows beyond the reason (the program that holds a
+  // map), program text; mostly empty.
+  std::string Detail;
 };
 // Notes a refusal; errno is left as it was.
 void NoteRefusal(const std::string& SystemPath, int Errno);
+void NoteRefusal(const std::string& SystemPath, int Errno, const std::string& Detail);
 // The number of the last refusal noted on this thread (0 before any): a
 // caller takes it before a step of its own and asks after a failure what
 // was refused since (RefusalSince).

@@ -46,10 +46,14 @@ std::string Report(const TMetricCounts& C, const char* Word) {
 // record order, with the message pump between objects. A pass that writes
 // (Guard, the command's) rewrites objects all over each map: the map object
 // keeps its writes page by page and makes them in a few large ones when the
-// map is done, a failure there told to Guard.
+// map is done, a failure there told to Guard. A write into the map that
+// failed (its journal's among them: the map takes no write after that)
+// stops the pass at once, as does a failure Guard learns of between maps:
+// the command has failed, and what it wrote goes back.
 template <class Fn>
 void ForEachOpenObject(Fn F, TMapGuard* Guard = nullptr) {
   for (int32_t n = 1; n <= Project.Count; ++n) {
+    if (Guard != nullptr && Guard->Failing()) return;
     ISFFile* SF = Project.ElProject[n].SFFile;
     if (SF == nullptr || !SF->Reset()) continue;
     TSFFile* file = Guard != nullptr ? dynamic_cast<TSFFile*>(SF) : nullptr;
@@ -57,6 +61,8 @@ void ForEachOpenObject(Fn F, TMapGuard* Guard = nullptr) {
     while (SF->GetNextObject()) {
       PumpUtilsMessages();
       F(SF);
+      // What the map itself knows, cheaply, at every object.
+      if (file != nullptr && (file->KeptWriteFailed() || file->CutFound())) break;
     }
     if (file != nullptr && !file->EndDeferredWrites()) Guard->Failed(SF);
   }

@@ -68,6 +68,12 @@ bool ReadInThrees(const std::string& norm, std::vector<TPointDouble>& Points, do
   return false;
 }
 
+// The number that text B..E is as a whole, or NaN.
+double Value(const char* B, const char* E) {
+  double v = 0;
+  return Number(std::string_view(B, size_t(E - B)), v) ? v : std::numeric_limits<double>::quiet_NaN();
+}
+
 }  // namespace
 
 void TTupleReader::Piece(std::string_view s, std::vector<TPointDouble>& Out) {
@@ -77,16 +83,24 @@ void TTupleReader::Piece(std::string_view s, std::vector<TPointDouble>& Out) {
   fBlank = true;
   if (!fComma && std::memchr(p, ',', size_t(end - p)) == nullptr) {
     // Nothing continues a run across a blank without a comma.
-    CloseRun(false, Out);
+    CloseRun(Out);
+    fThirdKept = false;
     double lon = 0;
     if (p < end && ReadInThrees(NormalizeSeparators(std::string_view(p, size_t(end - p))), Out, lon, fLeft))
-      fCur = TSeg{lon, kNotANumber, 1};
+      fCur = TSeg{lon, kNotANumber, kNotANumber, 1};
     return;
   }
   // The state is held in locals through the loop: the compiler cannot keep
   // members in registers across the appends.
   TSeg cur = fCur;
   bool comma = fComma, blank = fBlank;
+  // The open segment's third value, not read yet: its text, here or kept
+  // from the piece before.
+  const char* third = fThirdKept ? fThirdText : nullptr;
+  const char* thirdEnd = third != nullptr ? third + fThirdLength : nullptr;
+  // The open segment is joined to the one before across a blank (a piece
+  // starts after a blank, so a new segment).
+  bool joined = false;
   while (p < end) {
     const char c = *p;
     if (IsBlank(c)) {
@@ -104,17 +118,24 @@ void TTupleReader::Piece(std::string_view s, std::vector<TPointDouble>& Out) {
     } else {
       if (cur.N != 0) {
         if (comma) {
-          fRun.push_back(cur);  // joined across a blank: the run goes on
+          // Joined across a blank: the run goes on, and the segment's
+          // altitude may be a height of the element's.
+          if (third != nullptr) cur.V2 = Value(third, thirdEnd);
+          fRun.push_back(cur);
         } else {
           fCur = cur;  // parted by a blank alone: the run ends
-          CloseRun(false, Out);
+          CloseRun(Out);
         }
       }
-      cur = TSeg{0, 0, 1};
+      joined = cur.N != 0 && comma;
+      cur = TSeg{0, 0, kNotANumber, 1};
+      third = nullptr;
     }
     comma = blank = false;
     // The first two values of a segment are read, in one pass over their
-    // characters; the others are passed over.
+    // characters; the others are passed over. The third is read only where
+    // the segment is joined to another across a blank (a plain file of
+    // triples reads no altitude).
     if (cur.N <= 2) {
       const char* b = *p == '+' ? p + 1 : p;
       double& v = cur.N == 1 ? cur.V0 : cur.V1;
@@ -123,21 +144,39 @@ void TTupleReader::Piece(std::string_view s, std::vector<TPointDouble>& Out) {
         v = kNotANumber;
       else
         p = r.ptr;
+      while (p < end && !IsBlank(*p) && *p != ',') ++p;
+      continue;
     }
+    const char* at = p;
     while (p < end && !IsBlank(*p) && *p != ',') ++p;
+    if (cur.N == 3) {
+      if (joined) {
+        cur.V2 = Value(at, p);
+      } else {
+        third = at;
+        thirdEnd = p;
+      }
+    } else {
+      third = nullptr;
+    }
   }
   // The run stays open: the next line may go on with it.
-  fCur = cur;
   fComma = comma;
   fBlank = blank;
+  fCur = cur;
+  // The next line may join the segment on.
+  fThirdKept = third != nullptr && size_t(thirdEnd - third) <= sizeof(fThirdText);
+  if (fThirdKept && third != fThirdText) {
+    fThirdLength = uint8_t(thirdEnd - third);
+    std::memcpy(fThirdText, third, fThirdLength);
+  }
 }
 
-void TTupleReader::CloseRun(bool Closed, std::vector<TPointDouble>& Out) {
+void TTupleReader::CloseRun(std::vector<TPointDouble>& Out) {
   if (fRun.empty()) {
-    // A run of one segment, the common case: a tuple or nothing; whole
-    // when a comma closes it.
+    // A run of one segment, the common case: a tuple or nothing.
     if (fCur.N != 0) {
-      if (Closed && (fCur.N == 2 || fCur.N == 3)) ++(fCur.N == 2 ? fWholePairs : fWholeTriples);
+      if (fCur.N == 2 || fCur.N == 3) ++(fCur.N == 2 ? fWholePairs : fWholeTriples);
       Tuple(fCur, nullptr, fCur.N, Out);
     }
     fCur.N = 0;
@@ -145,7 +184,7 @@ void TTupleReader::CloseRun(bool Closed, std::vector<TPointDouble>& Out) {
   }
   if (fCur.N != 0) fRun.push_back(fCur);
   fCur.N = 0;
-  Split(Closed, Out);
+  Split(Out);
   fRun.clear();
 }
 
@@ -251,19 +290,18 @@ bool TTupleReader::PairsFile() {
   return fPairsFile == TFileForm::Pairs;
 }
 
-void TTupleReader::Split(bool Closed, std::vector<TPointDouble>& Out) {
+void TTupleReader::Split(std::vector<TPointDouble>& Out) {
   const size_t k = fRun.size();
   int64_t lone = 0;
   for (size_t i = 0; i < k; ++i) {
-    const uint32_t n = fRun[i].N;
-    if (n == 1) {
+    const TSeg& s = fRun[i];
+    if (s.N == 1) {
       ++lone;
       continue;
     }
-    // Every segment but the last is closed by the comma that joins it on.
-    if ((n == 2 || n == 3) && (i + 1 < k || Closed) && (i == 0 || fRun[i - 1].N != 1) &&
-        (i + 1 == k || fRun[i + 1].N != 1))
-      ++(n == 2 ? fWholePairs : fWholeTriples);
+    if (s.N == 3 && std::isfinite(s.V2)) fHeights.push_back(s.V2);
+    if ((s.N == 2 || s.N == 3) && (i == 0 || fRun[i - 1].N != 1) && (i + 1 == k || fRun[i + 1].N != 1))
+      ++(s.N == 2 ? fWholePairs : fWholeTriples);
   }
   // A guess where another split leaves as few values (never without lone
   // values: a segment of two or three is a tuple by itself).
@@ -273,21 +311,78 @@ void TTupleReader::Split(bool Closed, std::vector<TPointDouble>& Out) {
   }
   if (lone > 0) {
     // The file's whole tuples are asked for only where they change the
-    // reading.
+    // reading, and not for triples at altitude 0; triples at other
+    // altitudes wait for the heights of the element's other tuples.
     Plan(true, fPairsPath);
-    if (fPairsPath != fPath && PairsFile()) fPath.swap(fPairsPath);
+    if (fPairsPath != fPath) {
+      if (LoneTriples(fPath, fThirds)) {
+        if (!fThirds.empty()) {
+          fPending.push_back({fRun, fPath, fPairsPath, fThirds, Out.size()});
+          return;
+        }
+      } else if (PairsFile()) {
+        fPath.swap(fPairsPath);
+      }
+    }
   }
+  Emit(fRun, fPath, Out);
+}
+
+void TTupleReader::Emit(const std::vector<TSeg>& Run, const std::vector<uint8_t>& Path,
+                        std::vector<TPointDouble>& Out) {
   size_t i = 0;
-  for (const uint8_t t : fPath) {
+  for (const uint8_t t : Path) {
     if (t == 0) {
-      fLeft += fRun[i++].N;
+      fLeft += Run[i++].N;
       continue;
     }
     uint32_t n = 0;
-    for (size_t j = i; j < i + t; ++j) n += fRun[j].N;
-    Tuple(fRun[i], i + 1 < k ? &fRun[i + 1] : nullptr, n, Out);
+    for (size_t j = i; j < i + t; ++j) n += Run[j].N;
+    Tuple(Run[i], i + 1 < Run.size() ? &Run[i + 1] : nullptr, n, Out);
     i += t;
   }
+}
+
+bool TTupleReader::LoneTriples(const std::vector<uint8_t>& Path, std::vector<double>& Thirds) const {
+  Thirds.clear();
+  bool byLone = false;
+  size_t i = 0;
+  for (const uint8_t t : Path) {
+    if (t == 0) {
+      ++i;
+      continue;
+    }
+    uint32_t n = 0;
+    bool lone = false;
+    for (size_t j = i; j < i + t; ++j) {
+      n += fRun[j].N;
+      lone = lone || fRun[j].N == 1;
+    }
+    if (lone && n == 3) {
+      byLone = byLone || fRun[i].N == 1;
+      const TSeg& last = fRun[i + t - 1];
+      const double third = last.N == 1 ? last.V0 : last.V1;
+      if (third != 0) Thirds.push_back(third);  // a value that is not a number too
+    }
+    i += t;
+  }
+  return byLone;
+}
+
+void TTupleReader::Settle(std::vector<TPointDouble>& Out) {
+  if (!fPending.empty()) std::sort(fHeights.begin(), fHeights.end());
+  // From the last: the places of the earlier ones stay as they are.
+  for (size_t r = fPending.size(); r-- > 0;) {
+    const TPending& p = fPending[r];
+    const bool heights = std::all_of(p.Thirds.begin(), p.Thirds.end(), [this](double v) {
+      return std::binary_search(fHeights.begin(), fHeights.end(), v);
+    });
+    fScratch.clear();
+    Emit(p.Run, heights || !PairsFile() ? p.Path : p.PairsPath, fScratch);
+    Out.insert(Out.begin() + std::ptrdiff_t(p.At), fScratch.begin(), fScratch.end());
+  }
+  fPending.clear();
+  fHeights.clear();
 }
 
 }  // namespace kml

@@ -44,15 +44,23 @@ std::vector<std::string_view> Words(std::string_view Text);
 //
 // Where a run holds values each alone between commas (lone values), its
 // text may allow several splits that leave as few values; such a split is
-// a guess and its lone values are counted (TakeGuessed). The file's whole
-// tuples say how it writes them: segments of two or three values closed by
-// a comma with no lone value beside them. Where they are all pairs, lone
-// values are read as pairs: a lone value is never an altitude, and one
-// without a partner is left (a cut-off "…37.2,55.2, 37.3," leaves 37.3).
-// Elsewhere the split above holds, except that a run of lone values alone
-// is read in pairs, in triples or by that split, whichever puts its points
-// closest together: a person writing "37.1, 55.1, 37.2, 55.2, 37.3, 55.3"
-// means three points, one writing "37.1, 55.1, 0, 37.2, 55.2, 0" two.
+// a guess and its lone values are counted (TakeGuessed). The split above
+// holds, except that a run of lone values alone is read in pairs, in
+// triples or by that split, whichever puts its points closest together: a
+// person writing "37.1, 55.1, 37.2, 55.2, 37.3, 55.3" means three points,
+// one writing "37.1, 55.1, 0, 37.2, 55.2, 0" two. The file's whole tuples
+// say how it writes them: segments of two or three values ("37.1,55.1" or
+// "37.1,55.1,0", a comma after them or not) with no lone value beside
+// them. Where they are all pairs, lone values are read as pairs: a lone
+// value is never an altitude, and one without a partner is left (a cut-off
+// "…37.2,55.2, 37.3," leaves 37.3), so that a track that doubles back is
+// not read in threes for its points lying closer so. Only where that split
+// reads lone values as triples, a lone value the longitude of one of them
+// (not only the altitude of a pair written whole), and the third value of
+// every triple that holds a lone value is 0 or a height that a tuple of
+// three values of the element has, they are triples: "37.1, 55.1, 0, 37.2,
+// 55.2, 0" is two points in a file of pairs too, and so is a tuple wrapped
+// before its first comma ("37.1" at a line's end, ",55.1,0" on the next).
 class TTupleReader {
  public:
   // A new file. Survey, asked at most once and only when a run's reading
@@ -67,14 +75,18 @@ class TTupleReader {
   void Reset() {
     fCur.N = 0;
     fRun.clear();
-    fComma = fBlank = false;
+    fComma = fBlank = fThirdKept = false;
+    fPending.clear();
+    fHeights.clear();
   }
   // One piece of the element's text, its points appended to Out.
   void Piece(std::string_view s, std::vector<TPointDouble>& Out);
-  // The end of the element: a run left open ends too.
+  // The end of the element: a run left open ends too, and the runs whose
+  // reading waited for the element's heights are read.
   void End(std::vector<TPointDouble>& Out) {
-    CloseRun(fComma, Out);
-    fComma = fBlank = false;
+    CloseRun(Out);
+    Settle(Out);
+    fComma = fBlank = fThirdKept = false;
   }
   // Values not put into points so far; counting starts anew.
   int64_t TakeLeft() { return std::exchange(fLeft, 0); }
@@ -86,9 +98,10 @@ class TTupleReader {
  private:
   static constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
   // Values joined by commas with no blank beside them: the first two (NaN
-  // when not a number) and how many.
+  // when not a number), the third where the segment is joined to another
+  // across a blank (else NaN) and how many.
   struct TSeg {
-    double V0, V1;
+    double V0, V1, V2;
     uint32_t N;
   };
   // A split of a run's segments from one of them to its end: the values
@@ -101,16 +114,34 @@ class TTupleReader {
     }
   };
   enum class TFileForm : uint8_t { Unknown, Pairs, Other };
+  // A run read as triples in a file that may be one of pairs, waiting for
+  // the heights of the element's tuples: its segments, its splits as
+  // triples (Path) and as pairs, the third values of those triples that
+  // are not 0, and where its points go in the element's.
+  struct TPending {
+    std::vector<TSeg> Run;
+    std::vector<uint8_t> Path, PairsPath;
+    std::vector<double> Thirds;
+    size_t At = 0;
+  };
 
-  // Closed: a comma follows the run's last value.
-  void CloseRun(bool Closed, std::vector<TPointDouble>& Out);
+  void CloseRun(std::vector<TPointDouble>& Out);
   // The tuple of N values that begins with segment S (its second value in
   // Next when S holds one value): its point, or its values left.
   void Tuple(const TSeg& S, const TSeg* Next, uint32_t N, std::vector<TPointDouble>& Out);
   // The tuple of T segments from segment I of the run is read as a point.
   bool TupleShape(size_t I, size_t T, bool PairsOnly) const;
   // A run of several segments split into tuples.
-  void Split(bool Closed, std::vector<TPointDouble>& Out);
+  void Split(std::vector<TPointDouble>& Out);
+  // The points of the tuples of Path over segments Run.
+  void Emit(const std::vector<TSeg>& Run, const std::vector<uint8_t>& Path, std::vector<TPointDouble>& Out);
+  // Whether Path reads a lone value of the run as the longitude of a
+  // triple; Thirds gets the third values other than 0 of its triples that
+  // hold a lone value (a lone value, or the second of a segment after a
+  // lone value).
+  bool LoneTriples(const std::vector<uint8_t>& Path, std::vector<double>& Thirds) const;
+  // The runs waiting for the element's heights, read into Out.
+  void Settle(std::vector<TPointDouble>& Out);
   // The split of the run into Path (the segments of each step from the
   // first, 0 a segment left): the fewest values left, then the fewest
   // tuples (the altitude joined to its tuple), then the fewest joins; of
@@ -128,10 +159,16 @@ class TTupleReader {
   // The file's whole tuples are pairs; asked of Survey once per file.
   bool PairsFile();
 
-  TSeg fCur{0, 0, 0};        // the open segment (N 0: none)
-  std::vector<TSeg> fRun;    // the segments of the open run before it
-  bool fComma = false;       // a comma since the last value
-  bool fBlank = false;       // a blank since the last value
+  TSeg fCur{0, 0, 0, 0};   // the open segment (N 0: none)
+  std::vector<TSeg> fRun;  // the segments of the open run before it
+  bool fComma = false;     // a comma since the last value
+  bool fBlank = false;     // a blank since the last value
+  // The text of the open segment's third value, kept for the next piece
+  // where it is not read yet: a comma there may join the segment on (a
+  // longer text is taken for no height).
+  bool fThirdKept = false;
+  uint8_t fThirdLength = 0;
+  char fThirdText[32]{};
   int64_t fLeft = 0;
   int64_t fGuessed = 0;
   int64_t fWholePairs = 0, fWholeTriples = 0;  // the file's whole tuples so far
@@ -141,6 +178,9 @@ class TTupleReader {
   std::vector<uint8_t> fSplits;
   std::vector<uint8_t> fPath, fPairsPath, fOther;
   std::vector<TPointDouble> fScratch;
+  std::vector<double> fThirds;
+  std::vector<TPending> fPending;  // of the element, in its order
+  std::vector<double> fHeights;    // the third values of the element's tuples of three values in runs
 };
 
 }  // namespace kml

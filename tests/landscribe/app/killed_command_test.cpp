@@ -7,6 +7,7 @@
 // back, and no journal or tool copy is left in the folder. A journal that is
 // not of the files beside it is never applied; one that cannot be applied
 // is told once.
+#include <cerrno>
 #include <filesystem>
 #include <map>
 
@@ -16,6 +17,7 @@
 #include "killed_lock.h"
 #include "landscribe/hydro/GidroUnit.h"
 #include "landscribe/hydro/HydroTools.h"
+#include "landscribe/kernel/RefusalText.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapFilesGuard.h"
@@ -232,6 +234,34 @@ TEST_F(KilledCommandTest, EditsAreOnDiskWhenTheProgramWaits) {
   ui::ProcessMessagesWaiting(5);
   EXPECT_EQ(OnDisk(file).front().Code, "777");
   EXPECT_TRUE(map->EndDeferredWrites());
+}
+
+// The deletion of duplicate points over a map whose pass writes its journal
+// past the journal's front in the middle (its records going out before the
+// pages they guard), one of those writes refused: the command stops there
+// and writes nothing more into the map, the work copies are as before the
+// command, the drawn line included, and the person is told, with the map,
+// the journal and the reason.
+TEST_F(KilledCommandTest, AJournalWriteRefusedInThePassStopsItAndIsTold) {
+  const std::string file = MakeMap("k.sf", 12000);
+  OpenEdited(file);
+  const std::vector<TReadObj> before = ReadObjects(Project.ElProject[1].SFFile);
+  const std::string journal = JournalName(WorkCopyNames(file).SF);
+  answers_.AnswerMessage(ui::mrOk);
+  const size_t asked = answers_.Questions().size();
+  {
+    // The first write makes the journal's front, the second is the first
+    // of the records past it, before the pass's first pages go out. No
+    // record is written after it: the pass went no further (the writes
+    // after it are the put back's).
+    teststeps::TJournalWriteRefused refused(2);
+    DeleteDuplicates();
+    EXPECT_EQ(teststeps::TJournalWriteRefused::journal, 2);
+  }
+  EXPECT_EQ(MessagesSince(asked), std::vector<std::string>{TMapGuard::kMapEditsNotWrittenText + file + ": " +
+                                                           journal + " — " + RefusalReason(ENOSPC)});
+  ExpectSame(ReadObjects(Project.ElProject[1].SFFile), before);
+  ExpectSame(OnDisk(file), before);
 }
 
 // Run by the test below in a child process, which is killed in it.
@@ -478,8 +508,10 @@ TEST_F(KilledCommandTest, AJournalNotOfTheCopiesIsToldAndNotApplied) {
   ASSERT_EQ(answers_.Questions().size(), asked + 2);
   EXPECT_EQ(answers_.Questions()[asked].text,
             kJournalRefusedText + journal + kJournalSetAsideText + work.SF + kJournalAsideTail);
-  // The copies are offered as ones that may hold part of a command.
+  // The copies are offered as ones that may hold part of a command, and
+  // Enter does not take them.
   EXPECT_EQ(answers_.Questions()[asked + 1].text, kFoundWorkCopiesText + file + kUnappliedCopiesTail);
+  EXPECT_EQ(answers_.Questions()[asked + 1].buttons, ui::MsgButtons::YesNoDefaultNo);
   ExpectSame(ReadObjects(Project.ElProject[1].SFFile), edited);
   EXPECT_EQ(FilesIn(dir_, ".keep~"), 0);
   EXPECT_TRUE(FileBytes(work.SF + kJournalAsideTail) == notAJournal);
@@ -742,6 +774,10 @@ TEST_F(KilledCommandTest, AJournalOfFilesThatMayBeOthersIsAsked) {
     EXPECT_EQ(answers_.Questions()[asked].buttons, ui::MsgButtons::YesNoDefaultNo);
     EXPECT_EQ(answers_.Questions()[asked + 1].text,
               kFoundWorkCopiesText + map + (yes ? kRolledBackCopiesTail : kUnappliedCopiesTail));
+    // Copies put back are offered with "Да" the default; ones that may hold
+    // part of the command with "Нет".
+    EXPECT_EQ(answers_.Questions()[asked + 1].buttons,
+              yes ? ui::MsgButtons::YesNo : ui::MsgButtons::YesNoDefaultNo);
     if (yes) {
       ExpectSame(ReadObjects(Project.ElProject[1].SFFile), before);
       CloseMaps();

@@ -162,6 +162,13 @@ class OtherProgramTest : public WorkCopyTest {
     return n;
   }
 
+  // What a program refused the map File is told, the holder named: the
+  // program of this computer whose process is Pid, and its lock file.
+  static std::string HeldBy(const std::string& File, pid_t Pid) {
+    return kMapInUseText + File + kMapHeldByText + "программа на компьютере " + sys::ThisHolder().Host +
+           " (процесс " + std::to_string(Pid) + "), файл блокировки " + MapLockFileName(File);
+  }
+
   pid_t child_ = 0;
   std::string report_;
 };
@@ -187,7 +194,7 @@ TEST_F(OtherProgramTest, ASecondProgramOnAnOpenMapSaysSoAndLeavesItsCopies) {
   ASSERT_FALSE(said.empty());
   EXPECT_EQ(said[0], "0");  // it opened nothing
   EXPECT_EQ(std::vector<std::string>(said.begin() + 1, said.end()),
-            std::vector<std::string>{kMapInUseText + sys::ToSystemPath(file)});
+            std::vector<std::string>{HeldBy(sys::ToSystemPath(file), getpid())});
   // Neither offered as a killed session's, nor replaced, nor deleted.
   EXPECT_EQ(WorkBytes(file), work);
   EXPECT_EQ(SetBytes(file), own);
@@ -222,7 +229,7 @@ TEST_F(OtherProgramTest, AKilledProgramHoldsNothing) {
   answers_.AnswerOpen({file});
   form_->OpenMaps->Click();
   EXPECT_EQ(Project.Count, 0);
-  EXPECT_EQ(Asked("message", kMapInUseText + file), 1u);
+  EXPECT_EQ(Asked("message", HeldBy(file, child_)), 1u);
   EXPECT_EQ(WorkBytes(file), work);
   EXPECT_EQ(LeftoversThere(file), left);
 
@@ -303,7 +310,7 @@ TEST_F(OtherProgramTest, DISABLED_TwoProgramsWithoutSystemLocks) {
 
   StartSecond(file, false);
   const std::vector<std::string> said = Report(true);
-  EXPECT_EQ(said, (std::vector<std::string>{"0", kMapInUseText + sys::ToSystemPath(file)}));
+  EXPECT_EQ(said, (std::vector<std::string>{"0", HeldBy(sys::ToSystemPath(file), getpid())}));
   EXPECT_EQ(WorkBytes(file), work);
   EXPECT_EQ(SetBytes(file), own);
   std::string journalNow;
@@ -327,7 +334,7 @@ TEST_F(OtherProgramTest, DISABLED_TwoProgramsWithoutSystemLocks) {
   answers_.AnswerOpen({killed});
   form_->OpenMaps->Click();
   EXPECT_EQ(Project.Count, 0);
-  EXPECT_EQ(Asked("message", kMapInUseText + killed), 1u);
+  EXPECT_EQ(Asked("message", HeldBy(killed, child_)), 1u);
   KillSecond();
   LeaveLeftovers(killed);
   const size_t asked = answers_.Questions().size();
@@ -399,9 +406,17 @@ TEST_F(OtherProgramTest, ALockFileOfAnotherComputer) {
   struct tm t = {};
   ASSERT_NE(localtime_r(&since, &t), nullptr);
   ASSERT_GT(strftime(when, sizeof when, "%d.%m.%Y %H:%M", &t), 0u);
-  const std::string question = "Карта " + file + " открыта на компьютере cartographer-2 с " + when +
-                               " (файл блокировки " + lock +
-                               "). Если там программа уже закрыта, карту можно открыть здесь. Открыть?";
+  const std::string question = TakeOverQuestion(file, [&] {
+    sys::LockFound f;
+    f.Holder = elsewhere;
+    f.Since = since;
+    f.LockPath = sys::ToSystemPath(lock);
+    return f;
+  }());
+  EXPECT_EQ(question.rfind("Карта " + file + " открыта на компьютере cartographer-2 с " + when + " (файл блокировки " +
+                               lock + ").\n«Да» — программа там уже закрыта: карта откроется здесь",
+                           0),
+            0u);
   const std::string offer = kFoundWorkCopiesText + file + kFoundWorkCopiesTail;
   const struct {
     const char* What;
@@ -482,7 +497,7 @@ TEST_F(OtherProgramTest, DISABLED_TwoProgramsWithLocksOfTheirOwn) {
   DrawLine();
   const std::string work = WorkBytes(file);
   StartSecond(file, false);
-  EXPECT_EQ(Report(true), (std::vector<std::string>{"0", kMapInUseText + sys::ToSystemPath(file)}));
+  EXPECT_EQ(Report(true), (std::vector<std::string>{"0", HeldBy(sys::ToSystemPath(file), getpid())}));
   EXPECT_EQ(WorkBytes(file), work);
   answers_.AnswerModal(kSaveAnswerDiscard);
   form_->CloseMaps->Click();
@@ -527,22 +542,23 @@ TEST_F(OtherProgramTest, AMapAnotherProgramHasOpenIsNotDeleted) {
   ASSERT_EQ(Report(false), std::vector<std::string>{"1"});
 
   EXPECT_FALSE(DeleteMapFiles(file));
-  EXPECT_EQ(Asked("message", kMapInUseText + file), 1u);
+  EXPECT_EQ(Asked("message", HeldBy(file, child_)), 1u);
   EXPECT_EQ(SetBytes(file), own);
   {
     TNewMapBatch batch;
     EXPECT_FALSE(RemoveMapOfName(file));
-    EXPECT_EQ(Asked("message", kMapInUseText + file), 2u);
+    EXPECT_EQ(Asked("message", HeldBy(file, child_)), 2u);
     std::string failed;
     EXPECT_TRUE(batch.Place(failed)) << failed;
   }
   EXPECT_EQ(SetBytes(file), own);
 
+  const pid_t held = child_;
   KillSecond();
   EXPECT_TRUE(DeleteMapFiles(file));
   for (const char* ext : {".sf", ".mf", ".hf"}) EXPECT_FALSE(sys::FileExists(ChangeFileExt(file, ext))) << ext;
   EXPECT_FALSE(sys::FileExists(MapLockFileName(file)));
-  EXPECT_EQ(Asked("message", kMapInUseText + file), 2u);
+  EXPECT_EQ(Asked("message", HeldBy(file, held)), 2u);
 }
 
 // The file utilities ("Ut", "Файлы и каталоги") over a folder that holds a
@@ -707,7 +723,7 @@ TEST_F(OtherProgramTest, AToolLeavesAMapAnotherProgramHasOpen) {
   SelectedWorkForm->Conditions.ButtonAll->Click();
   answers_.AnswerSave(file);
   SelectedWorkForm->General.ButtonAppend->Click();
-  EXPECT_EQ(Asked("message", kMapInUseText + file), 1u);
+  EXPECT_EQ(Asked("message", HeldBy(file, child_)), 1u);
   EXPECT_EQ(SetBytes(file), own);
   EXPECT_EQ(FilesWith("$$tool"), 0);
 }

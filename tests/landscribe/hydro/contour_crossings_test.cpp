@@ -785,25 +785,39 @@ TEST_F(Crossings, AContourIsReadOnAcrossALabelToItsOwnLevel) {
 // straight river digitised every 10 m with the flow or against it. No
 // valley gets the wrong direction. A contour broken for a label is read on
 // across the gap and tells the flow as an unbroken one; one cut by the
-// frame tells it from the readings it allows where they agree; a closed
-// contour too small for the coarsest reading tells none. Valleys with a
-// notch 44 or 60 m deep at the river (which the contour's vertices at the
-// crossing read as a bend the other way) get their true direction or none.
-// The suite reads every other end and the deeper notch (192 shapes);
-// LS_HYDRO_FULL_SWEEP reads all 480 and prints the counts.
-// The plain valleys of the sweep without their direction when a reading
-// the contour was too short for was left out and what the others told
-// stood unchecked: of the suite's 144 and of all 288. Its closed contours
-// were then given a direction as often as not, every notched closed
-// contour the wrong one, and two in three of the other notched valleys.
-constexpr int32_t kLostUnchecked = 46, kLostUncheckedFull = 90;
+// frame tells it from the readings it allows where they agree, 120 m from
+// the river as farther out; a closed contour too small for the coarsest
+// reading tells none. Valleys with a notch 44 or 60 m deep at the river
+// (which the contour's vertices at the crossing read as a bend the other
+// way) get their true direction or none. The suite reads the ends of
+// kSuiteEnds and the deeper notch (256 shapes); LS_HYDRO_FULL_SWEEP reads
+// every end of kEnds (680) and prints the counts.
+constexpr double kEnds[] = {120, 130, 140, 150, 160, 170, 180, 190, 200, 240, 270, 300, 330, 360, 390, 420, 450};
+constexpr double kSuiteEnds[] = {120, 130, 140, 180, 240, 300, 360, 420};
+// The plain valleys of the sweep without their direction at commit
+// 20a2c91e, before a contour was read across a label's gap and before a
+// direction read where the contour ends too soon for a reading was
+// checked: per end of kEnds, of each kind (label 40 m, label 100 m, frame,
+// closed) the sharp valley's two and the rounded valleys' four. Of open
+// contours no kind and family loses more at any end; the closed ones are
+// not held to it end by end, as their bends then stood unchecked and every
+// notched one got the wrong direction, but the sweep as a whole is.
+constexpr int32_t kLostAt20a2c91e[std::size(kEnds)][4][2] = {
+    {{0, 4}, {0, 4}, {0, 4}, {0, 4}}, {{0, 4}, {0, 4}, {0, 4}, {0, 4}}, {{0, 4}, {0, 4}, {0, 4}, {0, 4}},  // 120-140
+    {{0, 4}, {0, 4}, {0, 4}, {0, 4}}, {{0, 4}, {0, 4}, {0, 4}, {0, 4}}, {{0, 4}, {0, 4}, {0, 4}, {0, 4}},  // 150-170
+    {{0, 4}, {0, 4}, {0, 4}, {0, 4}}, {{0, 4}, {0, 4}, {0, 4}, {0, 4}}, {{0, 4}, {0, 4}, {0, 4}, {0, 4}},  // 180-200
+    {{0, 0}, {0, 0}, {0, 0}, {0, 2}}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, {{0, 0}, {0, 0}, {0, 0}, {0, 4}},  // 240-300
+    {{0, 0}, {0, 0}, {0, 0}, {0, 4}}, {{0, 0}, {0, 0}, {0, 0}, {0, 4}}, {{0, 0}, {0, 0}, {0, 0}, {0, 4}},  // 330-390
+    {{0, 0}, {0, 0}, {0, 0}, {0, 4}}, {{0, 0}, {0, 0}, {0, 0}, {0, 4}},                                    // 420, 450
+};
 TEST_F(Crossings, GeneratedContourEndsGiveTheTrueFlowOrNone) {
   const bool full = std::getenv("LS_HYDRO_FULL_SWEEP") != nullptr;
   struct TShape {
     double Half, Round, Depth;
   };
-  std::vector<TShape> bends{{20, 0, 0}, {30, 20, 0}, {35, 40, 0}, {65, 0, 60}};
-  if (full) bends.push_back({50, 0, 44});
+  // The sharp valley, the rounded ones, the notched ones.
+  const TShape bends[] = {{20, 0, 0}, {30, 20, 0}, {35, 40, 0}, {65, 0, 60}, {50, 0, 44}};
+  const size_t suiteBends = 4;
   const struct {
     TEndValley::TKind Kind;
     double Gap;
@@ -812,17 +826,24 @@ TEST_F(Crossings, GeneratedContourEndsGiveTheTrueFlowOrNone) {
                {TEndValley::kLabel, 100, "label 100 m"},
                {TEndValley::kFrame, 0, "frame"},
                {TEndValley::kRing, 0, "closed"}};
+  static_assert(std::size(kinds) == std::size(kLostAt20a2c91e[0]));
+  struct TPlace {
+    size_t Kind, End, Bend;
+  };
   std::vector<TEndValley> shapes;
-  std::vector<size_t> kindOf;
-  uint32_t seed = 0;
-  for (const auto& k : kinds)
-    for (double end = 120; end <= 450; end += full ? 30 : 60)
-      for (const TShape& b : bends)
+  std::vector<TPlace> placeOf;
+  for (size_t k = 0; k < std::size(kinds); ++k)
+    for (size_t e = 0; e < std::size(kEnds); ++e) {
+      if (!full && std::find(std::begin(kSuiteEnds), std::end(kSuiteEnds), kEnds[e]) == std::end(kSuiteEnds)) continue;
+      for (size_t b = 0; b < (full ? std::size(bends) : suiteBends); ++b)
         for (int32_t truth : {1, -1}) {
-          ++seed;
-          shapes.push_back({k.Kind, end, b.Half, b.Round, b.Depth, k.Gap, truth, seed, seed % 2 == 0});
-          kindOf.push_back(size_t(&k - kinds));
+          // Each valley digitised alike in the suite and the full sweep.
+          const uint32_t seed = uint32_t(1 + 2 * (b + std::size(bends) * (e + std::size(kEnds) * k)) + (truth < 0));
+          shapes.push_back({kinds[k].Kind, kEnds[e], bends[b].Half, bends[b].Round, bends[b].Depth, kinds[k].Gap, truth,
+                            seed, seed % 2 == 0});
+          placeOf.push_back({k, e, b});
         }
+    }
   std::vector<TSfRawObject> objs;
   std::vector<size_t> riverAt;
   for (size_t i = 0; i < shapes.size(); ++i) {
@@ -841,41 +862,51 @@ TEST_F(Crossings, GeneratedContourEndsGiveTheTrueFlowOrNone) {
   }
   const auto rec = MakeMap(objs, "ends.sf");
   ASSERT_TRUE(Run());
-  // Per kind: plain valleys, those without their true direction, notched
-  // ones, those with a direction.
-  std::array<std::array<int32_t, 4>, std::size(kinds)> counts{};
-  int32_t wrong = 0;
+  // Per kind, end and family (sharp, rounded, notched): valleys, with
+  // their true direction, with none, with the wrong one.
+  std::array<std::array<std::array<std::array<int32_t, 4>, 3>, std::size(kEnds)>, std::size(kinds)> counts{};
   for (size_t i = 0; i < shapes.size(); ++i) {
     const TEndValley& s = shapes[i];
+    const TPlace& at = placeOf[i];
     const int32_t d = LinkOf(rec[riverAt[i]])->LinkData.Direct;
-    SCOPED_TRACE(std::string(kinds[kindOf[i]].Name) + ", end " + std::to_string(s.End) + ", half " +
+    SCOPED_TRACE(std::string(kinds[at.Kind].Name) + ", end " + std::to_string(s.End) + ", half " +
                  std::to_string(s.Half) + ", notch " + std::to_string(s.Depth) + ", truth " + std::to_string(s.Truth));
     EXPECT_NE(d, -s.Truth);
-    wrong += d == -s.Truth;
-    std::array<int32_t, 4>& c = counts[kindOf[i]];
-    if (s.Depth > 0) {
-      ++c[2];
-      c[3] += d != 0;
-    } else {
-      ++c[0];
-      c[1] += d != s.Truth;
-    }
+    std::array<int32_t, 4>& c = counts[at.Kind][at.End][at.Bend == 0 ? 0 : s.Depth == 0 ? 1 : 2];
+    ++c[0];
+    ++c[d == s.Truth ? 1 : d == 0 ? 2 : 3];
   }
+  const char* const families[] = {"sharp", "rounded", "notched"};
   std::string told;
-  int32_t valleys = 0, lost = 0;
-  for (size_t k = 0; k < std::size(kinds); ++k) {
-    told += std::string(kinds[k].Name) + ": " + std::to_string(counts[k][1]) + " of " + std::to_string(counts[k][0]) +
-            " valleys without their direction, " + std::to_string(counts[k][3]) + " of " +
-            std::to_string(counts[k][2]) + " notched ones with one\n";
-    valleys += counts[k][0];
-    lost += counts[k][1];
-  }
-  if (full) std::printf("%s%d of %d valleys without their direction, %d wrong\n", told.c_str(), lost, valleys, wrong);
+  int32_t valleys = 0, lost = 0, lostThen = 0, wrong = 0;
+  for (size_t k = 0; k < std::size(kinds); ++k)
+    for (size_t e = 0; e < std::size(kEnds); ++e)
+      for (size_t f = 0; f < std::size(families); ++f) {
+        const std::array<int32_t, 4>& c = counts[k][e][f];
+        if (c[0] == 0) continue;
+        const std::string cell =
+            std::string(kinds[k].Name) + ", end " + std::to_string(int32_t(kEnds[e])) + ", " + families[f] + ": ";
+        told += cell + std::to_string(c[1]) + " found, " + std::to_string(c[2]) + " none, " + std::to_string(c[3]) +
+                " wrong of " + std::to_string(c[0]) + "\n";
+        wrong += c[3];
+        if (f == 2) continue;
+        const int32_t then = kLostAt20a2c91e[e][k][f];
+        valleys += c[0];
+        lost += c[2] + c[3];
+        lostThen += then;
+        // Read across its gap, a contour broken for a label loses nothing.
+        if (kinds[k].Kind == TEndValley::kLabel) {
+          EXPECT_EQ(c[2] + c[3], 0) << cell;
+        }
+        if (kinds[k].Kind != TEndValley::kRing) {
+          EXPECT_LE(c[2] + c[3], then) << cell;
+        }
+      }
+  if (full)
+    std::printf("%s%d of %d valleys without their direction (%d at 20a2c91e), %d wrong\n", told.c_str(), lost, valleys,
+                lostThen, wrong);
   EXPECT_EQ(wrong, 0);
-  // Read across its gap, a contour broken for a label loses nothing.
-  EXPECT_EQ(counts[0][1] + counts[1][1], 0) << told;
-  // No more than were lost when nothing was checked.
-  EXPECT_LE(lost, full ? kLostUncheckedFull : kLostUnchecked) << told;
+  EXPECT_LE(lost, lostThen) << told;
 }
 
 }  // namespace

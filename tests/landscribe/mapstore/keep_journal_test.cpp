@@ -5,6 +5,15 @@
 // a journal that is not the files' own is refused and never written from.
 // A process killed at step K is stood in for by refusing every step from K
 // on: nothing after it reaches the disk, as nothing after a kill does.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -15,6 +24,7 @@
 #include <tuple>
 
 #include "file_facts.h"
+#include "file_steps.h"
 #include "killed_lock.h"
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapOpen.h"
@@ -38,6 +48,16 @@ struct TStopAt {
   static inline int64_t k = 0, n = 0;
 };
 
+// Ends the process (SIGKILL) before its kill-th step on disk (0: never),
+// counting them all.
+struct TKilledAtStep {
+  static bool Hook(sys::FileStep, const std::string&) {
+    if (++steps == kill) ::kill(::getpid(), SIGKILL);
+    return true;
+  }
+  static inline int64_t steps = 0, kill = 0;
+};
+
 class JournalTest : public MapDirTest {
  protected:
   TSFFile& Map() { return *static_cast<TSFFile*>(sf_); }
@@ -51,6 +71,9 @@ class JournalTest : public MapDirTest {
       if (std::get<0>(recs[r]) == std::get<0>(recs[r - 1])) {
         ASSERT_LE(std::get<2>(recs[r - 1]), std::get<1>(recs[r])) << "file " << std::get<0>(recs[r]);
       }
+    ExpectBothWaysBack(Before);
+  }
+  void ExpectBothWaysBack(const std::string& Before) {
     const TLeft left = Leave();
     ASSERT_TRUE(Map().RestoreKept());
     EXPECT_TRUE(SetBytes(Map().WorkingFileName()) == Before);
@@ -63,6 +86,15 @@ class JournalTest : public MapDirTest {
     std::vector<TSfRawObject> objs;
     for (int i = 0; i < n; ++i) objs.push_back(MakeObj("31110000", '2', Line(40, i), "9:x" + std::to_string(i) + "/"));
     WriteMap(name, objs);
+  }
+  // The map "k.sf" of N lines of two points on its work copies; the working
+  // files' bytes.
+  std::string OpenShortLines(int N) {
+    std::vector<TSfRawObject> objs;
+    for (int i = 0; i < N; ++i) objs.push_back(MakeObj("31110000", '2', Line(2, i)));
+    WriteMap("k.sf", objs);
+    EXPECT_TRUE(OpenMap("k.sf", true));
+    return SetBytes(Map().WorkingFileName());
   }
   // The map "k.sf" on its work copies with an unsaved edit; the working
   // files' bytes then.
@@ -138,6 +170,16 @@ class JournalTest : public MapDirTest {
   std::string KilledOnOwnFiles(const std::string& File) {
     EXPECT_TRUE(OpenMap(File));
     const std::string before = SetBytes(Path(File));
+    // Each file as it was, with its write time, as a backup that keeps the
+    // times holds it.
+    const TMapFileNames n = MapFileNames(Path(File));
+    for (int f = 0; f < 3; ++f) {
+      const std::string& name = f == 0 ? n.SF : f == 1 ? n.MF : n.HF;
+      kept_[f].Bytes = FileBytes(name);
+      struct stat st {};
+      EXPECT_EQ(::stat(sys::ToSystemPath(name).c_str(), &st), 0);
+      kept_[f].Written = st.st_mtim;
+    }
     EXPECT_TRUE(Map().BeginKeep());
     EXPECT_TRUE(sf_->GetNumbObject(1) && sf_->SetCharCode("777"));
     EXPECT_TRUE(sf_->AddNewObject(0) && sf_->SetCharCode("778") && sf_->SetLoc(1));
@@ -165,19 +207,43 @@ class JournalTest : public MapDirTest {
       ASSERT_TRUE(sys::MoveFile(*f + ".new", *f, true));
     }
   }
-  // The records of a journal: (file, start, end) each.
+  // The runs the records of a journal hold, in the journal's order: (file,
+  // start, end) each.
   static std::vector<std::tuple<int, int64_t, int64_t>> Records(const std::string& Journal) {
     std::vector<std::tuple<int, int64_t, int64_t>> r;
     const std::string j = FileBytes(Journal);
     for (size_t at = sizeof(TJournalHead); at + sizeof(TJournalRecord) <= j.size();) {
       TJournalRecord rec{};
       std::memcpy(&rec, j.data() + at, sizeof rec);
-      if (rec.Tag != kJournalTag) break;
-      r.emplace_back(int(rec.File), rec.At, rec.At + rec.Count);
+      if (at + sizeof rec + rec.Count > j.size() ||
+          !ForEachJournalRun(rec, reinterpret_cast<const uint8_t*>(j.data() + at + sizeof rec),
+                             [&](int64_t Start, const uint8_t*, int64_t Len) {
+                               r.emplace_back(int(rec.File), Start, Start + Len);
+                             }))
+        break;
       at += sizeof rec + rec.Count;
     }
     return r;
   }
+  // The files of the map KilledOnOwnFiles left, as they were before the
+  // command, put back in place with their write times (a backup of that
+  // state restored as "cp -p" restores it).
+  void PutBackAsBefore(const std::string& File) {
+    const TMapFileNames n = MapFileNames(Path(File));
+    for (int f = 0; f < 3; ++f) {
+      const std::string& name = f == 0 ? n.SF : f == 1 ? n.MF : n.HF;
+      sys::File file;
+      ASSERT_TRUE(file.Open(name, sys::File::kReadWrite));
+      ASSERT_TRUE(file.SetSize(0) && file.WriteAt(0, kept_[f].Bytes.data(), kept_[f].Bytes.size()));
+      file.Close();
+      const struct timespec times[2] = {{0, UTIME_OMIT}, kept_[f].Written};
+      ASSERT_EQ(::utimensat(AT_FDCWD, sys::ToSystemPath(name).c_str(), times, 0), 0);
+    }
+  }
+  struct TKept {
+    std::string Bytes;
+    struct timespec Written {};
+  } kept_[3];
   static TJournalHead Head(const std::string& J) {
     TJournalHead h{};
     std::memcpy(&h, J.data(), std::min(J.size(), sizeof h));
@@ -188,7 +254,7 @@ class JournalTest : public MapDirTest {
     size_t at = sizeof(TJournalHead);
     for (TJournalRecord rec{}; at + sizeof rec <= J.size(); at += sizeof rec + rec.Count) {
       std::memcpy(&rec, J.data() + at, sizeof rec);
-      if (rec.Tag != kJournalTag) break;
+      if (rec.Tag != kJournalTag && rec.Tag != kJournalRunsTag) break;
     }
     return at;
   }
@@ -393,11 +459,12 @@ TEST_F(JournalTest, APutBackBeforeTheDeferredPagesGoOutIsWhole) {
 
 // A pass over a whole map whose writes are deferred, as the whole-map
 // utilities make one, holds what it needs to go back in memory that does not
-// grow with the map: the runs of the objects it rewrites join as it goes
-// (every object, every third, every third a point shorter, which leaves the
-// old record's last point unwritten), and a map ten times larger holds no
-// more. Its journal keeps no byte twice; killed before the keep ends, the
-// files go back whole from it; put back, too.
+// grow with the map (every object, every third, every third a point
+// shorter, which leaves the old record's last point unwritten): a map ten
+// times larger holds no more. Its journal keeps the bytes the pass
+// overwrites and no others, none twice, not the bytes between the objects it
+// rewrites; killed before the keep ends, the files go back whole from it;
+// put back, too.
 TEST_F(JournalTest, APassOverAWholeMapHoldsWhatDoesNotGrowWithTheMap) {
   struct TCase {
     const char* Name;
@@ -437,6 +504,15 @@ TEST_F(JournalTest, APassOverAWholeMapHoldsWhatDoesNotGrowWithTheMap) {
       }
       ASSERT_TRUE(Map().EndDeferredWrites());
       held[k] = Map().KeptRunsBytes();
+      // What the pass wrote over: each rewritten object's record and the
+      // points of its metric.
+      const int64_t rewritten = (objects[k] + c.Every - 1) / c.Every;
+      const int64_t points = 8 - (c.Shorter ? 1 : 0);
+      int64_t kept[3] = {0, 0, 0};
+      for (const auto& [file, from, to] : Records(Map().KeepFileName())) kept[file] += to - from;
+      EXPECT_EQ(kept[0], rewritten * kSizeRecNew);
+      EXPECT_EQ(kept[1], rewritten * (int64_t(sizeof(RecHeadNew)) + 16 * points));
+      EXPECT_EQ(kept[2], 0);
       ExpectEachByteOnceAndBothWaysBack(before);
       std::filesystem::remove_all(sys::ToSystemPath(dir_));
       ASSERT_TRUE(sys::CreateDir(dir_));
@@ -447,23 +523,101 @@ TEST_F(JournalTest, APassOverAWholeMapHoldsWhatDoesNotGrowWithTheMap) {
 }
 
 // Runs that a pass cannot join as it goes (objects rewritten from the last
-// back, every other one) are joined once a file has TSFFile::kHeldRuns of
-// them, the bytes between them kept too: memory holds no more than that,
-// the journal keeps no byte twice, and the files go back whole, killed
-// before the keep ends or put back.
-TEST_F(JournalTest, RunsPastTheBudgetAreJoined) {
+// back, every other one) past TSFFile::kHeldRuns of them are forgotten by
+// memory, never widened: memory holds no more than that, the journal keeps
+// the rewritten records' bytes and none between them, none twice, and the
+// files go back whole, killed before the keep ends or put back.
+TEST_F(JournalTest, RunsPastTheBudgetAreForgottenNotWidened) {
   const int n = int(2 * TSFFile::kHeldRuns) + 200;
-  std::vector<TSfRawObject> objs;
-  for (int i = 0; i < n; ++i) objs.push_back(MakeObj("31110000", '2', Line(2, i)));
-  WriteMap("k.sf", objs);
-  ASSERT_TRUE(OpenMap("k.sf", true));
-  const std::string before = SetBytes(Map().WorkingFileName());
+  const std::string before = OpenShortLines(n);
   ASSERT_TRUE(Map().BeginKeep());
   Map().BeginDeferredWrites();
   for (int32_t rec = n; rec >= 1; rec -= 2) ASSERT_TRUE(sf_->GetNumbObject(rec) && sf_->SetCharCode("555"));
   ASSERT_TRUE(Map().EndDeferredWrites());
   EXPECT_LE(Map().KeptRunsBytes(), int64_t(TSFFile::kHeldRuns * sizeof(std::pair<int64_t, int64_t>)));
+  int64_t kept = 0;
+  for (const auto& [file, from, to] : Records(Map().KeepFileName())) {
+    EXPECT_EQ(file, 0);
+    // Within one record (a record across a page's end is kept in two).
+    EXPECT_EQ((from - kSizeHeadSF) / kSizeRecNew, (to - 1 - kSizeHeadSF) / kSizeRecNew);
+    kept += to - from;
+  }
+  EXPECT_EQ(kept, int64_t((n + 1) / 2) * kSizeRecNew);
   ExpectEachByteOnceAndBothWaysBack(before);
+}
+
+// A command that comes back to bytes whose run memory has forgotten keeps
+// them again, as they are then (the command's own): the header written
+// whole, then enough records that its run is forgotten, then a few of its
+// bytes again (the extent an object widened), so that part of it is held
+// once more, then the header whole again, which reaches bytes held in
+// memory and bytes only the journal's file holds. Its records overlap, and
+// they go back from the last to the first: the files are as at the keep
+// both ways (put back in the journal's order they would end with the
+// command's first header).
+TEST_F(JournalTest, BytesKeptAgainAfterTheirRunIsForgottenGoBackToTheKeep) {
+  const int n = int(2 * TSFFile::kHeldRuns) + 100;
+  const std::string before = OpenShortLines(n);
+  BaseSFType h{};
+  ASSERT_TRUE(sf_->GetSFHdr(h));
+  ASSERT_TRUE(Map().BeginKeep());
+  std::memcpy(h.Name, "first", 6);
+  ASSERT_TRUE(sf_->SetSFHdr(h));
+  // Deferred, as a pass writes them: a run each, not whole pages.
+  Map().BeginDeferredWrites();
+  for (int32_t rec = 1; rec <= n; rec += 2) ASSERT_TRUE(sf_->GetNumbObject(rec) && sf_->SetCharCode("555"));
+  ASSERT_TRUE(Map().EndDeferredWrites());
+  TPolyMetric m;
+  ASSERT_TRUE(sf_->GetNumbObject(2) && GetObjMetric(sf_, m));
+  m.SetMetricVal(1, TPointDouble{-1e6, -1e6});
+  ASSERT_TRUE(SetObjMetric(sf_, m));
+  ASSERT_TRUE(Map().WriteChangedHeader());
+  ASSERT_TRUE(sf_->GetSFHdr(h));
+  std::memcpy(h.Name, "second", 7);
+  std::memcpy(h.NameSity, "second", 7);
+  ASSERT_TRUE(sf_->SetSFHdr(h));
+  // The header's bytes are in three records that overlap.
+  int header = 0;
+  for (const auto& [file, from, to] : Records(Map().KeepFileName())) header += file == 0 && from < kSizeHeadSF;
+  EXPECT_GE(header, 3);
+  ExpectBothWaysBack(before);
+}
+
+// A write into the journal refused in the middle of a pass that rewrites a
+// whole map (its records waiting in memory filled, and going out before the
+// next object's): no write into the map's files is made after it, neither
+// of the pages whose records it held nor of any later one, though the
+// journal takes the next write again; the map says that a write failed,
+// naming the journal and the reason; the files go back to the state before
+// the command, put back or from the journal a kill leaves.
+TEST_F(JournalTest, AJournalWriteRefusedInAPassStopsItsWrites) {
+  std::vector<TSfRawObject> objs;
+  for (int i = 0; i < 6000; ++i) objs.push_back(MakeObj("31110000", '2', Line(40, i)));
+  WriteMap("k.sf", objs);
+  ASSERT_TRUE(OpenMap("k.sf", true));
+  const std::string before = SetBytes(Map().WorkingFileName());
+  ASSERT_TRUE(Map().BeginKeep());
+  {
+    // The first write makes the journal's front; the second is the first
+    // of the records that wait in memory.
+    teststeps::TJournalWriteRefused refused(2);
+    Map().BeginDeferredWrites();
+    ASSERT_TRUE(sf_->Reset());
+    TPolyMetric m;
+    int failed = 0;
+    while (sf_->GetNextObject()) {
+      ASSERT_TRUE(GetObjMetric(sf_, m));
+      for (int i = 1; i <= m.CountPoints(); ++i) m.SetMetricVal(i, TPointDouble{m.GetMetricVal(i).X + 3, 1});
+      failed += !SetObjMetric(sf_, m);
+    }
+    (void)Map().EndDeferredWrites();  // the pages left, if any, are refused: the keep says so below
+    ASSERT_GE(teststeps::TJournalWriteRefused::journal, 2);
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(teststeps::TJournalWriteRefused::after, 0);
+  }
+  EXPECT_TRUE(Map().KeptWriteFailed());
+  EXPECT_EQ(Map().KeptWriteRefusal().rfind(Map().KeepFileName() + " — ", 0), 0u) << Map().KeptWriteRefusal();
+  ExpectBothWaysBack(before);
 }
 
 // The check is the test build's (built with the sanitizers).
@@ -524,6 +678,70 @@ TEST_F(JournalTest, GoingBackStoppedHalfWayIsDoneAgain) {
   EXPECT_FALSE(SetBytes(left) == before);
   EXPECT_EQ(RollBackJournal(left), TRollBack::Done);
   EXPECT_TRUE(SetBytes(left) == before);
+}
+
+// A command put back by the map itself (after Esc, or a failure) that takes
+// longer than the journal's slack after the command's last write (a map of
+// 10^6 objects on a USB stick), and is killed half way: the next open puts
+// the files back all the same, the put back having kept the journal's times
+// up with its writes, as the put back at an open does.
+TEST_F(JournalTest, APutBackKilledPastTheSlackGoesBackAtTheNextOpen) {
+  using filefacts::TChangedWorld;
+  // The child: the command on the map's own files, then the put back,
+  // which ends the child at its Kill-th step on disk (0: never). It writes
+  // when the put back began, and how many steps it took.
+  const auto child = [this](int64_t Kill) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (!OpenMap("k.sf") || !Map().BeginKeep()) _exit(2);
+      Command(false);
+      const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+      };
+      // The file system's clock is coarse: the command's last stamp lies
+      // well before the put back's moment, its first write well after.
+      usleep(30000);
+      if (!sys::WriteWholeFile(Path("began"), std::to_string(now()))) _exit(3);
+      usleep(30000);
+      TKilledAtStep::kill = Kill;
+      sys::FileStepHook = &TKilledAtStep::Hook;
+      const bool back = Map().RestoreKept();
+      sys::FileStepHook = nullptr;
+      _exit(sys::WriteWholeFile(Path("steps"), std::to_string(TKilledAtStep::steps)) && back ? 0 : 3);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    std::string told;
+    EXPECT_TRUE(Kill != 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+    EXPECT_TRUE(Kill == 0 || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
+    int64_t began = 0, steps = 0;
+    if (sys::ReadWholeFile(Path("began"), told)) began = std::atoll(told.c_str());
+    if (Kill == 0 && sys::ReadWholeFile(Path("steps"), told)) steps = std::atoll(told.c_str());
+    return std::make_pair(began, steps);
+  };
+  MakeMap("k.sf", 300);
+  const std::string before = SetBytes(Path("k.sf"));
+  const int64_t steps = child(0).second;
+  ASSERT_GE(steps, 4);
+  EXPECT_TRUE(SetBytes(Path("k.sf")) == before);
+  for (const int64_t kill : {steps / 2, steps - 1}) {
+    SCOPED_TRACE("killed at step " + std::to_string(kill) + " of " + std::to_string(steps));
+    std::filesystem::remove_all(sys::ToSystemPath(dir_));
+    ASSERT_TRUE(sys::CreateDir(dir_));
+    MakeMap("k.sf", 300);
+    const int64_t began = child(kill).first;
+    ASSERT_NE(began, 0);
+    ASSERT_TRUE(JournalHoldsACommand(Path("k.sf")));
+    EXPECT_FALSE(SetBytes(Path("k.sf")) == before);
+    {
+      // The put back began ten seconds after the command's last write.
+      TChangedWorld world(sys::ToSystemPath(dir_), {false, true, 0, 0, 0, 0, false, began, 10 * 1000000000ll});
+      EXPECT_EQ(RollBackJournal(Path("k.sf")), TRollBack::Done);
+    }
+    EXPECT_TRUE(SetBytes(Path("k.sf")) == before);
+  }
 }
 
 // The map opened on work copies with a journal beside them (the window's
@@ -626,27 +844,28 @@ TEST_F(JournalTest, JournalsOfTheBuildsBeforeGoBackOnWorkCopiesOnly) {
   }
 }
 
-// Journals the builds before this one left (versions 3 and 4: a head of
-// 128 bytes that names the files by device, inode and birth alone; version
-// 3's records summed by the head's sum) go back as they did, beside the
-// map's own files too.
+// Journals the builds before this one left (version 5: a head of 232 bytes,
+// without the files' write times; versions 3 and 4: a head of 128 bytes
+// that names the files by device, inode and birth alone; version 3's
+// records summed by the head's sum) go back as they did, beside the map's
+// own files too.
 TEST_F(JournalTest, AJournalOfTheBuildBeforeStillGoesBack) {
-  for (const uint32_t version : {4u, 3u}) {
+  for (const uint32_t version : {5u, 4u, 3u}) {
     SCOPED_TRACE("version " + std::to_string(version));
     MakeMap("v.sf", 200);
     const std::string before = KilledOnOwnFiles("v.sf");
     const std::string name = JournalName(Path("v.sf"));
     std::string j = FileBytes(name);
     TJournalHead h = Head(j);
-    ASSERT_EQ(h.Version, 5u);
-    j.erase(size_t(kJournalHeadV3), sizeof h - size_t(kJournalHeadV3));
+    ASSERT_EQ(h.Version, kJournalVersion);
+    const size_t head = version == 5 ? size_t(kJournalHeadV5) : size_t(kJournalHeadV3);
+    j.erase(head, sizeof h - head);
     h.Version = version;
-    h.Sum = JournalSum(JournalSum(0, &h, offsetof(TJournalHead, Sum)), &h.Serial,
-                       size_t(kJournalHeadV3) - offsetof(TJournalHead, Serial));
+    h.Sum = JournalSum(JournalSum(0, &h, offsetof(TJournalHead, Sum)), &h.Serial, head - offsetof(TJournalHead, Serial));
     if (h.Sum == 0) h.Sum = 1;
-    j.replace(0, size_t(kJournalHeadV3), Bytes(&h, size_t(kJournalHeadV3)));
+    j.replace(0, head, Bytes(&h, head));
     int records = 0;
-    for (size_t at = size_t(kJournalHeadV3); at + sizeof(TJournalRecord) <= j.size(); ++records) {
+    for (size_t at = head; at + sizeof(TJournalRecord) <= j.size(); ++records) {
       TJournalRecord r{};
       std::memcpy(&r, j.data() + at, sizeof r);
       if (r.Tag != kJournalTag) break;
@@ -749,12 +968,35 @@ TEST_F(JournalTest, AJournalKnowsItsFilesWhereverTheDiskIsMounted) {
        kNotAsked,
        false,
        TRollBack::Refused},
-      {"a backup copied over in place with its old times, no birth times: declined",
+      // Its write time earlier than the command's start, and not what the
+      // command found: a copy over it, whatever its change time says.
+      {"a backup copied over in place with its old times, no birth times",
        {true, false, 0, kHour, 0, 2 * kHour},
        copyOver,
-       kAskedChanged,
+       kNotAsked,
        false,
        TRollBack::Refused},
+      // exFAT and FAT: no inode numbers kept, no birth times, no change
+      // times of their own. A backup put back with its times is told by
+      // the write times the journal's head holds: refused unless it is the
+      // very state the command found, which it goes back onto harmlessly.
+      {"exFAT: a backup copied over in place with its old times",
+       {true, false, 0, 0, 0, 2 * kHour, true},
+       copyOver,
+       kNotAsked,
+       false,
+       TRollBack::Refused},
+      {"exFAT: the files as before the command put back with their times",
+       {true, false, 0, 0, 0, 0, true},
+       [this] {
+         PutBackAsBefore("k.sf");
+         return std::string();
+       },
+       kNotAsked,
+       false,
+       TRollBack::Done},
+      {"exFAT: as left, mounted anew an hour later", {true, false, 0, kHour, kHour, 0, true}, none, kNotAsked, false,
+       TRollBack::Done},
       {"saved over by a rename",
        {},
        [this] {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <thread>
 
+#include "landscribe/kernel/RefusalText.h"
 #include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/NewMapBuild.h"
@@ -296,27 +297,39 @@ TEST_F(MapLockTest, TheLockGoesWithTheNewFilesUnderTheMapsName) {
 sys::FileSystemKind OnAShare(const std::string&) { return sys::FileSystemKind::Share; }
 
 // On a share, a name a new map is about to be built for, whose lock file
-// names a program of another computer: the person is asked, and "Да" locks
-// the name by its lock file, now this program's; "Нет" locks nothing.
-TEST_F(MapLockTest, ANameLockedFromAnotherComputerIsTakenOverWhenThePersonSaysSo) {
+// names a program of another computer: nothing is being opened, so nobody
+// is asked; the name is left as a held one is, and the holder is noted for
+// the failure told later. Opening a map of the name asks, and "Да" takes
+// the lock file over, this program's then; "Нет" locks nothing.
+TEST_F(MapLockTest, ANameLockedFromAnotherComputerIsTakenOverOnlyAtAnOpen) {
   const std::string name = Path("n.sf");
   sys::LockHolder elsewhere = sys::ThisHolder();
   elsewhere.Host += ".elsewhere";
   sys::FileSystemKindHook = OnAShare;
+  ASSERT_TRUE(sys::WriteWholeFile(MapLockFileName(name), sys::HolderText(elsewhere)));
+  {
+    ui::ScriptedInteraction answers;
+    sys::FileLock lock;
+    const uint64_t mark = sys::LastRefusalNumber();
+    EXPECT_FALSE(TakeMapNameLock(lock, name));
+    EXPECT_TRUE(answers.Questions().empty());
+    EXPECT_NE(RefusalText(sys::RefusalSince(mark)).find("программа на компьютере " + elsewhere.Host),
+              std::string::npos);
+  }
+  WriteMap("n.sf", {MakeObj("31110000", '2', {{0, 0, 0}, {10, 10, 0}})});
   for (const int answer : {ui::mrNo, ui::mrYes}) {
     SCOPED_TRACE(answer);
     ASSERT_TRUE(sys::WriteWholeFile(MapLockFileName(name), sys::HolderText(elsewhere)));
     ui::ScriptedInteraction answers;
     answers.AnswerMessage(answer);
-    sys::FileLock lock;
-    EXPECT_EQ(TakeMapNameLock(lock, name), answer == ui::mrYes);
-    EXPECT_EQ(lock.Held(), answer == ui::mrYes);
+    EXPECT_EQ(sf_->Open(name.c_str(), false, err_), answer == ui::mrYes);
     ASSERT_EQ(answers.Questions().size(), 1u);
     EXPECT_NE(answers.Questions()[0].text.find(" открыта на компьютере " + elsewhere.Host), std::string::npos);
     std::string text;
     sys::LockHolder now;
     ASSERT_TRUE(sys::ReadWholeFile(MapLockFileName(name), text) && sys::ParseHolder(text, now));
     EXPECT_EQ(now.Host == elsewhere.Host, answer == ui::mrNo);
+    sf_->Close();
   }
   sys::FileSystemKindHook = nullptr;
 }

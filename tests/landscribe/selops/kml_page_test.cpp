@@ -531,6 +531,57 @@ TEST_F(KmlPageTest, CoordinatesSplitByAGuessAreNamed) {
   }
 }
 
+// Files of "lon,lat" tuples, as programs write them without altitudes (the
+// last one closed by a comma or not), with elements typed by hand, a blank
+// after every comma: their lone values are read as pairs, so that a track
+// doubling back where longitude and latitude are alike keeps its points,
+// except where they make triples at altitude 0 or at a height the
+// element's tuples of three values have (in a later line too), and a tuple
+// wrapped before its first comma. Those are read as GDAL reads them; every
+// split by a guess is named.
+TEST_F(KmlPageTest, LoneValuesInAFileOfPairs) {
+  ASSERT_TRUE(outside::Installed("ogr2ogr"));
+  const std::string typed = Path("typed.kml"), track = Path("track.kml");
+  const auto line = [](const std::string& Coords) {
+    return "<Placemark><LineString><coordinates>" + Coords + "</coordinates></LineString></Placemark>\n";
+  };
+  const std::string head = "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>\n", tail = "</Document></kml>\n";
+  ASSERT_TRUE(sys::WriteWholeFile(typed, head + line("38.1,58.1 38.2,58.2 38.3,58.3,") +
+                                             line("37.1, 55.1, 0, 37.2, 55.2, 0") +
+                                             line("\n37.1, 55.1, 150, 37.2, 55.2, 150\n"
+                                                  "37.3,55.3,150,\n37.4, 55.4, 150\n") +
+                                             line("\n37.1\n,55.1,0 37.2\n,55.2,0\n") + tail));
+  ASSERT_TRUE(sys::WriteWholeFile(
+      track, head + line("50.1,50.1 50.2,50.2") + line("50.0, 50.0, 50.3, 50.3, 50.0, 50.0") + tail));
+  p_->EditLineCode->SetText("22");
+  p_->CheckConvertLines->SetChecked(false);
+  p_->CheckOpenMap->SetChecked(false);
+  ui::ScriptedInteraction si;
+  si.AnswerOpen({typed, track});
+  si.AnswerSave(Path("typed.sf"));
+  p_->ButtonRead->Click();
+  ASSERT_EQ(si.Questions().size(), 3u);
+  EXPECT_EQ(si.Questions()[2].text, std::string(kKmlPartlyReadText) + "\n" + typed + " - " + kKmlValuesGuessedText +
+                                        "12\n" + track + " - " + kKmlValuesGuessedText + "6");
+  EXPECT_EQ(Status(), " Выполнено ");
+  const std::vector<TReadObj> objs = ReadMap(Path("typed.sf"));
+  ASSERT_EQ(objs.size(), 6u);
+  // (longitude, latitude) of each line, the typed file's as GDAL reads it.
+  std::vector<std::vector<std::pair<double, double>>> want = GdalCoords(typed);
+  ASSERT_EQ(want.size(), 4u);
+  EXPECT_EQ(want[1], (std::vector<std::pair<double, double>>{{37.1, 55.1}, {37.2, 55.2}}));
+  EXPECT_EQ(want[2].size(), 4u);
+  want.push_back({{50.1, 50.1}, {50.2, 50.2}});
+  want.push_back({{50.0, 50.0}, {50.3, 50.3}, {50.0, 50.0}});
+  for (size_t k = 0; k < objs.size(); ++k) {
+    ASSERT_EQ(objs[k].Points.size(), want[k].size()) << k;
+    for (size_t i = 0; i < want[k].size(); ++i) {
+      EXPECT_DOUBLE_EQ(objs[k].Points[i].Y, want[k][i].first) << k << " " << i;
+      EXPECT_DOUBLE_EQ(objs[k].Points[i].X, want[k][i].second) << k << " " << i;
+    }
+  }
+}
+
 TEST_F(KmlPageTest, PagePicture) {
   w_->PageControl1->SetActivePageIndex(12);
   gdi::Bitmap bmp;

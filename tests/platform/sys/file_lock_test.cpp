@@ -11,7 +11,12 @@
 // call), the lock file alone is the lock, one program alone takes over a
 // lock file whose holder is gone, a lock file in the making is aged by the
 // file server's clock, and a maker held up before it writes its holder,
-// its lock file taken over meanwhile, is refused.
+// its lock file taken over meanwhile, is refused. A record lock that flock
+// does not see (a file server's for its client, a holder of ours on
+// F_OFD_SETLK) refuses the lock, naming its holder; a dead holder's lock
+// file in a folder that cannot be written is left and named; a taker the
+// person answered about finds the taker that came first and is refused.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -314,11 +319,15 @@ TEST_F(FileLockTest, TheHolderALockFileNamesDecidesWhereNoLockSettlesIt) {
           EXPECT_EQ(a.Found().LockPath, lock_);
           EXPECT_EQ(a.Found().Holder.Host, c.Text == sys::HolderText(elsewhere) ? elsewhere.Host : running.Host);
           EXPECT_EQ(a.Found().Since, int64_t(now - c.Age));
-          // Changed since it was found: judged anew.
+          // Changed since it was found (another taker came first): refused,
+          // naming the holder there now, never to be asked about again.
           const sys::LockFound found = a.Found();
           Stamp(lock_, now - c.Age + 1);
-          EXPECT_EQ(a.TakeOver(path, lock_, found), R::Unsure);
-          // The person says its program is closed.
+          EXPECT_EQ(a.TakeOver(path, lock_, found), R::Busy);
+          EXPECT_EQ(a.Found().Holder.Host, found.Holder.Host);
+          EXPECT_EQ(a.Found().Since, int64_t(now - c.Age + 1));
+          // Asked anew, the person says its program is closed.
+          ASSERT_EQ(a.Take(path, lock_), R::Unsure);
           ASSERT_EQ(a.TakeOver(path, lock_, a.Found()), R::Taken);
         }
         if (got == R::Busy) {
@@ -360,11 +369,17 @@ TEST_F(FileLockTest, AMarkIsRefusedWhereAnotherHolderIsNamed) {
       ASSERT_TRUE(sys::DeleteFile(lock_));
       ASSERT_EQ(a.Mark(), R::Taken);
       // Taken over from elsewhere (a person there said this program was
-      // closed): the next mark finds it.
+      // closed): the next mark finds it, names the taker, and the lock is
+      // lost for good, even once the taker's lock file is gone.
+      EXPECT_TRUE(a.Kept());
       ASSERT_TRUE(sys::DeleteFile(lock_));
       ASSERT_TRUE(sys::WriteWholeFile(lock_, sys::HolderText(elsewhere)));
-      EXPECT_EQ(a.Mark(), R::Unsure);
+      EXPECT_EQ(a.Mark(), R::Busy);
+      EXPECT_EQ(a.Found().Holder.Host, elsewhere.Host);
+      EXPECT_FALSE(a.Kept());
       ASSERT_TRUE(sys::DeleteFile(lock_));
+      EXPECT_EQ(a.Mark(), R::Busy);
+      EXPECT_FALSE(sys::FileExists(lock_));
     }
     EXPECT_EQ(Named(lock_).Pid, local ? getpid() : 0);
     a.Release();
@@ -522,6 +537,115 @@ TEST_F(FileLockTest, DISABLED_WithoutSystemLocks) {
 }
 
 TEST_F(FileLockTest, WithoutSystemLocks) { nolocks::ExpectPasses("FileLockTest.DISABLED_WithoutSystemLocks"); }
+
+// The holder of ours of the test below, started where flock is refused and
+// record locks work: it holds the file by F_OFD_SETLK, says so in the file
+// LS_LOCK_TEST_OUT, and holds it until it is killed.
+TEST(FileLockRecordHolder, DISABLED_HoldsWithoutFlock) {
+  const char* file = std::getenv("LS_LOCK_TEST_FILE");
+  const char* lock = std::getenv("LS_LOCK_TEST_LOCK");
+  const char* out = std::getenv("LS_LOCK_TEST_OUT");
+  ASSERT_TRUE(file != nullptr && lock != nullptr && out != nullptr);
+  sys::FileLock l;
+  ASSERT_EQ(l.Take(file, lock), sys::FileLock::Result::Taken);
+  ASSERT_FALSE(l.SystemRefused());
+  ASSERT_TRUE(sys::WriteWholeFile(out, "held"));
+  for (;;) pause();
+}
+
+// A flock granted says nothing of record locks, which flock does not see:
+// a file server holding a client's lock (a classic POSIX lock over the
+// file and its lock file, as Samba and the NFS lock daemon hold them) and
+// a program of ours whose flock was refused (holding the file by
+// F_OFD_SETLK) both refuse the lock, on a local disk as on a share, the
+// first with its process named; once they are gone the lock is taken.
+TEST_F(FileLockTest, ARecordLockIsSeenBehindAGrantedFlock) {
+  using R = sys::FileLock::Result;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t server = fork();
+  if (server == 0) {
+    close(ready[0]);
+    for (const std::string* path : {&file_, &lock_}) {
+      const int fd = open(path->c_str(), O_RDWR | O_CREAT, 0666);
+      struct flock fl = {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      if (fd < 0 || fcntl(fd, F_SETLK, &fl) != 0) _exit(1);
+    }
+    const char c = 'r';
+    (void)!write(ready[1], &c, 1);  // the test waits for it
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  for (const sys::FileSystemKind kind : {sys::FileSystemKind::Local, sys::FileSystemKind::Share}) {
+    SCOPED_TRACE(int(kind));
+    const TKindSaid said(kind);
+    sys::FileLock a;
+    EXPECT_EQ(a.Take(file_, lock_), R::Busy);
+    EXPECT_FALSE(a.Held());
+    EXPECT_EQ(a.Found().Holder.Pid, server);
+  }
+  kill(server, SIGKILL);
+  waitpid(server, nullptr, 0);
+  {
+    sys::FileLock a;
+    EXPECT_EQ(a.Take(file_, lock_), R::Taken);
+  }
+  EXPECT_FALSE(sys::FileExists(lock_));
+
+  const std::string out = dir_ + "/held.txt", log = dir_ + "/holder.log";
+  const pid_t ours = nolocks::Start("FileLockRecordHolder.DISABLED_HoldsWithoutFlock", nolocks::kNoFlock,
+                                    {std::string(kFileVar) + "=" + file_, std::string(kLockVar) + "=" + lock_,
+                                     std::string(kOutVar) + "=" + out},
+                                    log);
+  ASSERT_GT(ours, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!sys::FileExists(out) && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_EQ(waitpid(ours, nullptr, WNOHANG), 0) << "the holder ended early";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(sys::FileExists(out));
+  for (const sys::FileSystemKind kind : {sys::FileSystemKind::Local, sys::FileSystemKind::Share}) {
+    SCOPED_TRACE(int(kind));
+    const TKindSaid said(kind);
+    sys::FileLock a;
+    EXPECT_EQ(a.Take(file_, lock_), R::Busy);
+    EXPECT_FALSE(a.Held());
+  }
+  kill(ours, SIGKILL);
+  waitpid(ours, nullptr, 0);
+  sys::FileLock a;
+  EXPECT_EQ(a.Take(file_, lock_), R::Taken);
+}
+
+// A holder killed in a folder this process may only read, its lock file
+// there one it may not write: the system's lock proves the holder gone,
+// and the file, which can be neither rewritten nor removed, is left as it
+// is and named; the system's lock holds the file alone, and nothing more
+// is made or asked for beside it.
+TEST_F(FileLockTest, ADeadHoldersLockFileThatCannotBeRemovedIsLeftAndNamed) {
+  const pid_t killed = KilledHolder(true);
+  ASSERT_EQ(Named(lock_).Pid, killed);
+  ASSERT_EQ(chmod(lock_.c_str(), 0444), 0);
+  {
+    testfolder::TReadOnlyFolder folder(dir_);
+    ASSERT_TRUE(folder.Made());
+    sys::FileLock a;
+    ASSERT_EQ(a.Take(file_, lock_), sys::FileLock::Result::Taken);
+    EXPECT_TRUE(a.FoundLeft());
+    EXPECT_EQ(a.LeftStanding(), lock_);
+    EXPECT_EQ(a.Mark(), sys::FileLock::Result::Taken);
+    EXPECT_TRUE(a.Kept());
+    EXPECT_FALSE(FreeForOthers(file_));
+    a.Release();
+    EXPECT_TRUE(FreeForOthers(file_));
+  }
+  EXPECT_EQ(Named(lock_).Pid, killed);
+}
 
 // What the lock-file hook of the test below does: a maker held up after
 // its create until a byte comes on gHoldUp (after saying so on gMade), and

@@ -1,0 +1,262 @@
+// The map's lock as the person meets it through the program: a map in a
+// folder the person may only read opens to be read and says once why it
+// cannot be changed there, its commands refused with the same words; a
+// taker that another computer's program came first to is refused, naming
+// it, with no second question; a program whose lock was taken over is told
+// at its next command who took it, keeps its edits to save under another
+// name, and leaves the taker's work copies and lock file where they are;
+// and a deletion that finds a map held from another computer asks nothing
+// and names the holder.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "killed_lock.h"
+#include "landscribe/mapstore/MapLock.h"
+#include "landscribe/mapstore/MapOpen.h"
+#include "landscribe/mapstore/NewMapBuild.h"
+#include "landscribe/relief/utilities/UtilsUnit.h"
+#include "read_only_folder.h"
+#include "work_copy_fixture.h"
+
+namespace mwtest {
+namespace {
+
+// The kind of file system the tests below say the maps lie on.
+sys::FileSystemKind gHolderKind = sys::FileSystemKind::Local;
+sys::FileSystemKind HolderKind(const std::string&) { return gHolderKind; }
+
+class MapLockHolderTest : public WorkCopyTest {
+ protected:
+  void TearDown() override {
+    sys::FileSystemKindHook = nullptr;
+    WorkCopyTest::TearDown();
+  }
+  // The messages asked since Since, in order.
+  std::vector<std::string> MessagesSince(const ui::ScriptedInteraction& A, size_t Since) const {
+    std::vector<std::string> out;
+    for (size_t i = Since; i < A.Questions().size(); ++i)
+      if (A.Questions()[i].what == "message") out.push_back(A.Questions()[i].text);
+    return out;
+  }
+  // A holder of another computer as its lock file names it.
+  static sys::LockHolder OtherComputer(const std::string& Host) {
+    sys::LockHolder h = sys::ThisHolder();
+    h.Host = Host;
+    return h;
+  }
+};
+
+// A colleague's map: its files and its folder the person may only read
+// (the folder made so for this thread, which gives up the rights that let
+// root pass over it), alone or with a dead program's lock file there that
+// the person can neither rewrite nor remove; opened on work copies and on
+// its own files. It opens to be read, the person told once why (the
+// folder or the file, and the reason; the lock file left, named); a
+// command on it is refused with the same words and changes nothing; it is
+// saved under another name elsewhere.
+TEST_F(MapLockHolderTest, AMapInAFolderThePersonMayOnlyReadOpensToBeRead) {
+  int round = 0;
+  for (const bool deadHolder : {false, true})
+    for (const bool onCopies : {true, false}) {
+      SCOPED_TRACE(std::string(deadHolder ? "a dead holder's lock file, " : "") +
+                   (onCopies ? "on work copies" : "on its own files"));
+      const std::string sub = "ro" + std::to_string(++round);
+      ASSERT_TRUE(std::filesystem::create_directories(sys::ToSystemPath(Path(sub))));
+      const std::string file =
+          WriteMap(sub + "/m.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+      const std::string lock = MapLockFileName(file);
+      if (deadHolder) {
+        ASSERT_TRUE(killedlock::Leave(file));
+        ASSERT_EQ(chmod(sys::ToSystemPath(lock).c_str(), 0444), 0);
+      }
+      for (const char* ext : {".sf", ".mf", ".hf"})
+        ASSERT_EQ(chmod(sys::ToSystemPath(ChangeFileExt(file, ext)).c_str(), 0444), 0);
+      const std::string own = SetBytes(file);
+      std::string lockText;
+      if (deadHolder) {
+        ASSERT_TRUE(sys::ReadWholeFile(lock, lockText));
+      }
+      WorkOnCopy = onCopies;
+      const std::string why = onCopies ? "в папке " + Path(sub) + " нельзя создавать файлы — нет доступа"
+                                       : "файл " + file + " нельзя изменить — нет доступа";
+      const std::string told = kMapReadOnlyText + file + ":\n" + why;
+      {
+        testfolder::TReadOnlyFolder folder(sys::ToSystemPath(Path(sub)));
+        ASSERT_TRUE(folder.Made());
+        const size_t before = answers_.Questions().size();
+        answers_.AnswerOpen({file});
+        form_->OpenMaps->Click();
+        ASSERT_EQ(Project.Count, 1) << ::testing::PrintToString(MessagesSince(answers_, before));
+        EXPECT_EQ(MessagesSince(answers_, before),
+                  std::vector<std::string>{told + (deadHolder ? "\n" + std::string(kLockFileLeftText) + lock : "")});
+        EXPECT_EQ(Codes(Project.ElProject[1].SFFile).size(), 1u);
+        // A command: refused, in the same words, and nothing changed.
+        const size_t asked = answers_.Questions().size();
+        SetView(1.0, 20, 540);
+        StrokeLine();
+        EXPECT_EQ(MessagesSince(answers_, asked), std::vector<std::string>{told});
+        EXPECT_FALSE(Project.ElProject[1].SFFile->GetChanged());
+        EXPECT_EQ(SetBytes(file), own);
+      }
+      // Saved under another name elsewhere.
+      ASSERT_TRUE(std::filesystem::create_directories(sys::ToSystemPath(Path(sub + "w"))));
+      const std::string copy = Path(sub + "w/copy.sf");
+      ASSERT_TRUE(Project.ElProject[1].SFFile->SaveToFile(copy.c_str()));
+      EXPECT_EQ(SetBytes(copy), own);
+      form_->CloseMaps->Click();
+      EXPECT_EQ(Project.Count, 0);
+      EXPECT_EQ(SetBytes(file), own);
+      std::string now;
+      EXPECT_EQ(sys::ReadWholeFile(lock, now) ? now : std::string(), lockText);
+      EXPECT_EQ(FilesWith("$$$"), 0);
+    }
+}
+
+// An interaction that, at the question about a holder of another
+// computer, lets another taker come first: that computer's program takes
+// the lock file over (a new file naming it) before the person answers.
+class TFirstTakerComes : public ui::ScriptedInteraction {
+ public:
+  TFirstTakerComes(std::string Lock, std::string Text) : lock_(std::move(Lock)), text_(std::move(Text)) {}
+  int MessageBox(const std::string& Text, const std::string& Caption, ui::MsgKind Kind,
+                 ui::MsgButtons Buttons) override {
+    if (Text.find(" открыта на компьютере ") != std::string::npos && !came_) {
+      came_ = true;
+      EXPECT_TRUE(sys::DeleteFile(lock_));
+      EXPECT_TRUE(sys::WriteWholeFile(lock_, text_));
+    }
+    return ui::ScriptedInteraction::MessageBox(Text, Caption, Kind, Buttons);
+  }
+
+ private:
+  std::string lock_, text_;
+  bool came_ = false;
+};
+
+// Two takers of one dead computer's lock file on a share, the other one
+// first: this one, having said "Да", is refused with the first named, and
+// not asked again; the map is not opened, and the first one's lock file
+// and what stands beside the map stay.
+TEST_F(MapLockHolderTest, ATakerAnotherCameFirstToIsRefusedNamingIt) {
+  gHolderKind = sys::FileSystemKind::Share;
+  sys::FileSystemKindHook = HolderKind;
+  const std::string file = WriteMap("c.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  const std::string lock = MapLockFileName(file);
+  ASSERT_TRUE(sys::WriteWholeFile(lock, sys::HolderText(OtherComputer("cartographer-2"))));
+  ASSERT_TRUE(sys::WriteWholeFile(ToolCopyName(file), "the first taker's tool copy"));
+  const std::string first = sys::HolderText(OtherComputer("cartographer-3"));
+  TFirstTakerComes answers(lock, first);
+  answers.AnswerOpen({file});
+  answers.AnswerMessage(ui::mrYes);
+  answers.AnswerMessage(ui::mrYes);  // a second question would take it
+  form_->OpenMaps->Click();
+  EXPECT_EQ(Project.Count, 0);
+  const std::vector<std::string> said = MessagesSince(answers, 0);
+  ASSERT_EQ(said.size(), 2u) << ::testing::PrintToString(said);
+  EXPECT_NE(said[0].find(" открыта на компьютере cartographer-2 "), std::string::npos);
+  EXPECT_NE(said[0].find("«Да» — программа там уже закрыта"), std::string::npos);
+  EXPECT_EQ(said[1], kMapInUseText + file + kMapHeldByText + "программа на компьютере cartographer-3 (процесс " +
+                         std::to_string(getpid()) + "), файл блокировки " + lock);
+  std::string text;
+  EXPECT_TRUE(sys::ReadWholeFile(lock, text) && text == first);
+  EXPECT_TRUE(sys::FileExists(ToolCopyName(file)));
+}
+
+// A map this program has open on a share, a line drawn: a person on
+// another computer says this program is closed and takes the map over (its
+// lock file made anew there). The next command here is refused, naming the
+// taker; the line drawn before stays, saved under another name; closing
+// without saving leaves the work copies and the taker's lock file.
+TEST_F(MapLockHolderTest, AProgramWhoseLockWasTakenIsToldAndLeavesTheTakersFiles) {
+  gHolderKind = sys::FileSystemKind::Share;
+  sys::FileSystemKindHook = HolderKind;
+  const std::string file = WriteMap("s.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  StartWith(file);
+  SetView(1.0, 20, 540);
+  DrawLine();
+  const std::vector<std::string> drawn = Codes(Project.ElProject[1].SFFile);
+  ASSERT_EQ(drawn.size(), 2u);
+  const std::string lock = MapLockFileName(file);
+  const std::string taker = sys::HolderText(OtherComputer("cartographer-2"));
+  ASSERT_TRUE(sys::DeleteFile(lock));
+  ASSERT_TRUE(sys::WriteWholeFile(lock, taker));
+  const std::string work = SetBytes(WorkCopyNames(file).SF);
+
+  const size_t before = answers_.Questions().size();
+  StrokeLine();
+  const std::vector<std::string> said = MessagesSince(answers_, before);
+  EXPECT_EQ(said, std::vector<std::string>{kMapInUseText + file + kMapHeldByText +
+                                           "программа на компьютере cartographer-2 (процесс " +
+                                           std::to_string(getpid()) + "), файл блокировки " + lock});
+  EXPECT_EQ(Codes(Project.ElProject[1].SFFile), drawn);
+  EXPECT_EQ(SetBytes(WorkCopyNames(file).SF), work);
+
+  // Saved under another name: the line drawn is there; not over its own
+  // name, which the taker holds.
+  answers_.AnswerModal(kSaveAnswerSaveAs, [](ui::Form&) { SaveForm->Edit1->SetText("_mine"); });
+  form_->CloseMaps->Click();
+  EXPECT_EQ(CodesOf(Path("s_mine.sf")), drawn);
+  answers_.AnswerModal(kSaveAnswerDiscard);
+  form_->CloseMaps->Click();
+  EXPECT_EQ(Project.Count, 0);
+  EXPECT_EQ(SetBytes(WorkCopyNames(file).SF), work);
+  std::string text;
+  EXPECT_TRUE(sys::ReadWholeFile(lock, text) && text == taker);
+}
+
+// Where nothing is being opened, a holder that cannot be judged is not
+// asked about: the deletion of a map's files and of the maps with few
+// objects, a new map made over its name and a batch's removal of it, on a
+// share whose lock file beside the map names a program of another
+// computer, leave the map whole and name it with its holder; nothing is
+// asked. Opening it asks.
+TEST_F(MapLockHolderTest, AHolderThatCannotBeJudgedIsAskedAboutOnlyWhereTheMapIsOpened) {
+  gHolderKind = sys::FileSystemKind::Share;
+  sys::FileSystemKindHook = HolderKind;
+  const std::string file = WriteMap("h.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  const std::string lock = MapLockFileName(file);
+  const std::string holder = sys::HolderText(OtherComputer("cartographer-2"));
+  ASSERT_TRUE(sys::WriteWholeFile(lock, holder));
+  const std::string own = SetBytes(file);
+  const std::string named = kMapInUseText + file + kMapHeldByText + "программа на компьютере cartographer-2 (процесс " +
+                            std::to_string(getpid()) + "), файл блокировки " + lock;
+  EXPECT_FALSE(DeleteMapFiles(file));
+  ISFFile* made = nullptr;
+  CreateSFFile(made);
+  EXPECT_FALSE(made->NewMap(file.c_str()));
+  FreeSFFile(made);
+  {
+    TNewMapBatch batch;
+    EXPECT_FALSE(RemoveMapOfName(file));
+    std::string failed;
+    EXPECT_TRUE(batch.Place(failed)) << failed;
+  }
+  EXPECT_EQ(MessagesSince(answers_, 0), (std::vector<std::string>{named, named, named}));
+  // The maps of fewer than five objects: left, named, nothing asked.
+  MakeWindow(UtilsForm);
+  form_->SpeedButtonUtil->Click();
+  UtilsForm->LabeledEditMinObjects->SetText("5");
+  answers_.AnswerFolder(dir_);
+  const size_t asked = answers_.Questions().size();
+  UtilsForm->SpeedButton24->Click();
+  const std::vector<std::string> report = MessagesSince(answers_, asked);
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_NE(report[0].find(file), std::string::npos) << report[0];
+  EXPECT_EQ(SetBytes(file), own);
+  std::string text;
+  EXPECT_TRUE(sys::ReadWholeFile(lock, text) && text == holder);
+  // Opened, it is asked about; "Нет" leaves it.
+  const size_t opening = answers_.Questions().size();
+  answers_.AnswerOpen({file});
+  answers_.AnswerMessage(ui::mrNo);
+  form_->OpenMaps->Click();
+  EXPECT_EQ(Project.Count, 0);
+  const std::vector<std::string> question = MessagesSince(answers_, opening);
+  ASSERT_EQ(question.size(), 1u);
+  EXPECT_NE(question[0].find(" открыта на компьютере cartographer-2 "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mwtest
