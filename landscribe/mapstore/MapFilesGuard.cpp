@@ -114,8 +114,8 @@ void TMapFilesGuard::LetGo(TMap& Map) {
   Map.Lock.Release();
 }
 
-void TMapFilesGuard::Name(const std::string& Line, const std::string& Own) {
-  if (fNamed.insert(KeyOf(Own)).second) fInUse.push_back(Line + ReportedMapName(Own));
+void TMapFilesGuard::Name(const std::string& Own, const std::string& Line) {
+  if (fNamed.insert(KeyOf(Own)).second) fInUse.push_back(Line);
 }
 
 const TMapFilesGuard::TFolder& TMapFilesGuard::Listed(const std::string& Own) {
@@ -173,7 +173,7 @@ void TMapFilesGuard::Judge(TMap& Map, const std::string& Own, bool First) {
         if (!FinishMapReplace(Own, &moved)) {
           LetGo(Map);
           Map.State = TState::Left;
-          Name(kMapNotSettledText, Own);
+          Name(Own, kMapNotSettledText + ReportedMapName(Own));
         } else if (moved && !Map.Sf.empty()) {
           Map.Lock.Follow(Map.Sf);
         }
@@ -183,18 +183,15 @@ void TMapFilesGuard::Judge(TMap& Map, const std::string& Own, bool First) {
       // This program has it open: its window's map, or a tool's.
       Map.Lock.Release();
       Map.State = TState::Left;
-      Name(kMapOpenHereText, Own);
+      Name(Own, kMapOpenHereText + ReportedMapName(Own));
       return;
     case R::Busy:
+    case R::Unsure:
+      // Another program has it, or one that cannot be judged from here
+      // may: named with its holder.
       Map.State = TState::Left;
-      Name(kMapInUseText, Own);
+      Name(Own, MapInUseText(Map.Lock, ReportedMapName(Own)));
       return;
-    case R::Unsure: {
-      const sys::LockFound& f = Map.Lock.Found();
-      Map.State = TState::Left;
-      Name(kMapOpenElsewhereText + f.Holder.Host + " (файл блокировки " + sys::FromSystemPath(f.LockPath) + "): ", Own);
-      return;
-    }
     default:
       // Nothing can be locked there, and no program can make work copies.
       Map.State = TState::Free;
@@ -209,7 +206,7 @@ void TMapFilesGuard::Leave(const std::string& File, const char* Line) {
   TMap& map = fMaps[KeyOf(own)];
   LetGo(map);
   map.State = TState::Left;
-  Name(Line, own);
+  Name(own, Line + ReportedMapName(own));
 }
 
 bool TMapFilesGuard::MayTouch(const std::string& File, TBulkFileOp Op) {
@@ -238,7 +235,7 @@ bool TMapFilesGuard::MayTouch(const std::string& File, TBulkFileOp Op) {
       if (sys::FileExists(set.SF) && SettleJournal(set.SF) == TRollBack::Failed) {
         LetGo(map);
         map.State = TState::Left;
-        Name(kMapNotSettledText, own);
+        Name(own, kMapNotSettledText + ReportedMapName(own));
         return false;
       }
     }

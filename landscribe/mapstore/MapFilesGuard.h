@@ -19,7 +19,7 @@
 //  - The lock (filelock.h says what that rests on). A holder it cannot
 //    judge from here (the lock file of a program of another computer, on a
 //    share or in a folder without locks) may still run: the map is left as
-//    a held one is, and named with the computer and the lock file.
+//    a held one is, and named with its holder.
 //  - Every program opens a map by its ".sf". A map found with no ".sf" is
 //    open nowhere unless its lock file stands, which a program building a
 //    new map of the name makes first; that lock file is judged, and nothing
@@ -67,14 +67,14 @@ std::string ReportedMapName(const std::string& FileName);
 std::string MapsInUseText(const std::vector<std::string>& Lines);
 
 // The lines of such a report, each followed by the map: this program has
-// it open (its window, or a tool of it); a program of another computer may
-// have it (after it the computer, then the lock file and ": ", then the
-// map); a command a killed program left half done in it could not be put
-// back, or its files' replacement finished (the journal's message said
-// why); a crashed session's work copies stand beside it, which its next
-// open offers.
+// it open (its window, or a tool of it); a command a killed program left
+// half done in it could not be put back, or its files' replacement
+// finished (the journal's message said why); a crashed session's work
+// copies stand beside it, which its next open offers. A map another
+// program has open, or one that cannot be judged from here may have,
+// is named as an open refused names it (MapInUseText: the map and its
+// holder).
 inline constexpr const char* kMapOpenHereText = "Карта открыта в этой программе: ";
-inline constexpr const char* kMapOpenElsewhereText = "Карта может быть открыта на компьютере ";
 inline constexpr const char* kMapNotSettledText = "Карта оставлена, прерванная в ней команда не отменена: ";
 inline constexpr const char* kMapLeftCopiesText =
     "Карта оставлена, рядом рабочие копии сеанса, завершенного аварийно: ";
@@ -100,11 +100,10 @@ class TMapFilesGuard final : public TBulkFileGuard {
   // put back (told by the journal's settling).
   [[nodiscard, gnu::warn_unused_result]] bool MayTouch(const std::string& File, TBulkFileOp Op) override;
   // Leaves the map of File where it is, named by Line (one of the texts
-  // above); for a map a command finds it must not touch.
+  // above) and the map; for a map a command finds it must not touch.
   void Leave(const std::string& File, const char* Line);
-  // The maps left, one report line each (the texts above, kMapInUseText
-  // for another program's map, followed by ReportedMapName), in the order
-  // met, each once.
+  // The maps left, one report line each (the texts above followed by
+  // ReportedMapName, or MapInUseText), in the order met, each once.
   const std::vector<std::string>& InUse() const { return fInUse; }
 
  private:
@@ -132,7 +131,8 @@ class TMapFilesGuard final : public TBulkFileGuard {
   const TFolder& Listed(const std::string& Own);
   void Hold(TMap& Map);
   void LetGo(TMap& Map);
-  void Name(const std::string& Line, const std::string& Own);
+  // Adds Line to the report, once for the map Own.
+  void Name(const std::string& Own, const std::string& Line);
 
   std::map<std::string, TMap> fMaps;       // by the map's ".sf" in upper case, '/' for '\'
   std::map<std::string, TFolder> fFolders;  // by the folder in upper case

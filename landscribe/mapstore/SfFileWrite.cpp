@@ -331,16 +331,12 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
                                   bool* OtherSpelling = nullptr, bool Built = false,
                                   const sys::File* const* Held = nullptr) {
   // The target's lock (this program's already when it saves its own map):
-  // a map another program has open is not replaced under it, and the
-  // refusal names it. The lock file stands before the first temporary is
-  // made, so that the open after a kill finds what the kill left; and the
-  // lock goes with each new ".sf" before it takes the name.
+  // a map another program has open is not replaced under it. The lock
+  // file stands before the first temporary is made, so that the open
+  // after a kill finds what the kill left; and the lock goes with each new
+  // ".sf" before it takes the name.
   sys::FileLock lock;
-  if (!TakeMapLock(lock, To.SF)) {
-    sys::NoteRefusal(sys::ToSystemPath(To.SF), EWOULDBLOCK);
-    return false;
-  }
-  if (!MarkMapLock(lock, To.SF, false)) return false;
+  if (!TakeMapLock(lock, To.SF) || !MarkMapLock(lock, To.SF, false)) return false;
   TReplacePaths p;
   if (!SettledReplacePaths(To, p)) return false;
   if (OtherSpelling != nullptr) {
@@ -355,10 +351,8 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
   // another program has open is not replaced.
   sys::FileLock found;
   if (p.TargetThere[0] && p.Target[0] != p.Dir + sys::Cp1251ToUtf8(To.SF.substr(FolderPrefixLength(To.SF))) &&
-      !TakeMapLock(found, sys::FromSystemPath(p.Target[0]))) {
-    sys::NoteRefusal(p.Target[0], EWOULDBLOCK);
+      !TakeMapLock(found, sys::FromSystemPath(p.Target[0])))
     return false;
-  }
   bool copied[3] = {false, false, false};
   if (!p.TargetThere[0] && !p.TargetThere[1] && !p.TargetThere[2] && !p.Blocked) {
     const std::string* src[3] = {&From.SF, &From.MF, &From.HF};

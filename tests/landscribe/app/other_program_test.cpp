@@ -578,7 +578,7 @@ TEST_F(OtherProgramTest, TheFileUtilitiesLeaveAMapAnotherProgramHasOpen) {
   const std::map<std::string, std::string> held = FolderBytes(Path("src/held"));
   // Its three files, its three work copies, its journal and its lock file.
   ASSERT_EQ(held.size(), 8u);
-  const std::string named = "\n" + std::string(kMapInUseText) + ReportedMapName(file);
+  const std::string named = "\n" + HeldBy(ReportedMapName(file), child_);
 
   MakeWindow(UtilsForm);
   form_->SpeedButtonUtil->Click();
@@ -690,7 +690,7 @@ TEST_F(OtherProgramTest, TheRasterUtilitiesLeaveAMapAnotherProgramHasOpenInAFold
     row.button->Click();
     std::vector<std::string> told;
     for (size_t i = asked; i < answers_.Questions().size(); ++i) told.push_back(answers_.Questions()[i].text);
-    EXPECT_EQ(told, std::vector<std::string>{kMapInUseText + ReportedMapName(file)});
+    EXPECT_EQ(told, std::vector<std::string>{HeldBy(ReportedMapName(file), child_)});
     EXPECT_EQ(FolderBytes(Path("held")), filled);
   }
 
@@ -744,12 +744,13 @@ TEST_F(OtherProgramTest, RefusalsNameTheMapAnotherProgramHasOpen) {
   StartWith(file);
   SetView(1.0, 20, 540);
   DrawLine();
-  const std::string inUse = kMapInUseText + held;
+  const std::string inUse = HeldBy(held, child_);
+  const std::string holder = inUse.substr((kMapInUseText + held + kMapHeldByText).size());
 
   answers_.AnswerModal(kSaveAnswerSaveAs, [](ui::Form&) { SaveForm->Edit1->SetText("_v2"); });
   form_->CloseMaps->Click();
-  EXPECT_EQ(answers_.Questions().back().text,
-            "Не удалось сохранить:\n" + file + ": " + ReportedMapName(held) + " — карта открыта в другой программе");
+  EXPECT_EQ(answers_.Questions().back().text, "Не удалось сохранить:\n" + file + ": " + MapLockFileName(held) +
+                                                  " — карта открыта в другой программе: " + holder);
   EXPECT_EQ(Project.Count, 1);
   EXPECT_TRUE(Project.ElProject[1].SFFile->GetChanged());
 

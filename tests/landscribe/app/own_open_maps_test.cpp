@@ -8,8 +8,7 @@
 // of small maps, and stay with their map. A map whose holder cannot be
 // judged (a lock file of another computer on a share) is left and named,
 // and nobody is asked about it.
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -201,8 +200,9 @@ TEST_F(OwnOpenMapsTest, AMapWhoseHolderCannotBeJudgedIsLeftUnasked) {
   const std::string lock = MapLockFileName(file);
   ASSERT_TRUE(sys::WriteWholeFile(lock, sys::HolderText(elsewhere)));
   const std::map<std::string, std::string> held = FolderBytes(Path("src/shared"));
-  const std::string named = "\n" + std::string(kMapOpenElsewhereText) + "cartographer-2 (файл блокировки " + lock +
-                            "): " + ReportedMapName(file);
+  const std::string named = "\n" + std::string(kMapInUseText) + ReportedMapName(file) + kMapHeldByText +
+                            "программа на компьютере cartographer-2 (процесс " + std::to_string(getpid()) +
+                            "), файл блокировки " + lock;
   OpenUtilities();
   SmallMap("free");
   size_t asked = answers_.Questions().size();
