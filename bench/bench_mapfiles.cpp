@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_scratch.h"
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/relief/utilities/FileHousekeeping.h"
@@ -64,7 +65,7 @@ struct TFolders {
       for (const char* ext : {".sf", ".mf", ".hf"}) {
         const std::string name = Sheets + "/N-37-" + std::to_string(i) + ext;
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write(fd, kBytes, sizeof kBytes) != ssize_t(sizeof kBytes)) std::abort();
+        benchcheck::Must(fd >= 0 && ::write(fd, kBytes, sizeof kBytes) == ssize_t(sizeof kBytes), "a map's file made");
         ::close(fd);
       }
   }
@@ -105,8 +106,7 @@ void Race(benchmark::State& State, bool Move) {
       std::vector<std::string> inUse;
       const int32_t done = Move ? MoveOrCopyByMasks(false, kMasks, folders.Src, folders.Dst, inUse)
                                 : DeleteByMasks(kMasks, folders.Src, inUse);
-      if (!inUse.empty()) std::abort();  // no map here is anyone's
-      return done;
+      return inUse.empty() ? done : -1;  // no map here is anyone's
     };
     const auto none = [&] {
       TAllFiles all;
@@ -115,7 +115,7 @@ void Race(benchmark::State& State, bool Move) {
         int32_t k = 0;
         if (!(Move ? CopyOrMoveFiles(false, mask, folders.Src, k, folders.Dst, all)
                    : DeleteFilesInTree(mask, folders.Src, k, all)))
-          std::abort();
+          return -1;
         total += k;
       }
       return total;
@@ -133,10 +133,9 @@ void Race(benchmark::State& State, bool Move) {
       gc = gCpu;
     }
     cpu.push_back(gc / pc);
-    if (withGuard != 3 * n || without != 3 * n) {
-      State.SkipWithError("a side did not handle every file");
+    if (!benchcheck::Same(State, "files handled under the guard", withGuard, 3 * n) ||
+        !benchcheck::Same(State, "files handled without it", without, 3 * n))
       return;
-    }
     ratios.push_back(g / p);
     plain += p;
     digest += withGuard + without;
@@ -158,4 +157,4 @@ void BM_MoveByMask(benchmark::State& State) { Race(State, true); }
 
 BENCHMARK(BM_DeleteByMask)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveByMask)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+LS_BENCHMARK_MAIN();
