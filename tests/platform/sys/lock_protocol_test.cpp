@@ -45,8 +45,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,80 +57,17 @@
 #include <string>
 #include <vector>
 
+#include "lock_steps.h"
 #include "platform/sys/file.h"
 #include "platform/sys/filelock.h"
 
-extern char** environ;
-
 namespace {
 
-// What a program answers for a step (one byte on its pipe).
-constexpr char kTaken = 't', kAgain = 'a', kBusy = 'b', kUnsure = 's', kStopped = 'p';
-
-// The small program that starts and kills the programs of a walk on one
-// kind of file system (tests/lock_steps.cpp).
-class TStarter {
- public:
-  // Kind as the program takes it; Preload: a shared object it runs under.
-  TStarter(const std::string& Kind, const std::string& File, const std::string& Lock, const char* Preload) {
-    int s[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s) != 0) return;
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-      if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0) env.emplace_back(*e);
-    if (Preload != nullptr) env.push_back(std::string("LD_PRELOAD=") + Preload);
-    std::vector<char*> envp;
-    for (std::string& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string program = LS_LOCK_STEPS_PROGRAM, kind = Kind, file = File, lock = Lock;
-    char* argv[] = {program.data(), kind.data(), file.data(), lock.data(), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, s[1], 0);
-    if (posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv, envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(s[1]);
-    sock_ = s[0];
-  }
-  ~TStarter() {
-    if (sock_ >= 0) close(sock_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-  // A program started: its id and pipe ends.
-  [[nodiscard]] bool Fork(pid_t& Pid, int& To, int& From) {
-    const char op = 'F';
-    if (pid_ <= 0 || write(sock_, &op, 1) != 1) return false;
-    char data[1 + sizeof(pid_t)];
-    struct iovec iov = {data, sizeof data};
-    alignas(struct cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
-    struct msghdr msg = {};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    if (recvmsg(sock_, &msg, MSG_CMSG_CLOEXEC) != ssize_t(sizeof data) || data[0] != 'f') return false;
-    const struct cmsghdr* c = CMSG_FIRSTHDR(&msg);
-    if (c == nullptr || c->cmsg_type != SCM_RIGHTS || c->cmsg_len != CMSG_LEN(2 * sizeof(int))) return false;
-    int fds[2];
-    std::memcpy(fds, CMSG_DATA(c), sizeof fds);
-    std::memcpy(&Pid, data + 1, sizeof Pid);
-    To = fds[0];
-    From = fds[1];
-    return true;
-  }
-  // The program Pid killed, and ended: the system has let its locks go.
-  [[nodiscard]] bool Kill(pid_t Pid) {
-    char op[1 + sizeof(pid_t)];
-    op[0] = 'K';
-    std::memcpy(op + 1, &Pid, sizeof Pid);
-    char r = 0;
-    return write(sock_, op, sizeof op) == ssize_t(sizeof op) && read(sock_, &r, 1) == 1 && r == 'k';
-  }
-
- private:
-  pid_t pid_ = -1;
-  int sock_ = -1;
-};
+using lockSteps::kAgain;
+using lockSteps::kBusy;
+using lockSteps::kStopped;
+using lockSteps::kTaken;
+using lockSteps::kUnsure;
 
 enum class TStart { Empty, Killed, Elsewhere };
 
@@ -177,7 +112,7 @@ class LockProtocolTest : public ::testing::Test {
 
   // The program G ended: killed (and the system has let its locks go), or
   // its pipes closed, at which it ends by itself holding nothing.
-  void End(TStarter& S, TProgram& G, bool Kill) {
+  void End(lockSteps::TStarter& S, TProgram& G, bool Kill) {
     if (G.Pid <= 0 || G.Killed) return;
     if (Kill) {
       EXPECT_TRUE(S.Kill(G.Pid));
@@ -190,7 +125,7 @@ class LockProtocolTest : public ::testing::Test {
   }
   // G ready for a run: the one of the run before, which holds nothing
   // now, or one started anew where that one was killed.
-  bool Ready(TStarter& S, TProgram& G) {
+  bool Ready(lockSteps::TStarter& S, TProgram& G) {
     if (G.Pid > 0 && !G.Killed) {
       const TProgram again = G;
       G = TProgram{};
@@ -209,11 +144,7 @@ class LockProtocolTest : public ::testing::Test {
   }
 
   // Sends a step to G; its answer, 0 where it gave none.
-  static char Step(TProgram& G, char Op) {
-    char r = 0;
-    if (write(G.To, &Op, 1) != 1 || read(G.From, &r, 1) != 1) return 0;
-    return r;
-  }
+  static char Step(TProgram& G, char Op) { return lockSteps::Step(G.To, G.From, Op); }
 
   // The lock files and claims with no holder written in them yet, by node.
   std::vector<std::pair<ino_t, std::string>> Unwritten() const {
@@ -275,7 +206,7 @@ class LockProtocolTest : public ::testing::Test {
   // choices run out) among the steps that may come next; Options gets how
   // many there were at each point. False, with Why, where the order breaks
   // the lock.
-  bool RunOrder(TStarter& S, size_t Programs, TStart Start, const std::vector<int>& Choices,
+  bool RunOrder(lockSteps::TStarter& S, size_t Programs, TStart Start, const std::vector<int>& Choices,
                 std::vector<int>& Options, std::string& Why) {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
@@ -462,7 +393,7 @@ class LockProtocolTest : public ::testing::Test {
   }
 
   // Every order of Programs programs from Start; the number run.
-  int EveryOrder(TStarter& S, size_t Programs, TStart Start) {
+  int EveryOrder(lockSteps::TStarter& S, size_t Programs, TStart Start) {
     std::vector<int> choices, options;
     int runs = 0;
     for (;;) {
@@ -505,7 +436,7 @@ TEST_F(LockProtocolTest, AtMostOneHolderInEveryOrderWithAKillAtEveryStep) {
     const char* Preload;
   } kinds[] = {{"local", nullptr}, {"share", nullptr}, {"system", LS_OWN_SYSTEM_LOCKS_LIB}, {"nolocks", nullptr}};
   for (const auto& kind : kinds) {
-    TStarter starter(kind.Kind, file_, lock_, kind.Preload);
+    lockSteps::TStarter starter(kind.Kind, file_, lock_, kind.Preload);
     exclusive_ = kind.Preload == nullptr;
     for (const TStart start : {TStart::Empty, TStart::Killed, TStart::Elsewhere})
       for (size_t programs : {2, 3}) {
