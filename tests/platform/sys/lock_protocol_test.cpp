@@ -50,11 +50,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lock_steps.h"
@@ -71,29 +73,44 @@ using lockSteps::kUnsure;
 
 enum class TStart { Empty, Killed, Elsewhere };
 
-class LockProtocolTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The walk on one kind of file system, in a folder of its own.
+class TWalk {
+ public:
+  // Killed, Elsewhere: the lock files of the starts.
+  TWalk(std::string Killed, std::string Elsewhere) : killed_(std::move(Killed)), elsewhere_(std::move(Elsewhere)) {
     // A folder in memory: the lock's claims are named after the nodes of
     // the files they claim, which a memory file system never gives twice,
     // so that an order runs again as it ran before.
     std::string tmpl = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/ls_protocol_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    EXPECT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     file_ = dir_ + "/a.sf";
     lock_ = dir_ + "/a.sf.lock~";
-    // A holder that is gone, and one of a computer that cannot be judged.
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
-    sys::LockHolder h = sys::ThisHolder();
-    h.Pid = gone;
-    killed_ = sys::HolderText(h);
-    h.Host += ".elsewhere";
-    elsewhere_ = sys::HolderText(h);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  ~TWalk() { std::filesystem::remove_all(dir_); }
 
+  // Every order on the kind Kind (as the small program takes it, under the
+  // shared object Preload), from each start, of two and three programs;
+  // the number run.
+  int EveryKind(const char* Kind, const char* Preload) {
+    int runs = 0;
+    lockSteps::TStarter starter(Kind, file_, lock_, Preload);
+    exclusive_ = Preload == nullptr;
+    for (const TStart start : {TStart::Empty, TStart::Killed, TStart::Elsewhere})
+      for (size_t programs : {2, 3}) {
+        SCOPED_TRACE(std::string(Kind) + (Preload != nullptr ? " (own locks)" : "") + ", start " +
+                     std::to_string(int(start)) + ", " + std::to_string(programs) + " programs");
+        kills_ = programs == 2 ? 2 : 1;
+        stalls_ = programs == 2 ? 1 : 0;
+        claimStops_ = programs == 2;
+        runs += EveryOrder(starter, programs, start);
+      }
+    for (TProgram& g : pool_) End(starter, g, false);
+    pool_.clear();
+    return runs;
+  }
+
+ private:
   // One program of a run, as the test sees it.
   struct TProgram {
     pid_t Pid = -1;
@@ -412,7 +429,7 @@ class LockProtocolTest : public ::testing::Test {
     }
   }
 
-  std::string dir_, file_, lock_, killed_, elsewhere_;
+  std::string killed_, elsewhere_, dir_, file_, lock_;
   // Whether a granted take keeps every other program's take away (not on
   // a share whose locks are each computer's own, where a mark does).
   bool exclusive_ = true;
@@ -425,9 +442,19 @@ class LockProtocolTest : public ::testing::Test {
   std::vector<TProgram> pool_;
 };
 
-TEST_F(LockProtocolTest, AtMostOneHolderInEveryOrderWithAKillAtEveryStep) {
+// The kinds walk at once, each in a folder and with programs of its own:
+// the walk waits mostly on its programs' forks and answers.
+TEST(LockProtocolTest, AtMostOneHolderInEveryOrderWithAKillAtEveryStep) {
   const auto began = std::chrono::steady_clock::now();
-  int runs = 0;
+  // A holder that is gone, and one of a computer that cannot be judged.
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  sys::LockHolder h = sys::ThisHolder();
+  h.Pid = gone;
+  const std::string killed = sys::HolderText(h);
+  h.Host += ".elsewhere";
+  const std::string elsewhere = sys::HolderText(h);
   // The kinds as the small program takes them; a share whose locks are each
   // computer's own is the system's answer under a preloaded object that
   // grants every lock without locking and says the file system is NFS.
@@ -435,23 +462,16 @@ TEST_F(LockProtocolTest, AtMostOneHolderInEveryOrderWithAKillAtEveryStep) {
     const char* Kind;
     const char* Preload;
   } kinds[] = {{"local", nullptr}, {"share", nullptr}, {"system", LS_OWN_SYSTEM_LOCKS_LIB}, {"nolocks", nullptr}};
-  for (const auto& kind : kinds) {
-    lockSteps::TStarter starter(kind.Kind, file_, lock_, kind.Preload);
-    exclusive_ = kind.Preload == nullptr;
-    for (const TStart start : {TStart::Empty, TStart::Killed, TStart::Elsewhere})
-      for (size_t programs : {2, 3}) {
-        SCOPED_TRACE(std::string(kind.Kind) + (kind.Preload != nullptr ? " (own locks)" : "") + ", start " +
-                     std::to_string(int(start)) + ", " + std::to_string(programs) + " programs");
-        kills_ = programs == 2 ? 2 : 1;
-        stalls_ = programs == 2 ? 1 : 0;
-        claimStops_ = programs == 2;
-        runs += EveryOrder(starter, programs, start);
-      }
-    for (TProgram& g : pool_) End(starter, g, false);
-    pool_.clear();
-  }
-  RecordProperty("orders", runs);
-  std::printf("%d orders in %.1f s\n", runs,
+  std::atomic<int> runs{0};
+  std::vector<std::thread> walks;
+  for (const auto& kind : kinds)
+    walks.emplace_back([&, kind] {
+      TWalk walk(killed, elsewhere);
+      runs += walk.EveryKind(kind.Kind, kind.Preload);
+    });
+  for (std::thread& t : walks) t.join();
+  ::testing::Test::RecordProperty("orders", runs.load());
+  std::printf("%d orders in %.1f s\n", runs.load(),
               std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
 }
 
