@@ -15,6 +15,7 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/UnDo.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/MapOps.h"
 #include "landscribe/mapstore/MapWindowServices.h"
@@ -157,8 +158,13 @@ void DropSlot(int32_t N) {
 // Whether File opens as a map with a readable header, tried on a map object
 // of its own, so that the open set is not touched to find out; Err as Open
 // gives it, and Line why it did not open (OpenFailureLine: the map's own
-// files were tried, so a work copy is none of it).
-bool OpensAsMap(const std::string& File, int32_t& err, std::string& Line) {
+// files were tried, so a work copy is none of it). Where it opens, Carry
+// keeps the map's lock held after the trial's close, for the open that
+// follows: the person may have been asked about a holder of another
+// computer and said "Да", and a lock let go between the two would leave
+// the map free for a third program in the meantime (and the open would
+// then ask again, or be refused).
+bool OpensAsMap(const std::string& File, int32_t& err, std::string& Line, sys::FileLock& Carry) {
   err = 0;
   ISFFile* sf = nullptr;
   CreateSFFile(sf);
@@ -173,6 +179,9 @@ bool OpensAsMap(const std::string& File, int32_t& err, std::string& Line) {
     Line = OpenFailureLine(
         sf, File,
         err == kOpenErrInUse || err == kOpenErrJournal || err == kOpenErrTold || err == kOpenErrReplace ? err : 0);
+  // One more hold of the lock the trial holds (this process's already: no
+  // question). Refused, the open that follows takes the lock itself.
+  if (ok) (void)TakeMapLock(Carry, File);
   sf->Close();
   FreeSFFile(sf);
   return ok;
@@ -277,6 +286,9 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
   // Maps whose journal could not be settled, or whose lock the person was
   // asked about and declined: told once, not tried again.
   std::set<std::string> told;
+  // The lock of the map the trial below opened, held until the list has
+  // been opened.
+  sys::FileLock carried;
   for (size_t i = 0; i < n0; ++i) {
     if (IsSpatialSetName(Files[i])) {
       spatial = true;
@@ -291,7 +303,7 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
     // below names the bad files then, so no map is opened twice more.
     int32_t err = 0;
     std::string line;
-    if (OpensAsMap(Files[i], err, line)) {
+    if (OpensAsMap(Files[i], err, line, carried)) {
       any = true;
       break;
     }

@@ -428,7 +428,9 @@ TJudge Judge(int Fd, const std::string& Path, bool Truth, TCtx& Ctx, std::string
   return now - made < kMakingSeconds * 1000000000 ? TJudge::Running : TJudge::Gone;
 }
 
-enum class TGot { Got, Busy, Fail, Unsure };
+// Lost (MakeLockFile alone): the file made was taken over before its
+// holder was read back.
+enum class TGot { Got, Busy, Fail, Unsure, Lost };
 struct TLockFile {
   int Fd = -1;
   bool Found = false;    // one of a holder that is gone was there
@@ -491,7 +493,7 @@ TGot MakeLockFile(const std::string& Path, TCtx& Ctx, int& Fd, TTry& Locked, boo
   // Taken over while this process was held up before its write: the taker's.
   if (truth ? ::fstat(Fd, &St) != 0 || St.st_nlink == 0 : !ReadBack(Fd, Path, St)) {
     ::close(Fd);
-    return TGot::Busy;
+    return TGot::Lost;
   }
   return TGot::Got;
 }
@@ -518,6 +520,11 @@ TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out, TCtx& Ctx)
       Out = {fd, found, made == TTry::Refused, i == 0, true, st};
       return TGot::Got;
     }
+    // Taken over while this process was held up in its making (past the
+    // time a lock file is given for that): judged anew, so that a taker
+    // that has let it go since leaves it free, and one that holds it is
+    // named.
+    if (g == TGot::Lost) continue;
     if (tried || Ctx.Errno != EEXIST) return g;
     fd = OpenExisting(Path);
     if (fd < 0) {
@@ -612,8 +619,9 @@ TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out, TCtx& Ctx)
       Out = {fd, found, made == TTry::Refused, false, true, st};
       return TGot::Got;
     }
-    // Made by another in the moment the name was free: judged again.
-    if (!tried && Ctx.Errno == EEXIST) continue;
+    // Made by another in the moment the name was free, or taken over from
+    // this process since: judged again.
+    if (g2 == TGot::Lost || (!tried && Ctx.Errno == EEXIST)) continue;
     return g2;
   }
   return TGot::Busy;

@@ -72,10 +72,11 @@
 //    its maker has written a holder into it meanwhile. Where the lock file
 //    is the lock, a maker reads its holder back by the lock file's name
 //    before the lock is its own: one whose file was taken over while it
-//    was held up between the create and the write is refused, so that of a
-//    maker and a taker one alone holds the lock. Where its flock is granted
-//    and the truth, no taker can have written it, and only its name is
-//    looked at.
+//    was held up between the create and the write does not hold it, so
+//    that of a maker and a taker one alone holds the lock; it judges the
+//    lock file anew, refused while the taker holds it, and makes it again
+//    where the taker has let it go. Where its flock is granted and the
+//    truth, no taker can have written it, and only its name is looked at.
 //  - A lock file, once this process has made it where it is the lock, that
 //    no longer leads to the file made (taken over by a person elsewhere
 //    who said this program was closed): the lock is lost for good (Kept

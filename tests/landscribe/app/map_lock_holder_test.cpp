@@ -9,10 +9,12 @@
 // and names the holder.
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "killed_lock.h"
+#include "lock_steps.h"
 #include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/NewMapBuild.h"
@@ -256,6 +258,85 @@ TEST_F(MapLockHolderTest, AHolderThatCannotBeJudgedIsAskedAboutOnlyWhereTheMapIs
   const std::vector<std::string> question = MessagesSince(answers_, opening);
   ASSERT_EQ(question.size(), 1u);
   EXPECT_NE(question[0].find(" открыта на компьютере cartographer-2 "), std::string::npos);
+}
+
+// An interaction that, at the first form it shows (the question about the
+// maps open before, while a list replaces them), lets a program of the
+// lock's own code take the map Map: another process of this computer,
+// started between the list's trial of the map and its open. Its answers to
+// the take and, taken, to the mark are kept; it runs until the object goes.
+class TThirdProgramComes : public ui::ScriptedInteraction {
+ public:
+  explicit TThirdProgramComes(const std::string& Map)
+      : file_(sys::ToSystemPath(Map)), lock_(MapLockSystemPath(Map)) {}
+  ~TThirdProgramComes() override {
+    if (to_ >= 0) close(to_);
+    if (from_ >= 0) close(from_);
+  }
+  int ShowModal(ui::Form& Form) override {
+    if (!came_) {
+      came_ = true;
+      starter_ = std::make_unique<lockSteps::TStarter>("share", file_, lock_, nullptr);
+      pid_t pid = 0;
+      // It goes on through every stop in the making of a lock file.
+      const auto step = [this](char Op) {
+        char r = lockSteps::Step(to_, from_, Op);
+        while (r == lockSteps::kStopped) r = lockSteps::Step(to_, from_, 'G');
+        answers_ += r;
+      };
+      if (starter_->Fork(pid, to_, from_)) {
+        step('T');
+        if (answers_ == "t") step('M');
+      }
+    }
+    return ui::ScriptedInteraction::ShowModal(Form);
+  }
+  const std::string& Answers() const { return answers_; }
+
+ private:
+  std::string file_, lock_, answers_;
+  bool came_ = false;
+  std::unique_ptr<lockSteps::TStarter> starter_;
+  int to_ = -1, from_ = -1;
+};
+
+// A list opened over a map with unsaved edits, on a share, of a map whose
+// lock file names a program of another computer: the list's trial of the
+// map asks about that holder, "Да"; then the edited map is closed (the
+// person asked whether to save it), and meanwhile a third program takes
+// the map. The lock taken over by the trial is held until the open: the
+// third program is refused, the map opens with no second question, and its
+// lock file names this program.
+TEST_F(MapLockHolderTest, TheLockAListsTrialTookIsHeldUntilTheListOpens) {
+  gHolderKind = sys::FileSystemKind::Share;
+  sys::FileSystemKindHook = HolderKind;
+  const std::string edited =
+      WriteMap("e.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  const std::string file = WriteMap("t.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  const std::string lock = MapLockFileName(file);
+  ASSERT_TRUE(sys::WriteWholeFile(lock, sys::HolderText(OtherComputer("cartographer-2"))));
+  StartWith(edited);
+  SetView(1.0, 20, 540);
+  DrawLine();
+  {
+    TThirdProgramComes answers(file);
+    answers.AnswerOpen({file});
+    answers.AnswerMessage(ui::mrYes);
+    answers.AnswerModal(kSaveAnswerDiscard);
+    answers.AnswerMessage(ui::mrYes);  // a second question would take it again
+    form_->OpenMaps->Click();
+    EXPECT_EQ(answers.Answers(), std::string(1, lockSteps::kBusy));
+    const std::vector<std::string> said = MessagesSince(answers, 0);
+    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+    EXPECT_NE(said[0].find(" открыта на компьютере cartographer-2 "), std::string::npos);
+    ASSERT_EQ(Project.Count, 1);
+    EXPECT_TRUE(SameMapFile(Project.ElProject[1].FileName, file));
+    std::string text;
+    sys::LockHolder named;
+    EXPECT_TRUE(sys::ReadWholeFile(lock, text) && sys::ParseHolder(text, named) && named.Pid == getpid()) << text;
+  }
+  form_->CloseMaps->Click();
+  EXPECT_EQ(Project.Count, 0);
 }
 
 }  // namespace

@@ -1,20 +1,47 @@
 // The lock's steps walked in every order by two and three programs, each a
-// child process running the real sys::FileLock on command: take the lock
-// (and, where a holder cannot be judged, take it over as the person who
-// says "Да" would), mark it (make the lock file stand before anything is
-// made beside the file), let it go. A maker is also stopped between the
-// create of its lock file and the write of its holder (the lock file hook),
-// and, of two programs, either may be killed before any of its steps
-// (three are walked without a kill, each kill forking a program anew at a
-// cost that would make the walk minutes long). Every order
-// is run from a clean start (a search over the choices, each run replaying
-// the choices before its last one), on each kind of file system the
-// kind seam gives (local, share, no locks), with no lock file to start
-// with, a killed holder's, and one of a computer that cannot be judged.
-// Whatever the order: at most one program holds the lock; a holder's mark
-// is never refused (no one took it from under it); a program refused
-// finds a holder running (or one about to be, stopped in its making); a
-// program that has said "Да" is never asked again.
+// process running the real sys::FileLock on command (tests/lock_steps.cpp:
+// the lock's own code in a small program, whose forks cost a few
+// milliseconds where a fork of this sanitised program costs tens): take the
+// lock (and, where a holder cannot be judged, take it over as the person
+// who says "Да" would), mark it (make the lock file stand before anything
+// is made beside the file), let it go. A maker is also stopped between the
+// create of a lock file (of two programs, of a claim of one too) and the
+// write of its holder (the lock file hook). A program seen to hold
+// something (the lock, a lock file in the making, a lock file naming it)
+// may be killed before any of its steps, and a maker stopped may be held
+// up past the time a lock file in the making is given: of two programs
+// any two such (kills or hold-ups), of three one kill (each kill costs a
+// process; with more, the three-program walk takes minutes). Every order is
+// run from a clean start (a search over the choices, each run replaying the
+// choices before its last one), on each kind of file system (local; a share
+// whose locks every computer sees; a share whose locks are each computer's
+// own, every lock granted and locking nothing; no locks), with no lock file
+// to start with, a killed holder's, and one of a computer that cannot be
+// judged. Whatever the order: at most one program may write (its mark
+// granted), and where a granted take keeps others away at most one holds; a
+// holder's mark is refused only where a take proves nothing and another's
+// lock file stands; a program refused finds a holder running (or one about
+// to be, stopped in its making); a program that has said "Да" is never
+// asked again; and once every program has ended, one more takes the map and
+// marks it (or is asked, while the unjudged computer's lock file stands):
+// it is never locked for good. All the programs run on this computer.
+//
+// Orders that differ only in the following are walked once; none of them
+// can break the lock where its twin does not:
+//  - Programs that cannot be told apart: those that hold nothing another
+//    program could see and that no file names, with one history of steps
+//    and answers, are in one state (only the one unjudged holder can have
+//    been asked about), so only the first of them moves next; any other
+//    one's run is the same run with the programs named otherwise. Programs
+//    that have made no step yet are such.
+//  - A program that holds nothing another could see is not killed: its kill
+//    leaves the files and locks as they are, and the others then see what
+//    they see in an order where its remaining steps come after all of
+//    theirs, which is walked, and checked at each step before those.
+//  - Two kills in a row are walked in one order (each looks at nothing of
+//    the other's), and a kill followed by another program's let-go with the
+//    let-go first (a let-go removes its own lock file and looks at nothing
+//    else).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,207 +49,291 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "lock_steps.h"
 #include "platform/sys/file.h"
 #include "platform/sys/filelock.h"
 
 namespace {
 
-// What a program answers for a step (one byte on its pipe).
-constexpr char kTaken = 't', kAgain = 'a', kBusy = 'b', kMissing = 'm', kUnavailable = 'u', kUnsure = 's',
-               kStopped = 'p', kReleased = 'r';
-
-char ProtocolCode(sys::FileLock::Result R) {
-  switch (R) {
-    case sys::FileLock::Result::Taken: return kTaken;
-    case sys::FileLock::Result::Again: return kAgain;
-    case sys::FileLock::Result::Busy: return kBusy;
-    case sys::FileLock::Result::Missing: return kMissing;
-    case sys::FileLock::Result::Unavailable: return kUnavailable;
-    case sys::FileLock::Result::Unsure: return kUnsure;
-  }
-  return '?';
-}
-
-// The program's pipes, for the lock file hook in the child.
-int gStepIn = -1, gStepOut = -1;
-std::string gStopAt;
-// A maker stops between the create of the lock file and the write of its
-// holder, says so, and goes on at the next command byte.
-void StopAtMade(sys::LockFileStep Step, const std::string& Path) {
-  if (Step != sys::LockFileStep::Made || Path != gStopAt) return;
-  char c = kStopped;
-  (void)!write(gStepOut, &c, 1);  // the parent waits for it
-  (void)!read(gStepIn, &c, 1);    // any byte: go on
-}
-
-// The child: runs the steps it is sent ('T' take, 'Y' take over what the
-// last take found, 'M' mark, 'R' let go), answering each, until its pipe
-// closes or it is killed.
-[[noreturn]] void RunProgram(int In, int Out, const std::string& File, const std::string& Lock) {
-  gStepIn = In;
-  gStepOut = Out;
-  gStopAt = Lock;
-  sys::LockFileHook = StopAtMade;
-  sys::FileLock l;
-  for (char op; read(In, &op, 1) == 1;) {
-    char r = '?';
-    switch (op) {
-      case 'T': r = ProtocolCode(l.Take(File, Lock)); break;
-      case 'Y': {
-        const sys::LockFound gone = l.Found();
-        r = ProtocolCode(l.TakeOver(File, Lock, gone));
-        break;
-      }
-      case 'M': r = ProtocolCode(l.Mark()); break;
-      case 'R':
-        l.Release();
-        r = kReleased;
-        break;
-    }
-    (void)!write(Out, &r, 1);  // the parent reads it
-  }
-  _exit(0);
-}
-
-sys::FileSystemKind gProtocolKind = sys::FileSystemKind::Local;
-sys::FileSystemKind ProtocolKind(const std::string&) { return gProtocolKind; }
+using lockSteps::kAgain;
+using lockSteps::kBusy;
+using lockSteps::kStopped;
+using lockSteps::kTaken;
+using lockSteps::kUnsure;
 
 enum class TStart { Empty, Killed, Elsewhere };
 
-class LockProtocolTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ls_protocol_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+// The walk on one kind of file system, in a folder of its own.
+class TWalk {
+ public:
+  // Killed, Elsewhere: the lock files of the starts.
+  TWalk(std::string Killed, std::string Elsewhere) : killed_(std::move(Killed)), elsewhere_(std::move(Elsewhere)) {
+    // A folder in memory: the lock's claims are named after the nodes of
+    // the files they claim, which a memory file system never gives twice,
+    // so that an order runs again as it ran before.
+    std::string tmpl = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/ls_protocol_XXXXXX";
+    EXPECT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     file_ = dir_ + "/a.sf";
     lock_ = dir_ + "/a.sf.lock~";
-    sys::FileSystemKindHook = ProtocolKind;
-    // A holder that is gone, and one of a computer that cannot be judged.
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
-    sys::LockHolder h = sys::ThisHolder();
-    h.Pid = gone;
-    killed_ = sys::HolderText(h);
-    h.Host += ".elsewhere";
-    elsewhere_ = sys::HolderText(h);
   }
-  void TearDown() override {
-    for (TProgram& g : pool_)
-      if (!g.Killed && g.Pid > 0) kill_(g);
-    sys::FileSystemKindHook = nullptr;
-    std::filesystem::remove_all(dir_);
+  ~TWalk() { std::filesystem::remove_all(dir_); }
+
+  // Every order on the kind Kind (as the small program takes it, under the
+  // shared object Preload), from each start, of two and three programs;
+  // the number run.
+  int EveryKind(const char* Kind, const char* Preload) {
+    int runs = 0;
+    lockSteps::TStarter starter(Kind, file_, lock_, Preload);
+    exclusive_ = Preload == nullptr;
+    for (const TStart start : {TStart::Empty, TStart::Killed, TStart::Elsewhere})
+      for (size_t programs : {2, 3}) {
+        SCOPED_TRACE(std::string(Kind) + (Preload != nullptr ? " (own locks)" : "") + ", start " +
+                     std::to_string(int(start)) + ", " + std::to_string(programs) + " programs");
+        kills_ = programs == 2 ? 2 : 1;
+        stalls_ = programs == 2 ? 1 : 0;
+        claimStops_ = programs == 2;
+        runs += EveryOrder(starter, programs, start);
+      }
+    for (TProgram& g : pool_) End(starter, g, false);
+    pool_.clear();
+    return runs;
   }
 
-  // One program of a run, as the parent sees it.
+ private:
+  // One program of a run, as the test sees it.
   struct TProgram {
     pid_t Pid = -1;
     int To = -1, From = -1;
-    char Next = 'T';  // its next step; 0: none
-    bool Holds = false;
+    char Next = 'T';       // its next step; 0: none
+    bool Holds = false;    // its take or take-over was granted
+    bool Writes = false;   // its mark was granted: it may write
     bool Stopped = false;  // stopped in the making of a lock file
+    bool Stalled = false;  // held up there past the making time
     bool SaidYes = false;
     bool Killed = false;
+    std::vector<ino_t> Making;  // the files it stopped in the making of
+    std::string History;        // its steps and their answers
+    bool ClaimStops = true;     // it stops in the making of a claim too
   };
+
+  // The program G ended: killed (and the system has let its locks go), or
+  // its pipes closed, at which it ends by itself holding nothing.
+  void End(lockSteps::TStarter& S, TProgram& G, bool Kill) {
+    if (G.Pid <= 0 || G.Killed) return;
+    if (Kill) {
+      EXPECT_TRUE(S.Kill(G.Pid));
+    }
+    close(G.To);
+    close(G.From);
+    G.Killed = true;
+    G.Holds = G.Writes = G.Stopped = false;
+    G.Next = 0;
+  }
+  // G ready for a run: the one of the run before, which holds nothing
+  // now, or one started anew where that one was killed.
+  bool Ready(lockSteps::TStarter& S, TProgram& G) {
+    if (G.Pid > 0 && !G.Killed) {
+      const TProgram again = G;
+      G = TProgram{};
+      G.Pid = again.Pid;
+      G.To = again.To;
+      G.From = again.From;
+      G.ClaimStops = again.ClaimStops;
+    } else {
+      G = TProgram{};
+      if (!S.Fork(G.Pid, G.To, G.From)) return false;
+    }
+    const char mode = claimStops_ ? 'C' : 'c';
+    if (G.ClaimStops != claimStops_ && Step(G, mode) != mode) return false;
+    G.ClaimStops = claimStops_;
+    return true;
+  }
+
+  // Sends a step to G; its answer, 0 where it gave none.
+  static char Step(TProgram& G, char Op) { return lockSteps::Step(G.To, G.From, Op); }
+
+  // The lock files and claims with no holder written in them yet, by node.
+  std::vector<std::pair<ino_t, std::string>> Unwritten() const {
+    std::vector<std::pair<ino_t, std::string>> found;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+      struct stat st;
+      if (e.path().filename().string().rfind("a.sf.lock~", 0) == 0 && stat(e.path().c_str(), &st) == 0 &&
+          st.st_size == 0)
+        found.push_back({st.st_ino, e.path().string()});
+    }
+    return found;
+  }
+
+  // The process the lock file names; 0 where it names none.
+  pid_t Named() const {
+    std::string text;
+    sys::LockHolder h;
+    return sys::ReadWholeFile(lock_, text) && sys::ParseHolder(text, h) ? pid_t(h.Pid) : 0;
+  }
+  // The processes the lock file and its claims name.
+  std::vector<pid_t> NamedAnywhere() const {
+    std::vector<pid_t> named;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+      std::string text;
+      sys::LockHolder h;
+      if (e.path().filename().string().rfind("a.sf.lock~", 0) == 0 && sys::ReadWholeFile(e.path().string(), text) &&
+          sys::ParseHolder(text, h))
+        named.push_back(pid_t(h.Pid));
+    }
+    return named;
+  }
+  // Whether G is one of programs that cannot be told apart: it holds
+  // nothing another program could see (nothing at all, or, where a take
+  // keeps nobody away, a take that no file names), and no file names it.
+  // Two such programs with one history of steps and answers have one
+  // state: they took nothing that the other did not, and saw the same
+  // (the only holder they may have been asked about is the one lock file
+  // of the unjudged computer).
+  bool Alike(const TProgram& G, const std::vector<pid_t>& Named) const {
+    return !G.Killed && !G.Stopped && !G.Writes && (!G.Holds || !exclusive_) &&
+           std::find(Named.begin(), Named.end(), G.Pid) == Named.end();
+  }
+
+  // Whether another program can tell G holds something: its lock file in
+  // the making, its mark, its take where a take keeps others away, or the
+  // lock file naming it. Only such a program is killed, and only such a
+  // program, running, explains a refusal.
+  bool Seen(const TProgram& G, pid_t Named) const {
+    return !G.Killed && (G.Stopped || G.Writes || (G.Holds && (exclusive_ || Named == G.Pid)));
+  }
+  bool HolderRunning() const {
+    const pid_t named = Named();
+    for (const TProgram& o : pool_)
+      if (Seen(o, named)) return true;
+    return false;
+  }
 
   // Runs one order: at each point the choice Choices[k] (0 where the
   // choices run out) among the steps that may come next; Options gets how
   // many there were at each point. False, with Why, where the order breaks
   // the lock.
-  bool RunOrder(int Programs, TStart Start, const std::vector<int>& Choices, std::vector<int>& Options,
-                std::string& Why) {
+  bool RunOrder(lockSteps::TStarter& S, size_t Programs, TStart Start, const std::vector<int>& Choices,
+                std::vector<int>& Options, std::string& Why) {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     EXPECT_TRUE(sys::WriteWholeFile(file_, "map"));
     if (Start != TStart::Empty) {
       EXPECT_TRUE(sys::WriteWholeFile(lock_, Start == TStart::Killed ? killed_ : elsewhere_));
     }
-    // The programs of the run before that were not killed serve again,
-    // their locks let go; a killed one is started anew.
-    std::vector<TProgram>& p = pool_;
-    p.resize(static_cast<size_t>(Programs));
-    for (TProgram& g : p) {
-      if (!g.Killed && g.Pid > 0) {
-        const char op = 'R';
-        char r = 0;
-        if (write(g.To, &op, 1) != 1 || read(g.From, &r, 1) != 1) return false;
-        g = TProgram{g.Pid, g.To, g.From};
-        continue;
-      }
-      int to[2], from[2];
-      if (pipe(to) != 0 || pipe(from) != 0) return false;
-      g = TProgram{};
-      g.Pid = fork();
-      if (g.Pid == 0) {
-        close(to[1]);
-        close(from[0]);
-        for (const TProgram& o : p)
-          if (o.Pid > 0 && !o.Killed) {
-            close(o.To);
-            close(o.From);
-          }
-        RunProgram(to[0], from[1], file_, lock_);
-      }
-      close(to[0]);
-      close(from[1]);
-      g.To = to[1];
-      g.From = from[0];
+    // The programs of the run before serve again; a killed one is started
+    // anew. The last one takes the map once the others have ended.
+    while (pool_.size() > Programs + 1) {
+      End(S, pool_.back(), false);
+      pool_.pop_back();
     }
-    bool ok = true, killUsed = false;
+    pool_.resize(Programs + 1);
+    for (TProgram& g : pool_)
+      if (!Ready(S, g)) {
+        Why = "a program could not be started";
+        return false;
+      }
+    std::vector<TProgram*> p;
+    for (size_t i = 0; i < Programs; ++i) p.push_back(&pool_[i]);
+    bool ok = true;
     Options.clear();
     std::string trace;
+    size_t killedLast = 0;  // 1 + the program killed by the step before
+    bool stalled = false;
     for (size_t k = 0; ok; ++k) {
-      // The steps that may come next: each program's next step, then the
-      // kill of each live program (one kill a run).
-      std::vector<std::pair<size_t, bool>> can;
-      for (size_t i = 0; i < p.size(); ++i)
-        if (p[i].Next != 0) can.push_back({i, false});
+      // The steps that may come next: each program's next step (of
+      // programs that cannot be told apart, the first one's), then the
+      // kill of each program seen to hold something (after a kill, of
+      // those after it: two kills in a row come to the same in either
+      // order).
+      std::vector<std::pair<size_t, bool>> can, letGo;
+      const std::vector<pid_t> anywhere = NamedAnywhere();
+      for (size_t i = 0; i < p.size(); ++i) {
+        if (p[i]->Next == 0) continue;
+        bool twin = false;
+        for (size_t j = 0; j < i && !twin; ++j)
+          twin = p[j]->History == p[i]->History && Alike(*p[i], anywhere) && Alike(*p[j], anywhere);
+        // A let-go looks at nothing of another program's, and a kill at
+        // nothing of its: the two in a row come to the same in either
+        // order, walked with the let-go first (where nothing else may
+        // come next, the order is walked twice).
+        if (twin) continue;
+        (killedLast != 0 && !p[i]->Stopped && p[i]->Next == 'R' ? letGo : can).push_back({i, false});
+      }
+      if (can.empty()) can.swap(letGo);
       if (can.empty()) break;
-      // The programs are alike: the first step is the first one's.
-      if (k == 0) can.resize(1);
-      // A kill forks a program anew, the costly part of a run: three
-      // programs are walked in every order without one.
-      if (!killUsed && Programs == 2)
-        for (size_t i = 0; i < (k == 0 ? 1 : p.size()); ++i)
-          if (p[i].Next != 0) can.push_back({i, true});
+      const pid_t named = Named();
+      int kills = int(stalled);
+      for (const TProgram* o : p) kills += o->Killed;
+      for (size_t i = killedLast; i < p.size() && kills < kills_; ++i)
+        if (Seen(*p[i], named)) can.push_back({i, true});
+      // A maker held up past the time a lock file is given for its making
+      // (once an order, in place of a kill): its file is then as old as a
+      // killed maker's.
+      for (size_t i = 0; i < p.size() && stalls_ > int(stalled) && kills < kills_; ++i)
+        if (p[i]->Stopped && !p[i]->Killed) can.push_back({i + p.size(), true});
       const int pick = k < Choices.size() ? Choices[k] : 0;
+      if (size_t(pick) >= can.size()) {
+        Why = "the order did not run again as before";
+        ok = false;
+        break;
+      }
       Options.push_back(int(can.size()));
-      const auto [i, kill] = can[size_t(pick)];
-      TProgram& g = p[i];
-      trace += " P" + std::to_string(i + 1) + (kill ? "kill" : std::string(1, g.Next));
+      const auto [at, kill] = can[size_t(pick)];
+      const bool stall = at >= p.size();
+      const size_t i = stall ? at - p.size() : at;
+      TProgram& g = *p[i];
+      trace += " P" + std::to_string(i + 1) + (stall ? "stall" : kill ? "kill" : std::string(1, g.Next));
+      killedLast = kill && !stall ? i + 1 : 0;
       if (kill) {
-        killUsed = true;
-        kill_(g);
-        // A lock file its killed maker left with no holder in it is given
-        // the moment a maker has (the file server's clock moves on).
-        for (const auto& e : std::filesystem::directory_iterator(dir_)) {
-          if (e.path().filename().string().rfind("a.sf.lock~", 0) != 0 || e.file_size() != 0) continue;
+        if (stall)
+          stalled = true;
+        else
+          End(S, g, true);
+        // A lock file or claim its killed maker left with no holder in it
+        // is given the moment a maker has (the file server's clock moves
+        // on); one another maker is still at is not, unless it is held up.
+        for (const auto& [node, path] : Unwritten()) {
+          if (std::find(g.Making.begin(), g.Making.end(), node) == g.Making.end()) continue;
           const time_t then = time(nullptr) - 60;
           const struct timespec t[2] = {{then, 0}, {then, 0}};
-          utimensat(AT_FDCWD, e.path().c_str(), t, 0);
+          utimensat(AT_FDCWD, path.c_str(), t, 0);
         }
         continue;
       }
       const char op = g.Stopped ? 'G' : g.Next;
-      char r = 0;
-      if (write(g.To, &op, 1) != 1 || read(g.From, &r, 1) != 1) {
+      const char r = Step(g, op);
+      if (r == 0) {
         Why = "a program did not answer";
         ok = false;
         break;
       }
       trace += r;
+      g.History += op;
+      g.History += r;
       if (r == kStopped) {
+        // The file it has just made: the one with no holder that no other
+        // stopped maker is making.
+        for (const auto& [node, path] : Unwritten()) {
+          bool others = false;
+          for (const TProgram* o : p) others = others || std::find(o->Making.begin(), o->Making.end(), node) != o->Making.end();
+          if (!others) g.Making.push_back(node);
+        }
         g.Stopped = true;
         continue;
       }
       g.Stopped = false;
+      g.Making.clear();
       switch (op == 'G' ? g.Next : op) {
         case 'T':
         case 'Y':
@@ -234,10 +345,7 @@ class LockProtocolTest : public ::testing::Test {
             g.SaidYes = true;
           } else if (r == kBusy) {
             g.Next = 0;
-            // Refused: a holder runs, or one is being made.
-            bool running = false;
-            for (const TProgram& o : p) running = running || (!o.Killed && (o.Holds || o.Stopped));
-            if (!running) {
+            if (!HolderRunning()) {
               Why = "refused with no holder running";
               ok = false;
             }
@@ -247,52 +355,67 @@ class LockProtocolTest : public ::testing::Test {
           }
           break;
         case 'M':
-          if (r != kTaken) {
+          // Where a take proves nothing, a mark may find the lock file of
+          // another: refused, it lets go, as the program does.
+          if (r == kBusy && !exclusive_) {
+            if (!HolderRunning()) {
+              Why = "a mark refused with no holder running";
+              ok = false;
+            }
+          } else if (r != kTaken) {
             Why = std::string("a holder's mark refused with '") + r + "'";
             ok = false;
           }
+          g.Writes = r == kTaken;
           g.Next = 'R';
           break;
         case 'R':
-          g.Holds = false;
+          g.Holds = g.Writes = false;
           g.Next = 0;
           break;
       }
-      int holders = 0;
-      for (const TProgram& o : p) holders += !o.Killed && o.Holds;
-      if (holders > 1) {
-        Why = "two holders";
+      int holders = 0, writers = 0;
+      for (const TProgram* o : p) {
+        holders += !o->Killed && o->Holds;
+        writers += !o->Killed && o->Writes;
+      }
+      if (writers > 1 || (exclusive_ && holders > 1)) {
+        Why = writers > 1 ? "two writers" : "two holders";
         ok = false;
       }
     }
+    // Every program has ended: one more takes the map and marks it, or is
+    // asked while the unjudged computer's lock file stands.
+    if (ok) {
+      TProgram& last = pool_.back();
+      std::string standing;
+      const bool unjudged = sys::ReadWholeFile(lock_, standing) && standing == elsewhere_;
+      for (const char op : {'T', 'M', 'R'}) {
+        char r = Step(last, op);
+        while (r == kStopped) r = Step(last, 'G');
+        trace += std::string(" last ") + op + r;
+        if (op == 'R' || (r == kUnsure && unjudged)) break;
+        if (r != kTaken) {
+          Why = std::string("locked for good: '") + r + "'";
+          ok = false;
+          break;
+        }
+      }
+    }
     if (!ok) {
-      for (TProgram& g : p)
-        if (!g.Killed) kill_(g);
+      for (TProgram& g : pool_) End(S, g, true);
       Why += ":" + trace;
     }
     return ok;
   }
-  static void kill_(TProgram& G) {
-    kill(G.Pid, SIGKILL);
-    waitpid(G.Pid, nullptr, 0);
-    close(G.To);
-    close(G.From);
-    G.Killed = true;
-    G.Holds = G.Stopped = false;
-    G.Next = 0;
-  }
 
   // Every order of Programs programs from Start; the number run.
-  int EveryOrder(int Programs, TStart Start) {
-    // Programs started anew: they take the kind of file system from here.
-    for (TProgram& g : pool_)
-      if (!g.Killed && g.Pid > 0) kill_(g);
-    pool_.clear();
+  int EveryOrder(lockSteps::TStarter& S, size_t Programs, TStart Start) {
     std::vector<int> choices, options;
     int runs = 0;
     for (;;) {
       std::string why;
-      const bool ok = RunOrder(Programs, Start, choices, options, why);
+      const bool ok = RunOrder(S, Programs, Start, choices, options, why);
       ++runs;
       EXPECT_TRUE(ok) << why;
       if (!ok) return runs;
@@ -306,25 +429,49 @@ class LockProtocolTest : public ::testing::Test {
     }
   }
 
-  std::string dir_, file_, lock_, killed_, elsewhere_;
+  std::string killed_, elsewhere_, dir_, file_, lock_;
+  // Whether a granted take keeps every other program's take away (not on
+  // a share whose locks are each computer's own, where a mark does).
+  bool exclusive_ = true;
+  // The kills an order may hold, and the makers it may hold up.
+  int kills_ = 1, stalls_ = 1;
+  // Whether a maker of a claim of the lock file stops too.
+  bool claimStops_ = true;
+  // The programs of a walk: those of the last run, and one to take the map
+  // after them.
   std::vector<TProgram> pool_;
 };
 
-TEST_F(LockProtocolTest, AtMostOneHolderInEveryOrderWithAKillAtEveryStep) {
+// The kinds walk at once, each in a folder and with programs of its own:
+// the walk waits mostly on its programs' forks and answers.
+TEST(LockProtocolTest, AtMostOneHolderInEveryOrderWithAKillAtEveryStep) {
   const auto began = std::chrono::steady_clock::now();
-  int runs = 0;
-  for (const sys::FileSystemKind kind :
-       {sys::FileSystemKind::Local, sys::FileSystemKind::Share, sys::FileSystemKind::NoLocks}) {
-    gProtocolKind = kind;
-    for (const TStart start : {TStart::Empty, TStart::Killed, TStart::Elsewhere})
-      for (int programs : {2, 3}) {
-        SCOPED_TRACE("kind " + std::to_string(int(kind)) + ", start " + std::to_string(int(start)) + ", " +
-                     std::to_string(programs) + " programs");
-        runs += EveryOrder(programs, start);
-      }
-  }
-  RecordProperty("orders", runs);
-  std::printf("%d orders in %.1f s\n", runs,
+  // A holder that is gone, and one of a computer that cannot be judged.
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  sys::LockHolder h = sys::ThisHolder();
+  h.Pid = gone;
+  const std::string killed = sys::HolderText(h);
+  h.Host += ".elsewhere";
+  const std::string elsewhere = sys::HolderText(h);
+  // The kinds as the small program takes them; a share whose locks are each
+  // computer's own is the system's answer under a preloaded object that
+  // grants every lock without locking and says the file system is NFS.
+  const struct {
+    const char* Kind;
+    const char* Preload;
+  } kinds[] = {{"local", nullptr}, {"share", nullptr}, {"system", LS_OWN_SYSTEM_LOCKS_LIB}, {"nolocks", nullptr}};
+  std::atomic<int> runs{0};
+  std::vector<std::thread> walks;
+  for (const auto& kind : kinds)
+    walks.emplace_back([&, kind] {
+      TWalk walk(killed, elsewhere);
+      runs += walk.EveryKind(kind.Kind, kind.Preload);
+    });
+  for (std::thread& t : walks) t.join();
+  ::testing::Test::RecordProperty("orders", runs.load());
+  std::printf("%d orders in %.1f s\n", runs.load(),
               std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
 }
 
