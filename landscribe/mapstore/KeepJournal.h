@@ -112,7 +112,11 @@
 //
 // The journal file lives as long as the open map and serves one command
 // after another: a head whose sum is zero guards nothing (no command runs,
-// or the last one's work stands). The sum is the head's last word written
+// or the last one's work stands, or has been put back). A put back by the
+// map itself that a write refuses half way leaves the head as it stands,
+// stamped over the put back's writes, and the journal beside the files when
+// the map is closed: the next open finishes the put back, as after a kill
+// (TSFFile::RestoreKept). The sum is the head's last word written
 // when a command begins and cleared when the command ends, each time one
 // aligned store or one write, so that a kill at any moment leaves a head
 // that is either whole or idle. The file goes when the map is closed.
@@ -254,6 +258,10 @@ inline TJournalFile JournalFileOf(const sys::FileId& Id) { return {Id.Dev, Id.In
 // margin.
 inline constexpr int64_t kJournalStampSeconds = 1;
 inline constexpr int64_t kJournalTimeSlackSeconds = 5;
+
+// Why a put back failed where no step was refused, after the journal's
+// name: its records could not be read back whole.
+inline constexpr const char* kJournalUnreadText = "журнал не читается целиком";
 
 // Whether the journal of the working ".sf" SFName guards a command (one
 // runs, or was killed, its head whole or cut short): a journal there whose

@@ -8,6 +8,7 @@
 #include "landscribe/mapstore/AttribLine.h"
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapLock.h"
+#include "platform/sys/filefacts.h"
 #include "platform/sys/path.h"
 #include "platform/sys/stream.h"
 #include "platform/ui/interaction.h"
@@ -306,13 +307,17 @@ void TSFFile::Close() {
     fKeep.Front.Unmap();
     fKeep.Journal.Close();
   }
+  // A put back that failed leaves its journal and the files it guards, the
+  // work copies too, as a killed program leaves them: the next open of the
+  // map puts them back.
+  const bool journalLeft = kept && fKeep.Left;
   fReadOnly = false;
   fDefer = false;
   Edited();
   // A map closed while kept closes with what it holds; its journal, idle
   // now, goes with it.
   EndKeep();
-  DropJournal();
+  if (!journalLeft) DropJournal();
   fKeep.JournalName.clear();
   fKeptCounts = TKeptCounts{};
   ForgetCut();
@@ -332,7 +337,14 @@ void TSFFile::Close() {
   MSStrMF.reset();
   MSStrHF.reset();
   ReleaseReadAhead();
-  if (FlagFileBuf && kept) {
+  if (journalLeft) {
+    // Stamped once the streams have let the files go (a stream cuts its
+    // file to the size the put back gave it): that cut is the journal's.
+    (void)sys::TouchFile(fKeep.Journal);  // where times cannot be set, none are compared
+    DropJournal();
+  }
+  fPutBackFailure.clear();
+  if (FlagFileBuf && kept && !journalLeft) {
     // A copy that stays would be taken at the next open for one that a
     // killed session left, edits the person dropped and all: they are told.
     const TMapFileNames work = MapFileNames(NameBufMap);

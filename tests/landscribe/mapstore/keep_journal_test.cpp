@@ -26,6 +26,7 @@
 #include "file_facts.h"
 #include "file_steps.h"
 #include "killed_lock.h"
+#include "landscribe/kernel/RefusalText.h"
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/read_objects.h"
@@ -46,6 +47,26 @@ struct TStopAt {
   ~TStopAt() { sys::FileStepHook = nullptr; }
   static bool Hook(sys::FileStep, const std::string&) { return ++n < k || k == 0; }
   static inline int64_t k = 0, n = 0;
+};
+
+// Refuses the K-th write into a map's files (not its journal) and its
+// second try through the stream, as a device failing there refuses them,
+// counting those writes and noting the file refused.
+struct TMapWriteRefused {
+  explicit TMapWriteRefused(int K) {
+    k = K;
+    n = 0;
+    path.clear();
+    sys::FileStepHook = &Hook;
+  }
+  ~TMapWriteRefused() { sys::FileStepHook = nullptr; }
+  static bool Hook(sys::FileStep Step, const std::string& Path) {
+    if (Step != sys::FileStep::Write || Path.ends_with(".keep~") || ++n < k || n > k + 1) return true;
+    path = Path;
+    return false;
+  }
+  static inline int k = 0, n = 0;
+  static inline std::string path;
 };
 
 // Ends the process (SIGKILL) before its kill-th step on disk (0: never),
@@ -678,6 +699,62 @@ TEST_F(JournalTest, GoingBackStoppedHalfWayIsDoneAgain) {
   EXPECT_FALSE(SetBytes(left) == before);
   EXPECT_EQ(RollBackJournal(left), TRollBack::Done);
   EXPECT_TRUE(SetBytes(left) == before);
+}
+
+// A put back by the map itself (after Esc, or a failure) whose write a
+// device refuses half way, the write and its second try (a stick failing, a
+// full disk): the files hold part of the put back, and the journal, the one
+// thing that can finish it, stays guarding the command. The map takes no
+// further write or keep and says why; its close leaves the journal and the
+// files it guards, and a fresh map object, as after a restart, opening the
+// map puts the files back byte for byte. On the map's own files and on its
+// work copies (the unsaved edit included), taken as the window's open takes
+// copies left beside a journal.
+TEST_F(JournalTest, APutBackRefusedHalfWayIsFinishedAtTheNextOpen) {
+  for (const bool copies : {false, true}) {
+    SCOPED_TRACE(copies ? "work copies" : "own files");
+    std::filesystem::remove_all(sys::ToSystemPath(dir_));
+    ASSERT_TRUE(sys::CreateDir(dir_));
+    std::string before;
+    if (copies) {
+      before = OpenEdited();
+    } else {
+      MakeMap("k.sf", 1500);
+      ASSERT_TRUE(OpenMap("k.sf"));
+      before = SetBytes(Path("k.sf"));
+    }
+    const std::string working = Map().WorkingFileName(), journal = Map().KeepFileName();
+    ASSERT_TRUE(Map().BeginKeep());
+    Command(true);
+    {
+      TMapWriteRefused refused(3);
+      EXPECT_FALSE(Map().RestoreKept());
+      ASSERT_GT(TMapWriteRefused::n, 4);  // the put back wrote on after the refusal
+    }
+    const std::string left = SetBytes(working);
+    EXPECT_FALSE(left == before);
+    EXPECT_TRUE(JournalHoldsACommand(working));
+    EXPECT_EQ(Map().PutBackFailure(), sys::FromSystemPath(TMapWriteRefused::path) + " — " + RefusalReason(ENOSPC));
+    // Nothing more goes into the map, nor does a command start on it.
+    EXPECT_FALSE(Map().BeginKeep());
+    ASSERT_TRUE(sf_->GetNumbObject(1));
+    EXPECT_FALSE(sf_->SetCharCode("999"));
+    EXPECT_TRUE(SetBytes(working) == left);
+    sf_->Close();
+    EXPECT_TRUE(JournalHoldsACommand(working));
+    EXPECT_TRUE(SetBytes(working) == left);
+    ISFFile* fresh = nullptr;
+    CreateSFFile(fresh);
+    int32_t err = 0;
+    auto* map = static_cast<TSFFile*>(fresh);
+    ASSERT_TRUE(copies ? map->OpenOnCopy(Path("k.sf").c_str(), std::string(), working, err)
+                       : map->Open(Path("k.sf").c_str(), false, err))
+        << err;
+    EXPECT_FALSE(sys::FileExists(journal));
+    EXPECT_TRUE(SetBytes(working) == before);
+    EXPECT_EQ(ReadObjects(fresh).size(), 1500u);
+    FreeSFFile(fresh);
+  }
 }
 
 // A command put back by the map itself (after Esc, or a failure) that takes
