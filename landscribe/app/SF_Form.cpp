@@ -645,10 +645,12 @@ std::vector<ISFFile*> TSF_Form::PutBackRunningCommand() {
     for (int32_t k = 1; k <= Project.Count; ++k) {
       if (Project.ElProject[k].SFFile != sf) continue;
       const auto* file = dynamic_cast<const TSFFile*>(sf);
-      if (file != nullptr && !file->PutBackFailure().empty())
-        left += (left.empty() ? "" : "\n") + NotPutBackText(Project.ElProject[k].FileName, *file);
-      else
+      if (file == nullptr || file->PutBackFailure().empty()) {
         names += (names.empty() ? "" : ", ") + Project.ElProject[k].FileName;
+        continue;
+      }
+      if (!left.empty()) left += '\n';
+      left += NotPutBackText(Project.ElProject[k].FileName, *file);
     }
   if (!names.empty()) ui::MessageBox(kMapNotSavedText + names, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
   if (!left.empty()) ui::MessageBox(left, "", ui::MsgKind::Error, ui::MsgButtons::Ok);

@@ -281,10 +281,12 @@ void TMapGuard::PutBackAll(bool Told, std::string* LeftText) {
                                    !k.File->PutBackFailure().empty();
     if (back) continue;
     // One whose journal stays to finish it at the next open is told why.
-    if (!k.File->PutBackFailure().empty())
-      left += (left.empty() ? "" : "\n") + NotPutBackText(NameOf(k), *k.File);
-    else
+    if (k.File->PutBackFailure().empty()) {
       AddName(notBack, NameOf(k));
+      continue;
+    }
+    if (!left.empty()) left += '\n';
+    left += NotPutBackText(NameOf(k), *k.File);
   }
   if (own) DropUndoSteps();
   if (!notBack.empty()) Tell(kMapNotPutBackText + notBack);
