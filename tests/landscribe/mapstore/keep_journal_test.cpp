@@ -49,26 +49,6 @@ struct TStopAt {
   static inline int64_t k = 0, n = 0;
 };
 
-// Refuses the K-th write into a map's files (not its journal) and its
-// second try through the stream, as a device failing there refuses them,
-// counting those writes and noting the file refused.
-struct TMapWriteRefused {
-  explicit TMapWriteRefused(int K) {
-    k = K;
-    n = 0;
-    path.clear();
-    sys::FileStepHook = &Hook;
-  }
-  ~TMapWriteRefused() { sys::FileStepHook = nullptr; }
-  static bool Hook(sys::FileStep Step, const std::string& Path) {
-    if (Step != sys::FileStep::Write || Path.ends_with(".keep~") || ++n < k || n > k + 1) return true;
-    path = Path;
-    return false;
-  }
-  static inline int k = 0, n = 0;
-  static inline std::string path;
-};
-
 // Ends the process (SIGKILL) before its kill-th step on disk (0: never),
 // counting them all.
 struct TKilledAtStep {
@@ -726,15 +706,22 @@ TEST_F(JournalTest, APutBackRefusedHalfWayIsFinishedAtTheNextOpen) {
     const std::string working = Map().WorkingFileName(), journal = Map().KeepFileName();
     ASSERT_TRUE(Map().BeginKeep());
     Command(true);
+    std::string refusedPath;
     {
-      TMapWriteRefused refused(3);
+      // The put back cuts the three files back to their lengths, then
+      // writes: the second of its writes is refused, and so is its second
+      // try.
+      teststeps::TRefusedStep refused(sys::ToSystemPath(dir_), 5, true);
       EXPECT_FALSE(Map().RestoreKept());
-      ASSERT_GT(TMapWriteRefused::n, 4);  // the put back wrote on after the refusal
+      ASSERT_TRUE(refused.TriedAgain()) << refused.RefusedText();
+      EXPECT_EQ(refused.Steps()[4].Kind, sys::FileStep::Write) << refused.RefusedText();
+      EXPECT_GT(refused.Count(), 7);  // the put back wrote on after the refusal
+      refusedPath = refused.RefusedPath();
     }
     const std::string left = SetBytes(working);
     EXPECT_FALSE(left == before);
     EXPECT_TRUE(JournalHoldsACommand(working));
-    EXPECT_EQ(Map().PutBackFailure(), sys::FromSystemPath(TMapWriteRefused::path) + " — " + RefusalReason(ENOSPC));
+    EXPECT_EQ(Map().PutBackFailure(), sys::FromSystemPath(refusedPath) + " — " + RefusalReason(ENOSPC));
     // Nothing more goes into the map, nor does a command start on it.
     EXPECT_FALSE(Map().BeginKeep());
     ASSERT_TRUE(sf_->GetNumbObject(1));
