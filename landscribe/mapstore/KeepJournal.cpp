@@ -360,8 +360,9 @@ bool JournalHoldsACommand(const std::string& SFName) {
   return head == THead::Whole || head == THead::CutShort;
 }
 
-TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask) {
-  const std::string sf = sys::ToSystemPath(SFName), name = JournalPathBeside(sf);
+TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask, const std::string& SFSystemPath) {
+  const std::string sf = SFSystemPath.empty() ? sys::ToSystemPath(SFName) : SFSystemPath,
+                    name = JournalPathBeside(sf);
   sys::File j;
   if (!j.OpenSystemPath(name, sys::File::kRead)) return NothingThere() ? TRollBack::None : TRollBack::Failed;
   const TMapFileNames set = MapFileNames(SFName);
@@ -541,25 +542,28 @@ std::string JournalDoubtText(const TJournalDoubt& Doubt) {
          "сохранится под другим именем, а в файлах может остаться часть работы команды.";
 }
 
-TRollBack SettleJournal(const std::string& SFName) {
+TRollBack SettleJournal(const std::string& SFName, const std::string& SFSystemPath) {
   const uint64_t refusals = sys::LastRefusalNumber();
   bool asked = false, yes = false;
-  const TRollBack r = RollBackJournal(SFName, [&asked, &yes](const TJournalDoubt& Doubt) {
-    asked = true;
-    yes = ui::MessageBox(JournalDoubtText(Doubt), std::string(), ui::MsgKind::Confirmation,
-                         ui::MsgButtons::YesNoDefaultNo) == ui::mrYes;
-    return yes;
-  });
+  const TRollBack r = RollBackJournal(
+      SFName,
+      [&asked, &yes](const TJournalDoubt& Doubt) {
+        asked = true;
+        yes = ui::MessageBox(JournalDoubtText(Doubt), std::string(), ui::MsgKind::Confirmation,
+                             ui::MsgButtons::YesNoDefaultNo) == ui::mrYes;
+        return yes;
+      },
+      SFSystemPath);
+  if (r != TRollBack::Refused && r != TRollBack::Failed) return r;
+  // The journal RollBackJournal looked at.
+  const std::string journal = SFSystemPath.empty() ? JournalPath(SFName) : JournalPathBeside(SFSystemPath);
   // Declined, it is set aside without another word.
-  if (r == TRollBack::Refused)
-    return SetJournalAside(JournalPath(SFName), asked && !yes) ? TRollBack::Refused : TRollBack::Failed;
-  if (r == TRollBack::Failed) {
-    const TMapFileNames set = MapFileNames(SFName);
-    const std::string why = RefusalText(sys::RefusalSince(refusals));
-    ui::MessageBox(kJournalFailedText + JournalName(SFName) + ":\n" + set.SF + "\n" + set.MF + "\n" + set.HF +
-                       (why.empty() ? std::string() : "\n" + why) + kJournalFailedTail,
-                   std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
-  }
+  if (r == TRollBack::Refused) return SetJournalAside(journal, asked && !yes) ? TRollBack::Refused : TRollBack::Failed;
+  const TMapFileNames set = MapFileNames(SFName);
+  const std::string why = RefusalText(sys::RefusalSince(refusals));
+  ui::MessageBox(kJournalFailedText + sys::FromSystemPath(journal) + ":\n" + set.SF + "\n" + set.MF + "\n" + set.HF +
+                     (why.empty() ? std::string() : "\n" + why) + kJournalFailedTail,
+                 std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
   return r;
 }
 

@@ -301,7 +301,12 @@ struct TJournalDoubt {
   bool Moved = false;   // the files' place differs (else: changed since)
 };
 using TJournalAsk = std::function<bool(const TJournalDoubt&)>;
-[[nodiscard]] TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask = nullptr);
+// SFSystemPath: the ".sf" as the file system has it where the caller knows
+// (the map's lock took it there: TakeMapLock), the journal then looked for
+// beside it by its open alone, the one system call an open of a map with
+// no journal pays; empty: found as ToSystemPath finds it.
+[[nodiscard]] TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask = nullptr,
+                                        const std::string& SFSystemPath = std::string());
 // The question put for a doubt: the journal, the command it would undo and
 // when it began, why the files may not be its own, and what each answer
 // does.
@@ -314,8 +319,9 @@ std::string JournalDoubtText(const TJournalDoubt& Doubt);
 // (Refused; Failed when it could not be set aside, so that the map does not
 // open and no command of it writes a journal of its own over it); one
 // whose files could not be put back is told (kJournalFailedText, with the
-// files) and stays for the next open (Failed).
-[[nodiscard]] TRollBack SettleJournal(const std::string& SFName);
+// files) and stays for the next open (Failed). SFSystemPath as for
+// RollBackJournal.
+[[nodiscard]] TRollBack SettleJournal(const std::string& SFName, const std::string& SFSystemPath = std::string());
 // Renames the journal at the system path Journal out of the way (a name
 // ending in kJournalAsideTail) and tells so, once: kJournalRefusedText,
 // the journal, then kJournalSetAsideText and its new name, or

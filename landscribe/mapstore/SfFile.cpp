@@ -177,7 +177,9 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
   // A map another program works on is left alone: its files, its work
   // copies and whatever of it is being replaced. A holder that cannot be
   // judged from here is asked about: the map is being opened.
-  if (!FileNameIsx.empty() && !TakeMapLock(fLock, FileNameIsx, TMapLockAsk::OnOpen)) {
+  // The map's ".sf" as the lock took it: its journal is looked for there.
+  std::string lockedSf;
+  if (!FileNameIsx.empty() && !TakeMapLock(fLock, FileNameIsx, TMapLockAsk::OnOpen, &lockedSf)) {
     CodeErr = MapLockDeclined(fLock) ? kOpenErrTold : kOpenErrInUse;
     fOpenFailure = MapInUseText(fLock, FileNameIsx);
     return false;
@@ -197,7 +199,10 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
   // finished (or, before its point of no return, undone) first.
   bool moved = false;
   if (left && !SettleLeftReplace(moved)) return fail(kOpenErrReplace);
-  if (moved) MapLockFollows(fLock, MapFileNames(FileNameIsx).SF);
+  if (moved) {
+    MapLockFollows(fLock, MapFileNames(FileNameIsx).SF);
+    lockedSf.clear();
+  }
   const TMapFileNames& names = Names;
   // A copy made of the map's own files (a tool's, of a map the window has
   // not open) takes them only as they were before a command a killed
@@ -212,9 +217,11 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
   // files is set aside, never applied nor written over. It is looked for
   // whether or not a lock file was left: a person tidying the folder may
   // have removed that one alone, and the journal's name would refuse every
-  // command of the map.
+  // command of the map. Beside the map's own ".sf", it is looked for where
+  // the lock took that file: one system call, where nothing is there.
   if (Copy ? !ClearOldJournal(LookAtOldJournal(sys::ToSystemPath(names.SF)))
-           : SettleJournal(names.SF) == TRollBack::Failed)
+           : SettleJournal(names.SF, names.SF == MapOwningName(FileNameIsx) ? lockedSf : std::string()) ==
+                 TRollBack::Failed)
     return fail(kOpenErrJournal);
   if (FileBuf) {
     NameBufMap = names.SF;

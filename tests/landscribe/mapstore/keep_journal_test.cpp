@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -1209,6 +1210,38 @@ TEST_F(JournalTest, AMapWhoseNameDiffersInCaseHasItsOwnJournal) {
   EXPECT_TRUE(FileBytes(upper) == journal);
   EXPECT_EQ(RollBackJournal(Path("M.sf")), TRollBack::Done);
   EXPECT_TRUE(SetBytes(Path("M.sf")) == before);
+}
+
+// A map asked for by a name spelled otherwise than its files are (its
+// name, and its folder too, in other case): the journal a command killed on
+// its files left beside the ".sf" as the disk spells it is found by the open
+// of a fresh map object, and by the window's open (on work copies), which
+// put the files back.
+TEST_F(JournalTest, AJournalBesideAMapSpelledOtherwiseIsFoundAtTheOpen) {
+  const auto upper = [](std::string S) {
+    for (char& c : S) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return S;
+  };
+  for (const bool window : {false, true})
+    for (const bool folder : {false, true}) {
+      SCOPED_TRACE(std::string(window ? "the window's open, " : "") + (folder ? "folder and name" : "name"));
+      std::filesystem::remove_all(sys::ToSystemPath(dir_));
+      ASSERT_TRUE(sys::CreateDir(dir_));
+      MakeMap("Kk.sf", 200);
+      const std::string before = KilledOnOwnFiles("Kk.sf");
+      ASSERT_TRUE(JournalHoldsACommand(Path("Kk.sf")));
+      const size_t cut = dir_.find_last_of('/');
+      const std::string asked = (folder ? dir_.substr(0, cut + 1) + upper(dir_.substr(cut + 1)) : dir_) + "/kK.sf";
+      ISFFile* fresh = nullptr;
+      CreateSFFile(fresh);
+      int32_t err = 0;
+      EXPECT_TRUE(window ? OpenMapObject(fresh, asked, TMapOpenFor::Window, err) : fresh->Open(asked.c_str(), false, err))
+          << err;
+      EXPECT_FALSE(sys::FileExists(JournalName(Path("Kk.sf"))));
+      EXPECT_EQ(ReadObjects(fresh).size(), 200u);
+      FreeSFFile(fresh);
+      EXPECT_TRUE(SetBytes(Path("Kk.sf")) == before);
+    }
 }
 
 // A map saved over, or a new map made in its place, takes along the journal
