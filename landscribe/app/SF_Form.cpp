@@ -17,6 +17,7 @@
 #include "landscribe/mapstore/MapCursors.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/Workspace.h"
 #include "landscribe/app/Heartbeat.h"
 #include "landscribe/mapview/pick/ObjectSearch.h"
@@ -637,11 +638,22 @@ std::vector<ISFFile*> TSF_Form::PutBackRunningCommand() {
   // offered for saving, and the person is told why.
   RequestSelStop();
   std::vector<ISFFile*> notBack = TMapGuard::PutBackRunningCommands();
-  std::string names;
+  // One whose put back failed half way is left to its journal, which puts
+  // it back at the next open: told so, with why.
+  std::string names, left;
   for (ISFFile* sf : notBack)
-    for (int32_t k = 1; k <= Project.Count; ++k)
-      if (Project.ElProject[k].SFFile == sf) names += (names.empty() ? "" : ", ") + Project.ElProject[k].FileName;
+    for (int32_t k = 1; k <= Project.Count; ++k) {
+      if (Project.ElProject[k].SFFile != sf) continue;
+      const auto* file = dynamic_cast<const TSFFile*>(sf);
+      if (file == nullptr || file->PutBackFailure().empty()) {
+        names += (names.empty() ? "" : ", ") + Project.ElProject[k].FileName;
+        continue;
+      }
+      if (!left.empty()) left += '\n';
+      left += NotPutBackText(Project.ElProject[k].FileName, *file);
+    }
   if (!names.empty()) ui::MessageBox(kMapNotSavedText + names, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  if (!left.empty()) ui::MessageBox(left, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
   return notBack;
 }
 

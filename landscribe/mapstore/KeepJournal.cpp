@@ -7,11 +7,13 @@
 #include <ctime>
 #include <vector>
 
+#include "landscribe/kernel/RefusalText.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/SF_Types.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/file.h"
 #include "platform/sys/filefacts.h"
+#include "platform/sys/filesteps.h"
 #include "platform/sys/path.h"
 #include "platform/sys/systemfile.h"
 #include "platform/ui/interaction.h"
@@ -358,8 +360,9 @@ bool JournalHoldsACommand(const std::string& SFName) {
   return head == THead::Whole || head == THead::CutShort;
 }
 
-TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask) {
-  const std::string sf = sys::ToSystemPath(SFName), name = JournalPathBeside(sf);
+TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask, const std::string& SFSystemPath) {
+  const std::string sf = SFSystemPath.empty() ? sys::ToSystemPath(SFName) : SFSystemPath,
+                    name = JournalPathBeside(sf);
   sys::File j;
   if (!j.OpenSystemPath(name, sys::File::kRead)) return NothingThere() ? TRollBack::None : TRollBack::Failed;
   const TMapFileNames set = MapFileNames(SFName);
@@ -368,11 +371,23 @@ TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask) {
     j.Close();
     return sys::DeleteSystemFile(name) ? TRollBack::None : TRollBack::Failed;
   }
+  // A read of the journal that fails is noted as a refused step is, so
+  // that the failure told names the journal and why.
+  const auto unread = [&name] {
+    sys::NoteRefusal(name, errno != 0 ? errno : EIO);
+    return TRollBack::Failed;
+  };
+  const auto read = [&j](int64_t At, void* Buf, int64_t N) {
+    errno = 0;
+    return j.ReadAt(At, Buf, size_t(N)) == N;
+  };
+  errno = 0;
   const int64_t length = j.Size();
-  if (length < 0) return TRollBack::Failed;
+  if (length < 0) return unread();
   TJournalHead h{};
+  errno = 0;
   switch (ReadHead(j, h)) {
-    case THead::Unread: return TRollBack::Failed;
+    case THead::Unread: return unread();
     case THead::NotOurs: return TRollBack::Refused;
     case THead::CutShort:
       // Written with the command's first record, before its first write:
@@ -410,9 +425,9 @@ TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask) {
   std::vector<uint8_t> buf(static_cast<size_t>(kJournalChunk));
   for (int64_t at = headSize; at + int64_t(sizeof(TJournalRecord)) <= length;) {
     TJournalRecord r{};
-    if (j.ReadAt(at, &r, sizeof r) != int64_t(sizeof r)) return TRollBack::Failed;
+    if (!read(at, &r, sizeof r)) return unread();
     if (r.Count > uint32_t(kJournalChunk) || at + int64_t(sizeof r) + r.Count > length) break;
-    if (j.ReadAt(at + int64_t(sizeof r), buf.data(), r.Count) != int64_t(r.Count)) return TRollBack::Failed;
+    if (!read(at + int64_t(sizeof r), buf.data(), r.Count)) return unread();
     const uint64_t sum = JournalRecordSum(h.Version, seed, r, buf.data());
     // The first record that is not whole ends the journal: its write, and
     // any after it, never reached the files. Records of runs came with
@@ -451,7 +466,7 @@ TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask) {
         held.emplace_back(r.Rec.At, r.Rec.At + r.Rec.Count);
         continue;
       }
-      if (j.ReadAt(r.At, buf.data(), r.Rec.Count) != int64_t(r.Rec.Count)) return TRollBack::Failed;
+      if (!read(r.At, buf.data(), r.Rec.Count)) return unread();
       // Its runs were checked whole above.
       (void)ForEachJournalRun(r.Rec, buf.data(), [&](int64_t Start, const uint8_t*, int64_t Len) {
         held.emplace_back(Start, Start + Len);
@@ -475,7 +490,7 @@ TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask) {
   // The earliest record of a byte holds its bytes at the keep: the records
   // go back last to first, so that it is the one that stands.
   for (auto r = found.rbegin(); r != found.rend(); ++r) {
-    if (j.ReadAt(r->At, buf.data(), r->Rec.Count) != int64_t(r->Rec.Count)) return TRollBack::Failed;
+    if (!read(r->At, buf.data(), r->Rec.Count)) return unread();
     bool written = true;
     // Its runs were checked whole above.
     (void)ForEachJournalRun(r->Rec, buf.data(), [&](int64_t Start, const uint8_t* Old, int64_t Len) {
@@ -527,22 +542,28 @@ std::string JournalDoubtText(const TJournalDoubt& Doubt) {
          "сохранится под другим именем, а в файлах может остаться часть работы команды.";
 }
 
-TRollBack SettleJournal(const std::string& SFName) {
+TRollBack SettleJournal(const std::string& SFName, const std::string& SFSystemPath) {
+  const uint64_t refusals = sys::LastRefusalNumber();
   bool asked = false, yes = false;
-  const TRollBack r = RollBackJournal(SFName, [&asked, &yes](const TJournalDoubt& Doubt) {
-    asked = true;
-    yes = ui::MessageBox(JournalDoubtText(Doubt), std::string(), ui::MsgKind::Confirmation,
-                         ui::MsgButtons::YesNoDefaultNo) == ui::mrYes;
-    return yes;
-  });
+  const TRollBack r = RollBackJournal(
+      SFName,
+      [&asked, &yes](const TJournalDoubt& Doubt) {
+        asked = true;
+        yes = ui::MessageBox(JournalDoubtText(Doubt), std::string(), ui::MsgKind::Confirmation,
+                             ui::MsgButtons::YesNoDefaultNo) == ui::mrYes;
+        return yes;
+      },
+      SFSystemPath);
+  if (r != TRollBack::Refused && r != TRollBack::Failed) return r;
+  // The journal RollBackJournal looked at.
+  const std::string journal = SFSystemPath.empty() ? JournalPath(SFName) : JournalPathBeside(SFSystemPath);
   // Declined, it is set aside without another word.
-  if (r == TRollBack::Refused)
-    return SetJournalAside(JournalPath(SFName), asked && !yes) ? TRollBack::Refused : TRollBack::Failed;
-  if (r == TRollBack::Failed) {
-    const TMapFileNames set = MapFileNames(SFName);
-    ui::MessageBox(kJournalFailedText + JournalName(SFName) + ":\n" + set.SF + "\n" + set.MF + "\n" + set.HF,
-                   std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
-  }
+  if (r == TRollBack::Refused) return SetJournalAside(journal, asked && !yes) ? TRollBack::Refused : TRollBack::Failed;
+  const TMapFileNames set = MapFileNames(SFName);
+  const std::string why = RefusalText(sys::RefusalSince(refusals));
+  ui::MessageBox(kJournalFailedText + sys::FromSystemPath(journal) + ":\n" + set.SF + "\n" + set.MF + "\n" + set.HF +
+                     (why.empty() ? std::string() : "\n" + why) + kJournalFailedTail,
+                 std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
   return r;
 }
 

@@ -112,7 +112,11 @@
 //
 // The journal file lives as long as the open map and serves one command
 // after another: a head whose sum is zero guards nothing (no command runs,
-// or the last one's work stands). The sum is the head's last word written
+// or the last one's work stands, or has been put back). A put back by the
+// map itself that a write refuses half way leaves the head as it stands,
+// stamped over the put back's writes, and the journal beside the files when
+// the map is closed: the next open finishes the put back, as after a kill
+// (TSFFile::RestoreKept). The sum is the head's last word written
 // when a command begins and cleared when the command ends, each time one
 // aligned store or one write, so that a kill at any moment leaves a head
 // that is either whole or idle. The file goes when the map is closed.
@@ -255,6 +259,10 @@ inline TJournalFile JournalFileOf(const sys::FileId& Id) { return {Id.Dev, Id.In
 inline constexpr int64_t kJournalStampSeconds = 1;
 inline constexpr int64_t kJournalTimeSlackSeconds = 5;
 
+// Why a put back failed where no step was refused, after the journal's
+// name: its records could not be read back whole.
+inline constexpr const char* kJournalUnreadText = "журнал не читается целиком";
+
 // Whether the journal of the working ".sf" SFName guards a command (one
 // runs, or was killed, its head whole or cut short): a journal there whose
 // head is idle does not, nor does a file that is no journal.
@@ -293,7 +301,12 @@ struct TJournalDoubt {
   bool Moved = false;   // the files' place differs (else: changed since)
 };
 using TJournalAsk = std::function<bool(const TJournalDoubt&)>;
-[[nodiscard]] TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask = nullptr);
+// SFSystemPath: the ".sf" as the file system has it where the caller knows
+// (the map's lock took it there: TakeMapLock), the journal then looked for
+// beside it by its open alone, the one system call an open of a map with
+// no journal pays; empty: found as ToSystemPath finds it.
+[[nodiscard]] TRollBack RollBackJournal(const std::string& SFName, const TJournalAsk& Ask = nullptr,
+                                        const std::string& SFSystemPath = std::string());
 // The question put for a doubt: the journal, the command it would undo and
 // when it began, why the files may not be its own, and what each answer
 // does.
@@ -306,8 +319,9 @@ std::string JournalDoubtText(const TJournalDoubt& Doubt);
 // (Refused; Failed when it could not be set aside, so that the map does not
 // open and no command of it writes a journal of its own over it); one
 // whose files could not be put back is told (kJournalFailedText, with the
-// files) and stays for the next open (Failed).
-[[nodiscard]] TRollBack SettleJournal(const std::string& SFName);
+// files) and stays for the next open (Failed). SFSystemPath as for
+// RollBackJournal.
+[[nodiscard]] TRollBack SettleJournal(const std::string& SFName, const std::string& SFSystemPath = std::string());
 // Renames the journal at the system path Journal out of the way (a name
 // ending in kJournalAsideTail) and tells so, once: kJournalRefusedText,
 // the journal, then kJournalSetAsideText and its new name, or

@@ -11,6 +11,7 @@
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapFilesGuard.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/ProjectTables.h"
@@ -424,18 +425,30 @@ bool ToSave(const TElProject& El, const std::vector<ISFFile*>& NotSaved) {
   return El.SFFileOpen && El.SFFile != nullptr && El.SFFile->GetChanged() &&
          std::find(NotSaved.begin(), NotSaved.end(), El.SFFile) == NotSaved.end();
 }
+// Why El's map may not be saved: its put back failed, and the files hold
+// part of a command until its next open puts them back (NotPutBackText);
+// empty otherwise.
+std::string NotPutBack(const TElProject& El) {
+  const auto* file = El.SFFileOpen ? dynamic_cast<const TSFFile*>(El.SFFile) : nullptr;
+  return file != nullptr && !file->PutBackFailure().empty() ? NotPutBackText(El.FileName, *file) : std::string();
+}
 }  // namespace
 
 TSaveOutcome AskAndSaveChangedMaps(const std::vector<ISFFile*>& NotSaved) {
+  // A map whose put back failed is not offered: its journal puts it back at
+  // the next open, with its unsaved edits (the person was told so).
+  std::vector<ISFFile*> notSaved = NotSaved;
+  for (int32_t k = 1; k <= Project.Count; ++k)
+    if (!NotPutBack(Project.ElProject[k]).empty()) notSaved.push_back(Project.ElProject[k].SFFile);
   bool changed = false;
-  for (int32_t k = 1; k <= Project.Count && !changed; ++k) changed = ToSave(Project.ElProject[k], NotSaved);
+  for (int32_t k = 1; k <= Project.Count && !changed; ++k) changed = ToSave(Project.ElProject[k], notSaved);
   if (!changed) return TSaveOutcome::NothingChanged;
   std::string suffix;
   switch (AskSavePrompt(suffix)) {
     case kSaveAnswerSave:
-      return SaveChangedMaps(std::string(), NotSaved) ? TSaveOutcome::Saved : TSaveOutcome::SaveFailed;
+      return SaveChangedMaps(std::string(), notSaved) ? TSaveOutcome::Saved : TSaveOutcome::SaveFailed;
     case kSaveAnswerSaveAs:
-      return SaveChangedMaps(suffix, NotSaved) ? TSaveOutcome::Saved : TSaveOutcome::SaveFailed;
+      return SaveChangedMaps(suffix, notSaved) ? TSaveOutcome::Saved : TSaveOutcome::SaveFailed;
     case kSaveAnswerDiscard:
       return TSaveOutcome::NotSaved;
     default:
@@ -456,6 +469,11 @@ TSaveOutcome AskAndSaveChangedMaps(const std::vector<ISFFile*>& NotSaved) {
     TElProject& el = Project.ElProject[k];
     ISFFile* SF = el.SFFile;
     if (!ToSave(el, NotSaved)) continue;
+    // Saved, it would carry part of a command over the person's files.
+    if (const std::string left = NotPutBack(el); !left.empty()) {
+      failed += "\n" + left;
+      continue;
+    }
     bool ok = false;
     if (Suffix.empty()) {
       ok = SF->SaveToFile(el.FileName.c_str());

@@ -108,6 +108,13 @@ bool TMapGuard::Keep(TElProject& El) {
     fKept.push_back(std::move(kept));
     return true;
   }
+  // A map whose put back failed: its journal finishes it at the next open,
+  // and nothing may be written into it before.
+  if (file != nullptr && !file->PutBackFailure().empty()) {
+    Tell(NotPutBackText(El.FileName, *file));
+    if (fStatus != nullptr) fStatus(kNotDoneText);
+    return false;
+  }
   // The looks at its files from here on are the command's own.
   const int64_t began = TSFFile::LookClock();
   // A map cut short under it is told at every command that would change it.
@@ -244,7 +251,7 @@ bool TMapGuard::PutBackOne(TKept& K) {
   return ok;
 }
 
-void TMapGuard::PutBackAll(bool Told) {
+void TMapGuard::PutBackAll(bool Told, std::string* LeftText) {
   if (fKept.empty() && fFailed.empty() && !fStopped) return;
   std::vector<TKept> kept;
   kept.swap(fKept);
@@ -253,7 +260,7 @@ void TMapGuard::PutBackAll(bool Told) {
   fStopped = false;
   fToldBelow = false;
   fToldHere = false;
-  std::string notBack;
+  std::string notBack, left;
   bool own = false;
   for (TKept& k : kept) {
     if (k.Owner != nullptr) {
@@ -267,12 +274,28 @@ void TMapGuard::PutBackAll(bool Told) {
     }
     own = true;
     // A map not kept again after a close put it back holds what the
-    // command wrote since.
-    const bool back = k.Kept ? PutBackOne(k) : Slot(k.File) == nullptr || !k.File->HaveWorkingFile();
-    if (!back) AddName(notBack, NameOf(k));
+    // command wrote since, unless that put back failed: it took no write
+    // since, and was told then.
+    const bool back = k.Kept ? PutBackOne(k)
+                             : Slot(k.File) == nullptr || !k.File->HaveWorkingFile() ||
+                                   !k.File->PutBackFailure().empty();
+    if (back) continue;
+    // One whose journal stays to finish it at the next open is told why.
+    if (k.File->PutBackFailure().empty()) {
+      AddName(notBack, NameOf(k));
+      continue;
+    }
+    if (!left.empty()) left += '\n';
+    left += NotPutBackText(NameOf(k), *k.File);
   }
   if (own) DropUndoSteps();
   if (!notBack.empty()) Tell(kMapNotPutBackText + notBack);
+  if (!left.empty()) {
+    if (LeftText != nullptr)
+      *LeftText = left;
+    else
+      Tell(left);
+  }
   if (any && fStatus != nullptr) fStatus(kNotDoneText);
 }
 
@@ -309,9 +332,15 @@ bool TMapGuard::Told(const std::string& Text) {
   const bool stopped = fStopped || fToldBelow;
   const std::string names = FailedMapsTold();
   const TStatus status = fStatus;
-  PutBackAll();
+  // A map whose put back failed is told in the same message as the
+  // command's failure.
+  std::string left;
+  PutBackAll(false, &left);
   if (status != nullptr) status(kNotDoneText);
-  if (!stopped) Tell(Text + names);
+  if (!stopped)
+    Tell(Text + names + (left.empty() ? std::string() : "\n" + left));
+  else if (!left.empty())
+    Tell(left);
   return true;
 }
 
@@ -357,6 +386,11 @@ std::vector<ISFFile*> TMapGuard::PutBackRunningCommands() {
     if (own) (*g)->DropUndoSteps();
   }
   return notBack;
+}
+
+std::string NotPutBackText(const std::string& Map, const TSFFile& File) {
+  return kMapPutBackFailedText + Map + ": " + File.PutBackFailure() + kMapPutBackAtOpenText + File.KeepFileName() +
+         kMapPutBackAtOpenTail;
 }
 
 void TellCutMaps() {

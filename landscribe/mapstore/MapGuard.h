@@ -175,8 +175,10 @@ class TMapGuard {
   // Puts one kept map back: false when its files could not be.
   static bool PutBackOne(TKept& K);
   // Every map back, the ones that could not be told; the guard ends. Told:
-  // the command has told its failure (PutBackTold).
-  void PutBackAll(bool Told = false);
+  // the command has told its failure (PutBackTold). LeftText: where the
+  // maps whose put back failed, their journals left for the next open, are
+  // told (NotPutBackText, a line each) instead of in a message of their own.
+  void PutBackAll(bool Told = false, std::string* LeftText = nullptr);
   // Undo steps recorded or applied since the guard opened describe edits
   // that were put back: they go (TUnDo::DropSince).
   void DropUndoSteps() const;
@@ -241,6 +243,16 @@ void TellCutMaps();
 inline constexpr const char* kMapNotKeptText = "Команда не выполнена: не могу сохранить состояние карты ";
 inline constexpr const char* kMapNotPutBackText =
     "Не могу вернуть карту к состоянию до команды, в ней осталась часть работы команды: ";
+// A put back that a write refused half way (TSFFile::PutBackFailure): the
+// map, the file that refused and why, then that its journal puts it back at
+// its next open, and that until then it is neither changed nor saved. Told
+// once when the put back fails (with the command's own failure, where it
+// tells one), and again for each command, or save, refused on the map since.
+inline constexpr const char* kMapPutBackFailedText = "Не могу вернуть карту к состоянию до команды: ";
+inline constexpr const char* kMapPutBackAtOpenText = "\nКарта будет возвращена к состоянию до команды по журналу ";
+inline constexpr const char* kMapPutBackAtOpenTail =
+    " при следующем открытии; до тех пор она не изменяется и не сохраняется.";
+std::string NotPutBackText(const std::string& Map, const TSFFile& File);
 // Closing beneath a command: a map that could not be put back is not saved
 // over the user's files; the person is told why, with the file.
 inline constexpr const char* kMapNotSavedText =

@@ -157,7 +157,9 @@ const sys::FileLock* gDeclined = nullptr;
 
 // TakeMapLock; Spellings: a map not there as spelled is looked for under
 // another spelling.
-bool TakeLock(sys::FileLock& Lock, const std::string& FileName, bool Spellings, TMapLockAsk Ask) {
+bool TakeLock(sys::FileLock& Lock, const std::string& FileName, bool Spellings, TMapLockAsk Ask,
+              std::string* SfSystemPath) {
+  if (SfSystemPath != nullptr) SfSystemPath->clear();
   if (gDeclined == &Lock) gDeclined = nullptr;
   const std::string own = MapOwningName(FileName);
   std::string sf = sys::SpelledSystemPath(own), lock = MapLockSpelledPath(FileName);
@@ -206,7 +208,10 @@ bool TakeLock(sys::FileLock& Lock, const std::string& FileName, bool Spellings, 
       // left beside the map goes. Without one nothing was left, and no
       // name is looked for: the lock is taken at every open, a reading of
       // many small files included.
-      if (Lock.FoundLeft()) SweepLeftovers(Lock, own, sf);
+      if (Lock.FoundLeft())
+        SweepLeftovers(Lock, own, sf);
+      else if (SfSystemPath != nullptr)
+        *SfSystemPath = took;  // the file the take locked (none: the name alone)
       return true;
     default:
       return true;
@@ -215,12 +220,12 @@ bool TakeLock(sys::FileLock& Lock, const std::string& FileName, bool Spellings, 
 
 }  // namespace
 
-bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName, TMapLockAsk Ask) {
-  return TakeLock(Lock, FileName, true, Ask);
+bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName, TMapLockAsk Ask, std::string* SfSystemPath) {
+  return TakeLock(Lock, FileName, true, Ask, SfSystemPath);
 }
 
 bool TakeMapNameLock(sys::FileLock& Lock, const std::string& FileName) {
-  return TakeLock(Lock, FileName, false, TMapLockAsk::Never);
+  return TakeLock(Lock, FileName, false, TMapLockAsk::Never, nullptr);
 }
 
 std::string TakeOverQuestion(const std::string& Map, const sys::LockFound& Found) {

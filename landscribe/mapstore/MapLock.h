@@ -82,9 +82,15 @@ std::vector<std::string> MapLeftoverNames(const std::string& FileName);
 // refused as a held one. A refusal not told is noted against the lock file
 // (EWOULDBLOCK, the holder as its detail), so that a failure told later
 // names it.
+// SfSystemPath, where given: the system path at which the lock took the
+// map's ".sf" (MapOwningName), as spelled or found under another spelling,
+// so that what is looked for beside it needs no look of its own; empty
+// where the lock did not take the file itself there (the name held by its
+// lock file alone, a hold this process had already, leftovers of a killed
+// holder swept, which may have put another file in its place).
 enum class TMapLockAsk { Never, OnOpen };
 [[nodiscard]] bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName,
-                               TMapLockAsk Ask = TMapLockAsk::Never);
+                               TMapLockAsk Ask = TMapLockAsk::Never, std::string* SfSystemPath = nullptr);
 // The same for a name a new map is about to be built for: where no map of
 // the name is there as spelled, no other spelling of it is looked for, and
 // the lock file alone locks the name (the replacement that puts the new

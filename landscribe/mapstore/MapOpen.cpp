@@ -177,7 +177,8 @@ bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, in
   // map object takes the lock too; this hold ends with the open.) The
   // person opens the map: a holder that cannot be judged is asked about.
   sys::FileLock lock;
-  if (!TakeMapLock(lock, FileName, TMapLockAsk::OnOpen)) {
+  std::string lockedSf;  // the map's ".sf" as the lock took it
+  if (!TakeMapLock(lock, FileName, TMapLockAsk::OnOpen, &lockedSf)) {
     CodeErr = MapLockDeclined(lock) ? kOpenErrTold : kOpenErrInUse;
     if (file != nullptr) file->NoteOpenFailure(MapInUseText(lock, FileName));
     return false;
@@ -199,7 +200,8 @@ bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, in
     // command it was killed in, before anyone looks at them: the map's own
     // files (killed while working on them directly), of which the work
     // copies are made and over which they are saved, and the work copies.
-    if (SettleJournal(MapFileNames(FileName).SF) == TRollBack::Failed ||
+    const std::string own = MapFileNames(FileName).SF;
+    if (SettleJournal(own, own == MapOwningName(FileName) ? lockedSf : std::string()) == TRollBack::Failed ||
         (back = SettleJournal(WorkCopyNames(FileName).SF)) == TRollBack::Failed) {
       CodeErr = kOpenErrJournal;
       return false;

@@ -111,9 +111,12 @@ inline constexpr const char* kJournalSetAsideText = "\nЖурнал сохран
 inline constexpr const char* kJournalNotSetAsideText = "\nНе могу переименовать журнал, карта не открыта";
 // A journal whose files could not be put back: the map is not opened, so
 // that the next open tries again; followed by its file name, a colon and
-// the files, one a line. Nothing else is said of the open.
+// the files, one a line, then the file that refused and why where the file
+// layer noted it ("<file> — <reason>", a line of its own), then
+// kJournalFailedTail. Nothing else is said of the open.
 inline constexpr const char* kJournalFailedText =
     "Не могу вернуть файлы карты к состоянию до прерванной команды по журналу ";
+inline constexpr const char* kJournalFailedTail = "\nЖурнал оставлен: следующее открытие карты вернет файлы по нему.";
 // A replacement of a map's files that a killed program left half done and
 // that could not be finished: followed by the map's file name and, when the
 // file layer noted it, ": " and the file that refused with the reason.

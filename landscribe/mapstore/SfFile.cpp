@@ -8,6 +8,7 @@
 #include "landscribe/mapstore/AttribLine.h"
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapLock.h"
+#include "platform/sys/filefacts.h"
 #include "platform/sys/path.h"
 #include "platform/sys/stream.h"
 #include "platform/ui/interaction.h"
@@ -176,7 +177,9 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
   // A map another program works on is left alone: its files, its work
   // copies and whatever of it is being replaced. A holder that cannot be
   // judged from here is asked about: the map is being opened.
-  if (!FileNameIsx.empty() && !TakeMapLock(fLock, FileNameIsx, TMapLockAsk::OnOpen)) {
+  // The map's ".sf" as the lock took it: its journal is looked for there.
+  std::string lockedSf;
+  if (!FileNameIsx.empty() && !TakeMapLock(fLock, FileNameIsx, TMapLockAsk::OnOpen, &lockedSf)) {
     CodeErr = MapLockDeclined(fLock) ? kOpenErrTold : kOpenErrInUse;
     fOpenFailure = MapInUseText(fLock, FileNameIsx);
     return false;
@@ -196,7 +199,10 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
   // finished (or, before its point of no return, undone) first.
   bool moved = false;
   if (left && !SettleLeftReplace(moved)) return fail(kOpenErrReplace);
-  if (moved) MapLockFollows(fLock, MapFileNames(FileNameIsx).SF);
+  if (moved) {
+    MapLockFollows(fLock, MapFileNames(FileNameIsx).SF);
+    lockedSf.clear();
+  }
   const TMapFileNames& names = Names;
   // A copy made of the map's own files (a tool's, of a map the window has
   // not open) takes them only as they were before a command a killed
@@ -211,9 +217,11 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
   // files is set aside, never applied nor written over. It is looked for
   // whether or not a lock file was left: a person tidying the folder may
   // have removed that one alone, and the journal's name would refuse every
-  // command of the map.
+  // command of the map. Beside the map's own ".sf", it is looked for where
+  // the lock took that file: one system call, where nothing is there.
   if (Copy ? !ClearOldJournal(LookAtOldJournal(sys::ToSystemPath(names.SF)))
-           : SettleJournal(names.SF) == TRollBack::Failed)
+           : SettleJournal(names.SF, names.SF == MapOwningName(FileNameIsx) ? lockedSf : std::string()) ==
+                 TRollBack::Failed)
     return fail(kOpenErrJournal);
   if (FileBuf) {
     NameBufMap = names.SF;
@@ -306,13 +314,17 @@ void TSFFile::Close() {
     fKeep.Front.Unmap();
     fKeep.Journal.Close();
   }
+  // A put back that failed leaves its journal and the files it guards, the
+  // work copies too, as a killed program leaves them: the next open of the
+  // map puts them back.
+  const bool journalLeft = kept && fKeep.Left;
   fReadOnly = false;
   fDefer = false;
   Edited();
   // A map closed while kept closes with what it holds; its journal, idle
   // now, goes with it.
   EndKeep();
-  DropJournal();
+  if (!journalLeft) DropJournal();
   fKeep.JournalName.clear();
   fKeptCounts = TKeptCounts{};
   ForgetCut();
@@ -332,7 +344,14 @@ void TSFFile::Close() {
   MSStrMF.reset();
   MSStrHF.reset();
   ReleaseReadAhead();
-  if (FlagFileBuf && kept) {
+  if (journalLeft) {
+    // Stamped once the streams have let the files go (a stream cuts its
+    // file to the size the put back gave it): that cut is the journal's.
+    (void)sys::TouchFile(fKeep.Journal);  // where times cannot be set, none are compared
+    DropJournal();
+  }
+  fPutBackFailure.clear();
+  if (FlagFileBuf && kept && !journalLeft) {
     // A copy that stays would be taken at the next open for one that a
     // killed session left, edits the person dropped and all: they are told.
     const TMapFileNames work = MapFileNames(NameBufMap);

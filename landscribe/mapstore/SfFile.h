@@ -197,6 +197,15 @@ class TSFFile : public ISFFile {
   // is not made, nor is any write after it until the keep ends: the command
   // has failed (KeptWriteFailed, with the journal's file and the reason),
   // and what it wrote before goes back whole.
+  // A put back that a write refuses half way (a failing device, a full
+  // disk, a stick pulled) leaves the files part put back, and the journal
+  // is then the one thing that can finish it: it stays as it stands, its
+  // head guarding the command and its times stamped over the put back's
+  // writes, so that the next open of the map puts the files back as after
+  // a kill (RollBackJournal). Until the map is closed it takes no write
+  // and no keep (BeginKeep refuses), and its close leaves the journal and
+  // the files it guards, work copies included, to that open. PutBackFailure
+  // says why ("<file> — <reason>"); empty while no put back has failed.
   // LooksFrom: the LookClock time from which looks at the files' sizes are
   // the command's own (the guard's start, just before its look); -1: from
   // BeginKeep on.
@@ -204,6 +213,7 @@ class TSFFile : public ISFFile {
   [[nodiscard]] bool RestoreKept();
   void EndKeep();
   [[nodiscard]] bool Keeping() const { return fKeep.On; }
+  const std::string& PutBackFailure() const { return fPutBackFailure; }
   // The memory the keep holds now for the runs of bytes it has kept, the
   // one part of it that a command's writes can grow: never more than
   // kHeldRuns runs a file, whatever the size of the map.
@@ -609,6 +619,9 @@ class TSFFile : public ISFFile {
     int64_t NamedAt = 0;      // performance counter at the last look at its name
     uint64_t Serial = 0;      // the command's
     bool HeadOn = false;      // the head guards this command (its sum is set)
+    // A put back failed: the journal open is left standing for the next
+    // open of the map, never idled, cut or deleted by this map object.
+    bool Left = false;
     bool HeadMade = false;    // the journal open holds a head, idle or not
     int64_t JournalEnd = 0;   // where the next record goes; 0: no head yet
     std::vector<uint8_t> Buf;  // old bytes read for a record
@@ -766,8 +779,13 @@ class TSFFile : public ISFFile {
   // (KeepJournal.h). A look at the clock a write; a system call a second.
   void StampJournal();
   // Closes and deletes the journal file (unless another has been put in its
-  // place meanwhile, which is no one's to delete).
+  // place meanwhile, which is no one's to delete, or it is Left).
   void DropJournal();
+  // After a put back that failed half way: the journal stays guarding the
+  // command, stamped now, and the map takes no write until it is closed;
+  // why is the refusal noted since Refusals (PutBackFailure).
+  void LeaveJournal(uint64_t Refusals);
+  std::string fPutBackFailure;
   // The system path of the map's journal: beside the working ".sf" as the
   // file system has it; empty when no map is open.
   std::string JournalSystemPath() const;

@@ -22,6 +22,7 @@
 // stands. Where each record is, the journal says: putting back reads it.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -33,12 +34,14 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+#include "landscribe/kernel/RefusalText.h"
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/filefacts.h"
+#include "platform/sys/filesteps.h"
 #include "platform/sys/path.h"
 #include "platform/sys/stream.h"
 #include "platform/sys/systemfile.h"
@@ -74,7 +77,9 @@ int64_t TSFFile::KeptRunsBytes() const {
 
 bool TSFFile::BeginKeep(int64_t LooksFrom) {
   EndKeep();
-  if (!HaveMap()) return false;
+  // A map whose put back failed is the journal's to finish, at its next
+  // open: no command starts on it.
+  if (!HaveMap() || !fPutBackFailure.empty()) return false;
   // The state kept is the files': what is pending goes to them first.
   if (!FlushDeferred()) return false;
   if ((fMem[kSF].Count > 0 || fMem[kMF].Count > 0 || fMem[kHF].Count > 0) && !FlushMem()) return false;
@@ -377,7 +382,7 @@ void TSFFile::DropJournal() {
   fKeep.Pending.clear();
   fKeep.Front.Unmap();
   if (fKeep.Journal.IsOpen()) {
-    const bool ours = fKeep.Journal.StillNamed();
+    const bool ours = !fKeep.Left && fKeep.Journal.StillNamed();
     fKeep.Journal.Close();
     // One that cannot be deleted is settled at the next open of the map.
     if (ours) (void)sys::DeleteSystemFile(fKeep.OpenName);
@@ -385,7 +390,29 @@ void TSFFile::DropJournal() {
   fKeep.OpenName.clear();
   fKeep.Broken = false;
   fKeep.HeadOn = false;
+  fKeep.Left = false;
   fKeep.JournalEnd = 0;
+}
+
+void TSFFile::LeaveJournal(uint64_t Refusals) {
+  fPutBackFailure = RefusalText(sys::RefusalSince(Refusals));
+  // Nothing refused a step: the journal could not be read back whole.
+  if (fPutBackFailure.empty()) fPutBackFailure = KeepFileName() + " — " + kJournalUnreadText;
+  // Its times cover the put back's last writes (those after its last stamp
+  // too), so that the next open takes the files for its own.
+  fKeep.StampedAt = 0;
+  StampJournal();
+  for (auto& h : fKeep.Held) {
+    h.clear();
+    h.shrink_to_fit();
+  }
+  DropOpenRecords();
+  fKeep.Pending.clear();
+  fKeep.Pending.shrink_to_fit();
+  fKeep.Front.Unmap();
+  // The head keeps its sum: EndKeep and the close leave it as it stands.
+  fKeep.HeadOn = false;
+  fKeep.Left = true;
 }
 
 namespace {
@@ -543,9 +570,17 @@ bool TSFFile::PutBackWritten(int64_t End, uint8_t* Now) {
   static_assert(kBlock >= kMost, "a record fits a block");
   std::vector<uint8_t> buf(static_cast<size_t>(kBlock + kMost));
   std::vector<int64_t> blocks;  // where each block's first record is
+  // A read that fails is noted as a refused step is: the failure told names
+  // the journal and why.
+  const auto read = [this, &buf](int64_t At, int64_t N) {
+    errno = 0;
+    if (fKeep.Journal.ReadAt(At, buf.data(), size_t(N)) == N) return true;
+    sys::NoteRefusal(fKeep.OpenName, errno != 0 ? errno : EIO);
+    return false;
+  };
   for (int64_t at = sizeof(TJournalHead); at < End;) {
     const int64_t n = std::min(kBlock + kMost, End - at);
-    if (fKeep.Journal.ReadAt(at, buf.data(), size_t(n)) != n) return false;
+    if (!read(at, n)) return false;
     blocks.push_back(at);
     int64_t k = 0;
     // Records starting in the block's first kBlock bytes are its own.
@@ -567,7 +602,7 @@ bool TSFFile::PutBackWritten(int64_t End, uint8_t* Now) {
   std::vector<int64_t> in;  // the records of a block, where each starts in it
   for (size_t b = blocks.size(); b-- > 0;) {
     const int64_t from = blocks[b], till = b + 1 < blocks.size() ? blocks[b + 1] : End, n = till - from;
-    if (fKeep.Journal.ReadAt(from, buf.data(), size_t(n)) != n) return false;
+    if (!read(from, n)) return false;
     in.clear();
     for (int64_t k = 0; k < n;) {
       TJournalRecord rec{};
@@ -618,6 +653,7 @@ bool TSFFile::PutBack(int File, int64_t At, int64_t Count, const uint8_t* Kept, 
 
 bool TSFFile::RestoreKept() {
   if (!fKeep.On) return false;
+  const uint64_t refusals = sys::LastRefusalNumber();
   // The writes below put bytes back; they keep none.
   fKeep.On = false;
   bool ok = HaveMap();
@@ -682,6 +718,9 @@ bool TSFFile::RestoreKept() {
     MSStrHF->SetPosition(0);
   }
   Edited();
+  // Files part put back: idling the journal would leave them so for good.
+  // It stays for the next open, which puts them back as after a kill.
+  if (!ok && HaveMap() && fKeep.HeadOn) LeaveJournal(refusals);
   EndKeep();
   return ok;
 }

@@ -571,8 +571,10 @@ int32_t MultiPartLoc(int32_t Loc) {
 bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count, bool Kept, const void* Old) {
   const uint64_t refusals = sys::LastRefusalNumber();
   // A map whose file another program has cut short takes no write: it would
-  // land past the cut, with zeros up to it, and be told as done.
-  const bool ok = !WriteMeetsCut(File, Pos, Buf, Count) && WriteAtImpl(File, Pos, Buf, Count, Kept, Old);
+  // land past the cut, with zeros up to it, and be told as done. Nor does
+  // one whose put back failed: its journal puts it back at the next open.
+  const bool ok =
+      fPutBackFailure.empty() && !WriteMeetsCut(File, Pos, Buf, Count) && WriteAtImpl(File, Pos, Buf, Count, Kept, Old);
   // A kept map remembers that a write failed, whoever asked for it, and
   // which file refused the first one and why.
   if (!ok) {
@@ -679,6 +681,7 @@ bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count,
 }
 
 void TSFFile::CutBack(int File, int64_t Size) {
+  if (!fPutBackFailure.empty()) return;
   TMappedStream64& S = Stream(File);
   Edited();
   fWroteSinceLook |= uint8_t(1u << File);

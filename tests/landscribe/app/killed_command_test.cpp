@@ -22,6 +22,8 @@
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapFilesGuard.h"
 #include "landscribe/mapstore/MapGuard.h"
+#include "landscribe/app/MapList.h"
+#include "landscribe/app/commands/MainCommands.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/MapOps.h"
 #include "landscribe/mapstore/read_objects.h"
@@ -49,6 +51,22 @@ struct TWritesRefused {
     return !((Step == sys::FileStep::Write || Step == sys::FileStep::Size) && Path.find(part) != std::string::npos);
   }
   static inline std::string part;
+};
+// Refuses every write into work copies (not their journal), and every
+// setting of their lengths, from the K-th on, as a device that fails there
+// and stays failed, counting them.
+struct TCopiesFailing {
+  explicit TCopiesFailing(int K) {
+    k = K;
+    n = 0;
+    sys::FileStepHook = &Hook;
+  }
+  ~TCopiesFailing() { sys::FileStepHook = nullptr; }
+  static bool Hook(sys::FileStep Step, const std::string& Path) {
+    return (Step != sys::FileStep::Write && Step != sys::FileStep::Size) || Path.find("$$$.") == std::string::npos ||
+           Path.ends_with(".keep~") || ++n < k;
+  }
+  static inline int k = 0, n = 0;
 };
 // Refuses every rename onto a file whose system path holds Part.
 struct TRenamesRefused {
@@ -262,6 +280,64 @@ TEST_F(KilledCommandTest, AJournalWriteRefusedInThePassStopsItAndIsTold) {
                                                            journal + " — " + RefusalReason(ENOSPC)});
   ExpectSame(ReadObjects(Project.ElProject[1].SFFile), before);
   ExpectSame(OnDisk(file), before);
+}
+
+// The deletion of duplicate points over the edited map on a device that
+// fails in the middle of the pass and stays failed, refusing every write
+// into the work copies from then on, so that the put back fails too: the
+// person is told once, in the command's message, which map is left part
+// put back, which file refused and why, and that the journal puts it back
+// at the next open. The map takes no command since (each refused, saying
+// so) and is neither saved nor offered for saving; closed, it leaves its
+// work copies and journal, and opened again (the device well) its copies
+// are offered as put back and hold what they held before the command, the
+// drawn line included.
+TEST_F(KilledCommandTest, APutBackThatFailsIsFinishedAtTheNextOpen) {
+  const std::string file = MakeMap();
+  OpenEdited(file);
+  const std::vector<TReadObj> before = ReadObjects(Project.ElProject[1].SFFile);
+  const TMapFileNames work = WorkCopyNames(file);
+  const std::string journal = JournalName(work.SF);
+  answers_.AnswerMessage(ui::mrOk);
+  size_t asked = answers_.Questions().size();
+  std::string left;  // what the put back's failure says
+  {
+    TCopiesFailing failing(4);
+    DeleteDuplicates();
+    ASSERT_GT(TCopiesFailing::n, 4);
+    const std::vector<std::string> told = MessagesSince(asked);
+    ASSERT_EQ(told.size(), 1u);
+    const std::string lead = TMapGuard::kMapEditsNotWrittenText + file + ": ",
+                      put = std::string("\n") + kMapPutBackFailedText + file + ": ";
+    const size_t at = told[0].find(put);
+    ASSERT_EQ(told[0].rfind(lead, 0), 0u) << told[0];
+    ASSERT_NE(at, std::string::npos) << told[0];
+    left = told[0].substr(at + 1);
+    const std::string tail = " — " + RefusalReason(ENOSPC) + kMapPutBackAtOpenText + journal + kMapPutBackAtOpenTail;
+    ASSERT_TRUE(left.ends_with(tail)) << left;
+    const std::string refused = left.substr(put.size() - 1, left.size() - tail.size() - (put.size() - 1));
+    EXPECT_TRUE(refused == work.SF || refused == work.MF || refused == work.HF) << refused;
+    EXPECT_TRUE(JournalHoldsACommand(work.SF));
+  }
+  // Another command, and the save, are refused with the same words.
+  asked = answers_.Questions().size();
+  DeleteDuplicates();
+  SaveCommand(false);
+  EXPECT_EQ(MessagesSince(asked), (std::vector<std::string>{left, "Не удалось сохранить:\n" + left}));
+  EXPECT_TRUE(JournalHoldsACommand(work.SF));
+  // Closed without a question, its copies and journal stay.
+  asked = answers_.Questions().size();
+  ASSERT_TRUE(CloseAllMaps());
+  EXPECT_EQ(answers_.Questions().size(), asked);
+  EXPECT_TRUE(JournalHoldsACommand(work.SF));
+  answers_.AnswerMessage(ui::mrYes);
+  asked = answers_.Questions().size();
+  StartWith(file);
+  ASSERT_EQ(answers_.Questions().size(), asked + 1);
+  EXPECT_EQ(answers_.Questions()[asked].text, kFoundWorkCopiesText + file + kRolledBackCopiesTail);
+  EXPECT_FALSE(sys::FileExists(journal));
+  ExpectSame(ReadObjects(Project.ElProject[1].SFFile), before);
+  CloseMaps();
 }
 
 // Run by the test below in a child process, which is killed in it.
@@ -598,9 +674,10 @@ TEST_F(KilledCommandTest, AJournalBesideFilesSavedOverSinceIsNotApplied) {
 
 // Work copies a killed command left, whose journal cannot be applied (the
 // disk refuses the writes that would put them back): told once, naming the
-// journal and the copies, and the map is not opened, never told as a file
-// of a wrong format; the journal and the copies stay as they are, and the
-// next open puts them back. So with the map's own files, killed while
+// journal, the copies, the file that refused and why, and that the journal
+// stays for the next open; the map is not opened, never told as a file of a
+// wrong format; the journal and the copies stay as they are, and the next
+// open puts them back. So with the map's own files, killed while
 // worked on directly, first in a list with another map: the list's first
 // look at it tells it, and the open of the list does not try it again.
 TEST_F(KilledCommandTest, ARollBackThatFailsIsToldOnce) {
@@ -619,8 +696,10 @@ TEST_F(KilledCommandTest, ARollBackThatFailsIsToldOnce) {
       Start(map);
     }
     EXPECT_EQ(Project.Count, 0);
-    EXPECT_EQ(MessagesSince(asked), std::vector<std::string>{kJournalFailedText + JournalName(work.SF) + ":\n" +
-                                                             work.SF + "\n" + work.MF + "\n" + work.HF});
+    EXPECT_EQ(MessagesSince(asked),
+              std::vector<std::string>{kJournalFailedText + JournalName(work.SF) + ":\n" + work.SF + "\n" + work.MF +
+                                       "\n" + work.HF + "\n" + work.SF + " — " + RefusalReason(ENOSPC) +
+                                       kJournalFailedTail});
     EXPECT_TRUE(JournalHoldsACommand(work.SF));
     EXPECT_EQ(OwnBytes(work.SF), copies);
     answers_.AnswerMessage(ui::mrYes);
@@ -648,8 +727,9 @@ TEST_F(KilledCommandTest, ARollBackThatFailsIsToldOnce) {
       CommandLineParams.clear();
     }
     EXPECT_EQ(Project.Count, 1);
-    EXPECT_EQ(MessagesSince(asked), std::vector<std::string>{kJournalFailedText + JournalName(map) + ":\n" + own.SF +
-                                                             "\n" + own.MF + "\n" + own.HF});
+    EXPECT_EQ(MessagesSince(asked),
+              std::vector<std::string>{kJournalFailedText + JournalName(map) + ":\n" + own.SF + "\n" + own.MF + "\n" +
+                                       own.HF + "\n" + own.SF + " — " + RefusalReason(ENOSPC) + kJournalFailedTail});
     EXPECT_TRUE(JournalHoldsACommand(map));
     EXPECT_EQ(OwnBytes(map), files);
     CloseMaps();
@@ -820,7 +900,7 @@ TEST_F(KilledCommandTest, AJournalWithoutItsLockFileIsSettled) {
 // The tools that work a map over on a copy of their own (the Bezier
 // smoothing, the hydrography window's batch run), given a map whose own
 // files a killed command left with a journal that cannot be applied: the
-// journal is told once, naming it and the files, and the tool adds no box
+// journal is told once, naming it, the files and why, and the tool adds no box
 // and no line of its own to it; the map is left as it was.
 TEST_F(KilledCommandTest, AToolTellsARollBackThatFailsOnce) {
   const std::string folder = KilledInTheCommand(kChildOnOwnFiles, true);
@@ -863,8 +943,9 @@ TEST_F(KilledCommandTest, AToolTellsARollBackThatFailsOnce) {
       tool.Run();
     }
     EXPECT_EQ(answers_.Pending(), 0u);
-    EXPECT_EQ(MessagesSince(asked), std::vector<std::string>{kJournalFailedText + JournalName(map) + ":\n" + own.SF +
-                                                             "\n" + own.MF + "\n" + own.HF});
+    EXPECT_EQ(MessagesSince(asked),
+              std::vector<std::string>{kJournalFailedText + JournalName(map) + ":\n" + own.SF + "\n" + own.MF + "\n" +
+                                       own.HF + "\n" + own.SF + " — " + RefusalReason(ENOSPC) + kJournalFailedTail});
     tool.Check();
     EXPECT_TRUE(JournalHoldsACommand(map));
     EXPECT_TRUE(OwnBytes(map) == files);

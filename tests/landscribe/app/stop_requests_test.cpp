@@ -12,13 +12,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
+#include <optional>
 
 #include "landscribe/app/Heartbeat.h"
 #include "landscribe/app/commands/MainCommands.h"
 #include "landscribe/app/dialogs/FindForm.h"
 #include "landscribe/hydro/HydroBasin.h"
 #include "landscribe/kernel/MessagePump.h"
+#include "landscribe/kernel/RefusalText.h"
+#include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -34,6 +38,7 @@
 #include "platform/sys/path.h"
 #include "mouse_tools_fixture.h"
 #include "command_guard.h"
+#include "file_steps.h"
 
 namespace mwtest {
 namespace {
@@ -389,14 +394,20 @@ TEST_F(StopRequestsTest, ACloseAskedAgainBeneathACommandGoesOn) {
 // before the command, then and after the command has gone on to its end.
 // A map that cannot be put back (its file cut short by another program) is
 // not offered for saving: the person is told why, naming the map, and the
-// user's files stay as they were.
+// user's files stay as they were. Nor is one whose put back the disk
+// refuses half way: the person is told the map, the file, why, and that
+// its journal puts it back at the next open, which stays beside it; what
+// the command does after takes no write, and is not told again.
 TEST_F(StopRequestsTest, ASecondCloseBeneathACommandPutsItsMapsBackBeforeTheSaveQuestion) {
   struct Case {
     const char* Name;
     int Answer;  // to "Запись"; 0 when it must not be asked
     bool Cut;
-  } cases[] = {{"Сохранить", kSaveAnswerSave, false}, {"Не сохранять", kSaveAnswerDiscard, false},
-               {"a map that cannot be put back", 0, true}};
+    bool Refused = false;  // the work copy's ".sf" takes no write from the close on
+  } cases[] = {{"Сохранить", kSaveAnswerSave, false},
+               {"Не сохранять", kSaveAnswerDiscard, false},
+               {"a map that cannot be put back", 0, true},
+               {"a map whose put back is refused", 0, false, true}};
   constexpr int kDeleted = 5;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -407,6 +418,10 @@ TEST_F(StopRequestsTest, ASecondCloseBeneathACommandPutsItsMapsBackBeforeTheSave
     bool first = true, second = false, deletedAll = true;
     std::string cutFile;
     const size_t prompts = Asked("modal", "Запись"), notSaved = Messages(kMapNotSavedText + file);
+    const std::string work = dynamic_cast<TSFFile&>(*Map()).WorkingFileName();
+    const std::string left = kMapPutBackFailedText + file + ": " + work + " — " + RefusalReason(ENOSPC) +
+                             kMapPutBackAtOpenText + JournalName(work) + kMapPutBackAtOpenTail;
+    std::optional<teststeps::TWritesRefused> refused;
     ASSERT_TRUE(RunSelOperation([&] {
       for (int rec = 1; rec <= 2 * kDeleted; ++rec) {
         // What it does after the close is not looked at: it may be refused.
@@ -418,12 +433,13 @@ TEST_F(StopRequestsTest, ASecondCloseBeneathACommandPutsItsMapsBackBeforeTheSave
           cutFile = ChangeFileExt(dynamic_cast<TSFFile&>(*Map()).WorkingFileName(), ".mf");
           ASSERT_EQ(truncate(sys::ToSystemPath(cutFile).c_str(), off_t(sys::FileSize(cutFile) / 2)), 0);
         }
+        if (c.Refused) refused.emplace("$$$.sf");
         answers_.AnswerMessage(1);
         form_->FormCloseQuery(first);
         answers_.AnswerMessage(1);
         if (c.Answer != 0) answers_.AnswerModal(c.Answer);
         form_->FormCloseQuery(second);
-        if (c.Cut) continue;
+        if (c.Cut || c.Refused) continue;
         // Beneath the command, once asked: the map as it was before it.
         for (int r = 1; r <= kDeleted; ++r) EXPECT_TRUE(Exists(r)) << r;
         EXPECT_EQ(Reversed(), FirstRecords(kLines));
@@ -433,7 +449,10 @@ TEST_F(StopRequestsTest, ASecondCloseBeneathACommandPutsItsMapsBackBeforeTheSave
     EXPECT_FALSE(first);
     EXPECT_TRUE(second);
     EXPECT_EQ(Asked("modal", "Запись") - prompts, c.Answer != 0 ? 1u : 0u);
+    refused.reset();
     EXPECT_EQ(Messages(kMapNotSavedText + file) - notSaved, c.Cut ? 1u : 0u);
+    EXPECT_EQ(Messages(left), c.Refused ? 1u : 0u);
+    EXPECT_EQ(JournalHoldsACommand(work), c.Refused);
     EXPECT_EQ(answers_.Pending(), 0u);
     if (c.Answer == kSaveAnswerSave) {
       // What the user's files hold now: the edit before the command alone.
@@ -441,7 +460,7 @@ TEST_F(StopRequestsTest, ASecondCloseBeneathACommandPutsItsMapsBackBeforeTheSave
     } else {
       EXPECT_TRUE(SetBytes(file) == saved);
     }
-    if (!c.Cut) {
+    if (!c.Cut && !c.Refused) {
       // The command has gone on to its end: what it did after the close
       // went back too.
       for (int rec = 1; rec <= 2 * kDeleted; ++rec) EXPECT_TRUE(Exists(rec)) << rec;

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -26,6 +27,7 @@
 #include "file_facts.h"
 #include "file_steps.h"
 #include "killed_lock.h"
+#include "landscribe/kernel/RefusalText.h"
 #include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/read_objects.h"
@@ -680,6 +682,69 @@ TEST_F(JournalTest, GoingBackStoppedHalfWayIsDoneAgain) {
   EXPECT_TRUE(SetBytes(left) == before);
 }
 
+// A put back by the map itself (after Esc, or a failure) whose write a
+// device refuses half way, the write and its second try (a stick failing, a
+// full disk): the files hold part of the put back, and the journal, the one
+// thing that can finish it, stays guarding the command. The map takes no
+// further write or keep and says why; its close leaves the journal and the
+// files it guards, and a fresh map object, as after a restart, opening the
+// map puts the files back byte for byte. On the map's own files and on its
+// work copies (the unsaved edit included), taken as the window's open takes
+// copies left beside a journal.
+TEST_F(JournalTest, APutBackRefusedHalfWayIsFinishedAtTheNextOpen) {
+  for (const bool copies : {false, true}) {
+    SCOPED_TRACE(copies ? "work copies" : "own files");
+    std::filesystem::remove_all(sys::ToSystemPath(dir_));
+    ASSERT_TRUE(sys::CreateDir(dir_));
+    std::string before;
+    if (copies) {
+      before = OpenEdited();
+    } else {
+      MakeMap("k.sf", 1500);
+      ASSERT_TRUE(OpenMap("k.sf"));
+      before = SetBytes(Path("k.sf"));
+    }
+    const std::string working = Map().WorkingFileName(), journal = Map().KeepFileName();
+    ASSERT_TRUE(Map().BeginKeep());
+    Command(true);
+    std::string refusedPath;
+    {
+      // The put back cuts the three files back to their lengths, then
+      // writes: the second of its writes is refused, and so is its second
+      // try.
+      teststeps::TRefusedStep refused(sys::ToSystemPath(dir_), 5, true);
+      EXPECT_FALSE(Map().RestoreKept());
+      ASSERT_TRUE(refused.TriedAgain()) << refused.RefusedText();
+      EXPECT_EQ(refused.Steps()[4].Kind, sys::FileStep::Write) << refused.RefusedText();
+      EXPECT_GT(refused.Count(), 7);  // the put back wrote on after the refusal
+      refusedPath = refused.RefusedPath();
+    }
+    const std::string left = SetBytes(working);
+    EXPECT_FALSE(left == before);
+    EXPECT_TRUE(JournalHoldsACommand(working));
+    EXPECT_EQ(Map().PutBackFailure(), sys::FromSystemPath(refusedPath) + " — " + RefusalReason(ENOSPC));
+    // Nothing more goes into the map, nor does a command start on it.
+    EXPECT_FALSE(Map().BeginKeep());
+    ASSERT_TRUE(sf_->GetNumbObject(1));
+    EXPECT_FALSE(sf_->SetCharCode("999"));
+    EXPECT_TRUE(SetBytes(working) == left);
+    sf_->Close();
+    EXPECT_TRUE(JournalHoldsACommand(working));
+    EXPECT_TRUE(SetBytes(working) == left);
+    ISFFile* fresh = nullptr;
+    CreateSFFile(fresh);
+    int32_t err = 0;
+    auto* map = static_cast<TSFFile*>(fresh);
+    ASSERT_TRUE(copies ? map->OpenOnCopy(Path("k.sf").c_str(), std::string(), working, err)
+                       : map->Open(Path("k.sf").c_str(), false, err))
+        << err;
+    EXPECT_FALSE(sys::FileExists(journal));
+    EXPECT_TRUE(SetBytes(working) == before);
+    EXPECT_EQ(ReadObjects(fresh).size(), 1500u);
+    FreeSFFile(fresh);
+  }
+}
+
 // A command put back by the map itself (after Esc, or a failure) that takes
 // longer than the journal's slack after the command's last write (a map of
 // 10^6 objects on a USB stick), and is killed half way: the next open puts
@@ -1145,6 +1210,38 @@ TEST_F(JournalTest, AMapWhoseNameDiffersInCaseHasItsOwnJournal) {
   EXPECT_TRUE(FileBytes(upper) == journal);
   EXPECT_EQ(RollBackJournal(Path("M.sf")), TRollBack::Done);
   EXPECT_TRUE(SetBytes(Path("M.sf")) == before);
+}
+
+// A map asked for by a name spelled otherwise than its files are (its
+// name, and its folder too, in other case): the journal a command killed on
+// its files left beside the ".sf" as the disk spells it is found by the open
+// of a fresh map object, and by the window's open (on work copies), which
+// put the files back.
+TEST_F(JournalTest, AJournalBesideAMapSpelledOtherwiseIsFoundAtTheOpen) {
+  const auto upper = [](std::string S) {
+    for (char& c : S) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return S;
+  };
+  for (const bool window : {false, true})
+    for (const bool folder : {false, true}) {
+      SCOPED_TRACE(std::string(window ? "the window's open, " : "") + (folder ? "folder and name" : "name"));
+      std::filesystem::remove_all(sys::ToSystemPath(dir_));
+      ASSERT_TRUE(sys::CreateDir(dir_));
+      MakeMap("Kk.sf", 200);
+      const std::string before = KilledOnOwnFiles("Kk.sf");
+      ASSERT_TRUE(JournalHoldsACommand(Path("Kk.sf")));
+      const size_t cut = dir_.find_last_of('/');
+      const std::string asked = (folder ? dir_.substr(0, cut + 1) + upper(dir_.substr(cut + 1)) : dir_) + "/kK.sf";
+      ISFFile* fresh = nullptr;
+      CreateSFFile(fresh);
+      int32_t err = 0;
+      EXPECT_TRUE(window ? OpenMapObject(fresh, asked, TMapOpenFor::Window, err) : fresh->Open(asked.c_str(), false, err))
+          << err;
+      EXPECT_FALSE(sys::FileExists(JournalName(Path("Kk.sf"))));
+      EXPECT_EQ(ReadObjects(fresh).size(), 200u);
+      FreeSFFile(fresh);
+      EXPECT_TRUE(SetBytes(Path("Kk.sf")) == before);
+    }
 }
 
 // A map saved over, or a new map made in its place, takes along the journal
