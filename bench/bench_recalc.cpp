@@ -366,8 +366,8 @@ void BM_CheckMetrics(benchmark::State& state) {
 
 // What the removal of repeated points makes of object i of the benchmark
 // map, done in memory on its points as the command does it on the map: its
-// points left (Left), and the points the command counts as removed (none
-// for an object it leaves alone).
+// points left (Left), and the points removed (none for an object it leaves
+// alone).
 int DblObject(int i, std::vector<TPointDouble>& Left) {
   TSfRawObject o;
   MakeBigMapObject(i, o);
@@ -384,13 +384,15 @@ int DblObject(int i, std::vector<TPointDouble>& Left) {
   }
   int dbl = 0;
   if (!m.CalcDbl(kDblEps, dbl) || dbl < 1) return 0;
+  const int was = m.CountPoints();
   benchcheck::Must(m.DelDbl(kDblEps), "the removal over the reference metric");
   Left.clear();
   for (int k = 1; k <= m.CountPoints(); ++k) Left.push_back(m.GetMetricVal(k));
-  return dbl;
+  return was - m.CountPoints();
 }
 
-// The counts the removal reports over the first n objects of the map.
+// The points the removal takes from the first n objects of the map, and the
+// objects it changes.
 const TDuplicateCounts& DblReference(int n) {
   static std::map<int, TDuplicateCounts> done;
   auto [it, fresh] = done.try_emplace(n);
@@ -434,7 +436,7 @@ void BM_DeleteDuplicatePoints(benchmark::State& state) {
   Data& d = TheData();
   const std::string file = SmallMap(d, int(state.range(0)));
   const std::string copy = d.dir + "/dbl.sf";
-  int64_t found = 0, objects = 0;
+  int64_t objects = 0;
   double journal = 0, overwritten = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -442,20 +444,23 @@ void BM_DeleteDuplicatePoints(benchmark::State& state) {
     OpenOnly(copy);
     state.ResumeTiming();
     const TDuplicateCounts c = DeleteDuplicatePoints(kDblEps);
-    found = c.Points;
     objects = c.Objects;
     state.PauseTiming();
     AddKeptCounts(dynamic_cast<TSFFile*>(Project.ElProject[1].SFFile), journal, overwritten);
     CloseAll();
     state.ResumeTiming();
   }
-  state.counters["removed"] = double(found);
+  // The result is the map: the objects changed and the points each sampled
+  // object is left with. The count of points the command reports is held by
+  // the tests, not here: the commits raced counted the close pairs in it,
+  // more than the points removed, so it would part the two sides where the
+  // maps they leave are the same.
+  const TDuplicateCounts& want = DblReference(int(state.range(0)));
+  state.counters["removed"] = double(want.Points);
   state.counters["objects_changed"] = double(objects);
   state.counters["journal_MB"] = journal / double(state.iterations());
   state.counters["overwritten_MB"] = overwritten / double(state.iterations());
-  const TDuplicateCounts& want = DblReference(int(state.range(0)));
-  if (Same(state, "points removed", found, want.Points) && Same(state, "objects changed", objects, want.Objects))
-    CheckDblMap(state, copy, int(state.range(0)));
+  if (Same(state, "objects changed", objects, want.Objects)) CheckDblMap(state, copy, int(state.range(0)));
 }
 
 // 64 lines of the 10^6-object map, spread evenly over it, rewritten in place:

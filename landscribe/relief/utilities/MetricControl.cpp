@@ -177,6 +177,10 @@ TDuplicateCounts DeleteDuplicatePoints(double Eps) {
     if (loc == 1 || !g.Read(SF) || g.Metric.CountPoints() < 1) return;
     int dbl = 0;
     if (!g.Metric.CalcDbl(Eps, dbl) || dbl < 1) return;
+    // The pairs counted are not the points removed: of three points each
+    // within Eps of the one before, the third may lie beyond Eps of the
+    // first, which stays, and is kept. The report counts what was removed.
+    const int was = g.Metric.CountPoints();
     // Without the heights as they were, a 3D metric would lose them.
     if ((g.Is3D && !before.CopyFrom(g.Metric)) || !g.Metric.DelDbl(Eps)) {
       guard.Failed(SF);
@@ -187,7 +191,7 @@ TDuplicateCounts DeleteDuplicatePoints(double Eps) {
       guard.Failed(SF);
       return;
     }
-    c.Points += dbl;
+    c.Points += was - g.Metric.CountPoints();
     ++c.Objects;
     if (!IsMetricValidForLoc(loc, &g.Metric)) ++c.Degenerate;
   }, &guard);

@@ -176,13 +176,17 @@ TEST_F(MetricTest, DuplicatePointsAreRemovedAndDegenerateObjectsReportedNotDelet
   OpenRaw(PlaneMap("m.sf", {Obj("2", '2', {{0, 0, 0}, {0.05, 0, 0}, {10, 0, 0}, {10, 0.01, 0}}),
                             Obj("deg", '2', {{5, 5, 0}, {5.01, 5, 0}}),
                             Obj("pt", '1', {{1, 1, 0}, {1, 1, 0}}),
-                            Obj("far", '2', {{0, 0, 0}, {50, 50, 0}})}));
+                            Obj("far", '2', {{0, 0, 0}, {50, 50, 0}}),
+                            // Two close pairs, one point removed: the third
+                            // is beyond 0,1 of the first, which stays.
+                            Obj("chain", '2', {{0, 0, 0}, {0.08, 0, 0}, {0.16, 0, 0}, {20, 0, 0}})}));
   TUtilsForm form;
   form.LabeledEditDupEps->SetText("0,1");
   form.SpeedButton6Click();
-  EXPECT_EQ(UtilsStatus(), "Удалено дублир. точек 3 в 2 объектах;     Обнаружено вырожденных объектов 1");
+  EXPECT_EQ(UtilsStatus(), "Удалено дублир. точек 4 в 3 объектах;     Обнаружено вырожденных объектов 1");
   const std::vector<TObjRead> got = ReadSF(Project.ElProject[1].SFFile);
-  ASSERT_EQ(got.size(), 4u);
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[4].Points.size(), 3u);
   EXPECT_EQ(got[0].Points.size(), 2u);
   EXPECT_EQ(got[1].Points.size(), 1u);  // kept, reported
   EXPECT_EQ(got[2].Points.size(), 2u);  // points are not looked at
