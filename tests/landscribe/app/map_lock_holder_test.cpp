@@ -15,6 +15,7 @@
 
 #include "killed_lock.h"
 #include "lock_steps.h"
+#include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/NewMapBuild.h"
@@ -205,6 +206,52 @@ TEST_F(MapLockHolderTest, AProgramWhoseLockWasTakenIsToldAndLeavesTheTakersFiles
   EXPECT_EQ(Project.Count, 0);
   EXPECT_EQ(SetBytes(WorkCopyNames(file).SF), work);
   std::string text;
+  EXPECT_TRUE(sys::ReadWholeFile(lock, text) && text == taker);
+}
+
+// The same, where the taker has opened the map since, declining the work
+// copies it found: its own work copies stand under their names, made anew
+// of the map's files (without the line drawn here), and its journal and
+// lock file beside them. Saved under another name here, the map holds the
+// line this program drew, taken from the files it has open, never from
+// the taker's copies of the same names; the taker's copies, journal and
+// lock file are as the taker left them, after the save and after the close.
+TEST_F(MapLockHolderTest, ASaveUnderAnotherNameAfterATakeOverIsOfTheFilesThisProgramHasOpen) {
+  gHolderKind = sys::FileSystemKind::Share;
+  sys::FileSystemKindHook = HolderKind;
+  const std::string file = WriteMap("t.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  StartWith(file);
+  SetView(1.0, 20, 540);
+  DrawLine();
+  const std::vector<std::string> drawn = Codes(Project.ElProject[1].SFFile);
+  ASSERT_EQ(drawn.size(), 2u);
+  const std::string lock = MapLockFileName(file);
+  const std::string taker = sys::HolderText(OtherComputer("cartographer-2"));
+  ASSERT_TRUE(sys::DeleteFile(lock));
+  ASSERT_TRUE(sys::WriteWholeFile(lock, taker));
+  const TMapFileNames own = MapFileNames(file), work = WorkCopyNames(file);
+  const std::string* from[3] = {&own.SF, &own.MF, &own.HF};
+  const std::string* to[3] = {&work.SF, &work.MF, &work.HF};
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(sys::CopyFile(*from[i], *to[i], false));
+  ASSERT_EQ(CodesOf(work.SF).size(), 1u);
+  const std::string theirs = SetBytes(work.SF);
+  const std::string journal = JournalName(work.SF), theirJournal = "the taker's journal";
+  (void)sys::DeleteFile(journal);  // this program's idle journal, if it kept one, the taker settled
+  ASSERT_TRUE(sys::WriteWholeFile(journal, theirJournal));
+
+  const size_t before = answers_.Questions().size();
+  StrokeLine();
+  EXPECT_EQ(MessagesSince(answers_, before).size(), 1u);
+  answers_.AnswerModal(kSaveAnswerSaveAs, [](ui::Form&) { SaveForm->Edit1->SetText("_mine"); });
+  form_->CloseMaps->Click();
+  EXPECT_EQ(CodesOf(Path("t_mine.sf")), drawn);
+  EXPECT_EQ(SetBytes(work.SF), theirs);
+  answers_.AnswerModal(kSaveAnswerDiscard);
+  form_->CloseMaps->Click();
+  EXPECT_EQ(Project.Count, 0);
+  EXPECT_EQ(SetBytes(work.SF), theirs);
+  std::string text;
+  EXPECT_TRUE(sys::ReadWholeFile(journal, text) && text == theirJournal);
   EXPECT_TRUE(sys::ReadWholeFile(lock, text) && text == taker);
 }
 
