@@ -8,6 +8,7 @@
 // and a deletion that finds a map held from another computer asks nothing
 // and names the holder.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -253,6 +254,49 @@ TEST_F(MapLockHolderTest, ASaveUnderAnotherNameAfterATakeOverIsOfTheFilesThisPro
   std::string text;
   EXPECT_TRUE(sys::ReadWholeFile(journal, text) && text == theirJournal);
   EXPECT_TRUE(sys::ReadWholeFile(lock, text) && text == taker);
+}
+
+// The taker's side: a map on a share whose lock file names a program of
+// another computer, with that program's work copies beside it, unsaved
+// edits in them; the person says it is closed ("Да") and takes the copies
+// ("Да"), but it still runs, holding them open (hard links of them stand
+// for its descriptors). This program works on copies of its own: a line
+// drawn here goes into them, and the files the other program has keep its
+// map as it was, to be saved there under another name.
+TEST_F(MapLockHolderTest, WorkCopiesTakenOverAreTheTakersOwnFiles) {
+  gHolderKind = sys::FileSystemKind::Share;
+  sys::FileSystemKindHook = HolderKind;
+  const std::string file = WriteMap("w.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  const std::string edited = WriteMap("wx.sf",
+                                      {Obj("30000000", '3', Box(50, 50, 450, 450)),
+                                       Obj("30000000", '3', Box(100, 100, 200, 200))},
+                                      TFrame{0, 0, 500, 500});
+  const TMapFileNames from = MapFileNames(edited), work = WorkCopyNames(file), held = MapFileNames(Path("held.sf"));
+  const std::string* src[3] = {&from.SF, &from.MF, &from.HF};
+  const std::string* dst[3] = {&work.SF, &work.MF, &work.HF};
+  const std::string* its[3] = {&held.SF, &held.MF, &held.HF};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(sys::CopyFile(*src[i], *dst[i], false));
+    ASSERT_EQ(link(sys::ToSystemPath(*dst[i]).c_str(), sys::ToSystemPath(*its[i]).c_str()), 0);
+  }
+  const std::string theirs = SetBytes(held.SF);
+  ASSERT_TRUE(sys::WriteWholeFile(MapLockFileName(file), sys::HolderText(OtherComputer("cartographer-2"))));
+
+  answers_.AnswerOpen({file});
+  answers_.AnswerMessage(ui::mrYes);  // its program is closed
+  answers_.AnswerMessage(ui::mrYes);  // its work copies are taken
+  form_->OpenMaps->Click();
+  ASSERT_EQ(Project.Count, 1);
+  ASSERT_EQ(Codes(Project.ElProject[1].SFFile).size(), 2u);
+  SetView(1.0, 20, 540);
+  DrawLine();
+  EXPECT_EQ(Codes(Project.ElProject[1].SFFile).size(), 3u);
+  EXPECT_EQ(SetBytes(held.SF), theirs);
+  EXPECT_EQ(CodesOf(held.SF).size(), 2u);
+  answers_.AnswerModal(kSaveAnswerDiscard);
+  form_->CloseMaps->Click();
+  EXPECT_EQ(Project.Count, 0);
+  EXPECT_EQ(SetBytes(held.SF), theirs);
 }
 
 // Where nothing is being opened, a holder that cannot be judged is not
