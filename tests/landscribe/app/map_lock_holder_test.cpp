@@ -5,8 +5,9 @@
 // it, with no second question; a program whose lock was taken over is told
 // at its next command who took it, keeps its edits to save under another
 // name, and leaves the taker's work copies and lock file where they are;
-// and a deletion that finds a map held from another computer asks nothing
-// and names the holder.
+// a taker that takes the work copies of a program said closed works on
+// copies of its own; and a deletion that finds a map held from another
+// computer asks nothing and names the holder.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,23 @@ class MapLockHolderTest : public WorkCopyTest {
     h.Host = Host;
     return h;
   }
+  // File, on a share, opened here and a line drawn (Drawn: its codes
+  // then); then a person on another computer says this program is closed
+  // and takes the map over, its lock file made anew there naming the taker
+  // (taker_).
+  void DrawnThenTakenOver(const std::string& File, std::vector<std::string>& Drawn) {
+    gHolderKind = sys::FileSystemKind::Share;
+    sys::FileSystemKindHook = HolderKind;
+    StartWith(File);
+    SetView(1.0, 20, 540);
+    DrawLine();
+    Drawn = Codes(Project.ElProject[1].SFFile);
+    ASSERT_EQ(Drawn.size(), 2u);
+    taker_ = sys::HolderText(OtherComputer("cartographer-2"));
+    ASSERT_TRUE(sys::DeleteFile(MapLockFileName(File)));
+    ASSERT_TRUE(sys::WriteWholeFile(MapLockFileName(File), taker_));
+  }
+  std::string taker_;
 };
 
 // A colleague's map: its files and its folder the person may only read
@@ -174,18 +192,10 @@ TEST_F(MapLockHolderTest, ATakerAnotherCameFirstToIsRefusedNamingIt) {
 // taker; the line drawn before stays, saved under another name; closing
 // without saving leaves the work copies and the taker's lock file.
 TEST_F(MapLockHolderTest, AProgramWhoseLockWasTakenIsToldAndLeavesTheTakersFiles) {
-  gHolderKind = sys::FileSystemKind::Share;
-  sys::FileSystemKindHook = HolderKind;
   const std::string file = WriteMap("s.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
-  StartWith(file);
-  SetView(1.0, 20, 540);
-  DrawLine();
-  const std::vector<std::string> drawn = Codes(Project.ElProject[1].SFFile);
-  ASSERT_EQ(drawn.size(), 2u);
-  const std::string lock = MapLockFileName(file);
-  const std::string taker = sys::HolderText(OtherComputer("cartographer-2"));
-  ASSERT_TRUE(sys::DeleteFile(lock));
-  ASSERT_TRUE(sys::WriteWholeFile(lock, taker));
+  std::vector<std::string> drawn;
+  ASSERT_NO_FATAL_FAILURE(DrawnThenTakenOver(file, drawn));
+  const std::string lock = MapLockFileName(file), taker = taker_;
   const std::string work = SetBytes(WorkCopyNames(file).SF);
 
   const size_t before = answers_.Questions().size();
@@ -218,18 +228,10 @@ TEST_F(MapLockHolderTest, AProgramWhoseLockWasTakenIsToldAndLeavesTheTakersFiles
 // the taker's copies of the same names; the taker's copies, journal and
 // lock file are as the taker left them, after the save and after the close.
 TEST_F(MapLockHolderTest, ASaveUnderAnotherNameAfterATakeOverIsOfTheFilesThisProgramHasOpen) {
-  gHolderKind = sys::FileSystemKind::Share;
-  sys::FileSystemKindHook = HolderKind;
   const std::string file = WriteMap("t.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
-  StartWith(file);
-  SetView(1.0, 20, 540);
-  DrawLine();
-  const std::vector<std::string> drawn = Codes(Project.ElProject[1].SFFile);
-  ASSERT_EQ(drawn.size(), 2u);
-  const std::string lock = MapLockFileName(file);
-  const std::string taker = sys::HolderText(OtherComputer("cartographer-2"));
-  ASSERT_TRUE(sys::DeleteFile(lock));
-  ASSERT_TRUE(sys::WriteWholeFile(lock, taker));
+  std::vector<std::string> drawn;
+  ASSERT_NO_FATAL_FAILURE(DrawnThenTakenOver(file, drawn));
+  const std::string lock = MapLockFileName(file), taker = taker_;
   const TMapFileNames own = MapFileNames(file), work = WorkCopyNames(file);
   const std::string* from[3] = {&own.SF, &own.MF, &own.HF};
   const std::string* to[3] = {&work.SF, &work.MF, &work.HF};
