@@ -216,8 +216,21 @@ bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, in
   const ui::MsgButtons buttons = back == TRollBack::Refused ? ui::MsgButtons::YesNoDefaultNo : ui::MsgButtons::YesNo;
   if (file != nullptr && LeftWorkCopies(FileName) &&
       ui::MessageBox(kFoundWorkCopiesText + FileName + tail, std::string(), ui::MsgKind::Confirmation, buttons) ==
-          ui::mrYes)
-    return file->OpenOnCopy(FileName.c_str(), std::string(), WorkCopyNames(FileName).SF, CodeErr);
+          ui::mrYes) {
+    // The copies taken are made anew, each copied beside itself and put in
+    // its place by a rename: a program the person said was closed that
+    // still runs (on another computer, its lock taken over) keeps the files
+    // it has open to itself, to save its edits under another name, and no
+    // file is written by two programs. One that cannot be made anew stays
+    // as it was, and the open fails naming it.
+    const TMapFileNames work = WorkCopyNames(FileName);
+    for (int i = 0; i < 3; ++i)
+      if (!sys::CopyFile(NameOf(work, i), NameOf(work, i), false)) {
+        CodeErr = 2 + i;
+        return false;
+      }
+    return file->OpenOnCopy(FileName.c_str(), std::string(), work.SF, CodeErr);
+  }
   const uint64_t opening = sys::LastRefusalNumber();
   return SF->Open(FileName.c_str(), true, CodeErr) || OpenToReadInstead(SF, FileName, opening, CodeErr);
 }

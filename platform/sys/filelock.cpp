@@ -507,7 +507,8 @@ TGot MakeLockFile(const std::string& Path, TCtx& Ctx, int& Fd, TTry& Locked, boo
 // claimant renames that very file away, looks at it again (its maker may
 // have written a holder into it meanwhile: then it is put back, and judged
 // anew), and makes the lock file anew with an exclusive create. A claim
-// whose claimant is gone is taken over the same way.
+// whose claimant is gone is taken over the same way, under a claim of its
+// own down to kMaxClaimDepth levels, and there under none.
 TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out, TCtx& Ctx) {
   bool found = false;
   for (int i = 0; i < kLockTries; ++i) {
@@ -580,25 +581,42 @@ TGot TakeLockFile(const std::string& Path, int Depth, TLockFile& Out, TCtx& Ctx)
     struct stat judged;
     const bool looked = ::fstat(fd, &judged) == 0;
     ::close(fd);
-    if (!looked || Depth >= kMaxClaimDepth) return TGot::Busy;
+    if (!looked) return TGot::Busy;
+    // A claim at the deepest level is taken over under no claim of its
+    // own: only claimants killed inside their claims, one at each level
+    // above, bring a taker there, and without this they would keep the file
+    // locked for good. Its takers are not kept to one at a time there: each
+    // renames the file it judged away under a name of its own (two would
+    // take each other's away under one name), the name is made anew with an
+    // exclusive create, which one alone makes, and a taker whose rename
+    // took a file other than the one it judged (made anew meanwhile) puts
+    // it back. Only a third maker, in the moment between that rename and
+    // its putting back, can make the name anew under the one who made it
+    // before; that one's lock file then no longer leads to its file: it is
+    // no longer Kept, and its Mark, which comes before anything is made
+    // beside the file, is refused.
+    const bool claimed = Depth < kMaxClaimDepth;
     const std::string claim = Path + "." + std::to_string(uint64_t(judged.st_ino));
     TLockFile c;
-    TCtx claimCtx;
-    claimCtx.Gone = Ctx.Gone;
-    claimCtx.Found = Ctx.Found;
-    const TGot cg = TakeLockFile(claim, Depth + 1, c, claimCtx);
-    if (cg != TGot::Got) {
-      Ctx.Errno = claimCtx.Errno;
-      return cg;
+    if (claimed) {
+      TCtx claimCtx;
+      claimCtx.Gone = Ctx.Gone;
+      claimCtx.Found = Ctx.Found;
+      const TGot cg = TakeLockFile(claim, Depth + 1, c, claimCtx);
+      if (cg != TGot::Got) {
+        Ctx.Errno = claimCtx.Errno;
+        return cg;
+      }
     }
     const auto unclaim = [&] {
+      if (!claimed) return;
       (void)::unlink(claim.c_str());  // the claim has served; one that stays names a holder soon gone
       ::close(c.Fd);
     };
-    // The judged file is taken away under a name of the claim's, and
-    // looked at there: a holder written into it meanwhile (its maker was
-    // held up) gets it back.
-    const std::string away = claim + "~";
+    // The judged file is taken away under a name of the claim's (of this
+    // process's, where there is no claim), and looked at there: a holder
+    // written into it meanwhile (its maker was held up) gets it back.
+    const std::string away = claimed ? claim + "~" : claim + "~" + std::to_string(OwnPid());
     struct stat now;
     if (::stat(Path.c_str(), &now) == 0 && SameNode(now, judged) && ::rename(Path.c_str(), away.c_str()) == 0) {
       struct stat there;

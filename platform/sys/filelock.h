@@ -69,14 +69,20 @@
 //    locks are the truth, under the lock file's flock; elsewhere under a
 //    claim made with an exclusive create; the one that holds the claim
 //    renames the judged file away, looks at it again, and puts it back when
-//    its maker has written a holder into it meanwhile. Where the lock file
-//    is the lock, a maker reads its holder back by the lock file's name
-//    before the lock is its own: one whose file was taken over while it
-//    was held up between the create and the write does not hold it, so
-//    that of a maker and a taker one alone holds the lock; it judges the
-//    lock file anew, refused while the taker holds it, and makes it again
-//    where the taker has let it go. Where its flock is granted and the
-//    truth, no taker can have written it, and only its name is looked at.
+//    its maker has written a holder into it meanwhile. A claim whose
+//    claimant is gone is taken over under a claim of its own, and at the
+//    deepest level (takers killed in their claims at every level above)
+//    under none, so that such a chain never locks the file for good; there
+//    a third taker in the moment of another's rename may leave the first
+//    with a lock file that no longer leads to it, told at its next Mark.
+//    Where the lock file is the lock, a maker reads its holder back by the
+//    lock file's name before the lock is its own: one whose file was taken
+//    over while it was held up between the create and the write does not
+//    hold it, so that of a maker and a taker one alone holds the lock; it
+//    judges the lock file anew, refused while the taker holds it, and makes
+//    it again where the taker has let it go. Where its flock is granted and
+//    the truth, no taker can have written it, and only its name is looked
+//    at.
 //  - A lock file, once this process has made it where it is the lock, that
 //    no longer leads to the file made (taken over by a person elsewhere
 //    who said this program was closed): the lock is lost for good (Kept

@@ -5,9 +5,11 @@
 // it, with no second question; a program whose lock was taken over is told
 // at its next command who took it, keeps its edits to save under another
 // name, and leaves the taker's work copies and lock file where they are;
-// and a deletion that finds a map held from another computer asks nothing
-// and names the holder.
+// a taker that takes the work copies of a program said closed works on
+// copies of its own; and a deletion that finds a map held from another
+// computer asks nothing and names the holder.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "killed_lock.h"
 #include "lock_steps.h"
+#include "landscribe/mapstore/KeepJournal.h"
 #include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/NewMapBuild.h"
@@ -48,6 +51,23 @@ class MapLockHolderTest : public WorkCopyTest {
     h.Host = Host;
     return h;
   }
+  // File, on a share, opened here and a line drawn (Drawn: its codes
+  // then); then a person on another computer says this program is closed
+  // and takes the map over, its lock file made anew there naming the taker
+  // (taker_).
+  void DrawnThenTakenOver(const std::string& File, std::vector<std::string>& Drawn) {
+    gHolderKind = sys::FileSystemKind::Share;
+    sys::FileSystemKindHook = HolderKind;
+    StartWith(File);
+    SetView(1.0, 20, 540);
+    DrawLine();
+    Drawn = Codes(Project.ElProject[1].SFFile);
+    ASSERT_EQ(Drawn.size(), 2u);
+    taker_ = sys::HolderText(OtherComputer("cartographer-2"));
+    ASSERT_TRUE(sys::DeleteFile(MapLockFileName(File)));
+    ASSERT_TRUE(sys::WriteWholeFile(MapLockFileName(File), taker_));
+  }
+  std::string taker_;
 };
 
 // A colleague's map: its files and its folder the person may only read
@@ -172,18 +192,10 @@ TEST_F(MapLockHolderTest, ATakerAnotherCameFirstToIsRefusedNamingIt) {
 // taker; the line drawn before stays, saved under another name; closing
 // without saving leaves the work copies and the taker's lock file.
 TEST_F(MapLockHolderTest, AProgramWhoseLockWasTakenIsToldAndLeavesTheTakersFiles) {
-  gHolderKind = sys::FileSystemKind::Share;
-  sys::FileSystemKindHook = HolderKind;
   const std::string file = WriteMap("s.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
-  StartWith(file);
-  SetView(1.0, 20, 540);
-  DrawLine();
-  const std::vector<std::string> drawn = Codes(Project.ElProject[1].SFFile);
-  ASSERT_EQ(drawn.size(), 2u);
-  const std::string lock = MapLockFileName(file);
-  const std::string taker = sys::HolderText(OtherComputer("cartographer-2"));
-  ASSERT_TRUE(sys::DeleteFile(lock));
-  ASSERT_TRUE(sys::WriteWholeFile(lock, taker));
+  std::vector<std::string> drawn;
+  ASSERT_NO_FATAL_FAILURE(DrawnThenTakenOver(file, drawn));
+  const std::string lock = MapLockFileName(file), taker = taker_;
   const std::string work = SetBytes(WorkCopyNames(file).SF);
 
   const size_t before = answers_.Questions().size();
@@ -206,6 +218,87 @@ TEST_F(MapLockHolderTest, AProgramWhoseLockWasTakenIsToldAndLeavesTheTakersFiles
   EXPECT_EQ(SetBytes(WorkCopyNames(file).SF), work);
   std::string text;
   EXPECT_TRUE(sys::ReadWholeFile(lock, text) && text == taker);
+}
+
+// The same, where the taker has opened the map since, declining the work
+// copies it found: its own work copies stand under their names, made anew
+// of the map's files (without the line drawn here), and its journal and
+// lock file beside them. Saved under another name here, the map holds the
+// line this program drew, taken from the files it has open, never from
+// the taker's copies of the same names; the taker's copies, journal and
+// lock file are as the taker left them, after the save and after the close.
+TEST_F(MapLockHolderTest, ASaveUnderAnotherNameAfterATakeOverIsOfTheFilesThisProgramHasOpen) {
+  const std::string file = WriteMap("t.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  std::vector<std::string> drawn;
+  ASSERT_NO_FATAL_FAILURE(DrawnThenTakenOver(file, drawn));
+  const std::string lock = MapLockFileName(file), taker = taker_;
+  const TMapFileNames own = MapFileNames(file), work = WorkCopyNames(file);
+  const std::string* from[3] = {&own.SF, &own.MF, &own.HF};
+  const std::string* to[3] = {&work.SF, &work.MF, &work.HF};
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(sys::CopyFile(*from[i], *to[i], false));
+  ASSERT_EQ(CodesOf(work.SF).size(), 1u);
+  const std::string theirs = SetBytes(work.SF);
+  const std::string journal = JournalName(work.SF), theirJournal = "the taker's journal";
+  (void)sys::DeleteFile(journal);  // this program's idle journal, if it kept one, the taker settled
+  ASSERT_TRUE(sys::WriteWholeFile(journal, theirJournal));
+
+  const size_t before = answers_.Questions().size();
+  StrokeLine();
+  EXPECT_EQ(MessagesSince(answers_, before).size(), 1u);
+  answers_.AnswerModal(kSaveAnswerSaveAs, [](ui::Form&) { SaveForm->Edit1->SetText("_mine"); });
+  form_->CloseMaps->Click();
+  EXPECT_EQ(CodesOf(Path("t_mine.sf")), drawn);
+  EXPECT_EQ(SetBytes(work.SF), theirs);
+  answers_.AnswerModal(kSaveAnswerDiscard);
+  form_->CloseMaps->Click();
+  EXPECT_EQ(Project.Count, 0);
+  EXPECT_EQ(SetBytes(work.SF), theirs);
+  std::string text;
+  EXPECT_TRUE(sys::ReadWholeFile(journal, text) && text == theirJournal);
+  EXPECT_TRUE(sys::ReadWholeFile(lock, text) && text == taker);
+}
+
+// The taker's side: a map on a share whose lock file names a program of
+// another computer, with that program's work copies beside it, unsaved
+// edits in them; the person says it is closed ("Да") and takes the copies
+// ("Да"), but it still runs, holding them open (hard links of them stand
+// for its descriptors). This program works on copies of its own: a line
+// drawn here goes into them, and the files the other program has keep its
+// map as it was, to be saved there under another name.
+TEST_F(MapLockHolderTest, WorkCopiesTakenOverAreTheTakersOwnFiles) {
+  gHolderKind = sys::FileSystemKind::Share;
+  sys::FileSystemKindHook = HolderKind;
+  const std::string file = WriteMap("w.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  const std::string edited = WriteMap("wx.sf",
+                                      {Obj("30000000", '3', Box(50, 50, 450, 450)),
+                                       Obj("30000000", '3', Box(100, 100, 200, 200))},
+                                      TFrame{0, 0, 500, 500});
+  const TMapFileNames from = MapFileNames(edited), work = WorkCopyNames(file), held = MapFileNames(Path("held.sf"));
+  const std::string* src[3] = {&from.SF, &from.MF, &from.HF};
+  const std::string* dst[3] = {&work.SF, &work.MF, &work.HF};
+  const std::string* its[3] = {&held.SF, &held.MF, &held.HF};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(sys::CopyFile(*src[i], *dst[i], false));
+    ASSERT_EQ(link(sys::ToSystemPath(*dst[i]).c_str(), sys::ToSystemPath(*its[i]).c_str()), 0);
+  }
+  const std::string theirs = SetBytes(held.SF);
+  ASSERT_TRUE(sys::WriteWholeFile(MapLockFileName(file), sys::HolderText(OtherComputer("cartographer-2"))));
+
+  answers_.AnswerOpen({file});
+  answers_.AnswerMessage(ui::mrYes);  // its program is closed
+  answers_.AnswerMessage(ui::mrYes);  // its work copies are taken
+  form_->OpenMaps->Click();
+  ASSERT_EQ(Project.Count, 1);
+  ASSERT_EQ(Codes(Project.ElProject[1].SFFile).size(), 2u);
+  SetView(1.0, 20, 540);
+  DrawLine();
+  EXPECT_EQ(Codes(Project.ElProject[1].SFFile).size(), 3u);
+  EXPECT_EQ(SetBytes(held.SF), theirs);
+  EXPECT_EQ(CodesOf(held.SF).size(), 2u);
+  answers_.AnswerModal(kSaveAnswerDiscard);
+  form_->CloseMaps->Click();
+  EXPECT_EQ(Project.Count, 0);
+  EXPECT_EQ(SetBytes(held.SF), theirs);
 }
 
 // Where nothing is being opened, a holder that cannot be judged is not

@@ -527,6 +527,26 @@ TEST_F(FileLockTest, DISABLED_WithoutSystemLocks) {
   EXPECT_TRUE(a.FoundLeft());
   EXPECT_EQ(Named(lock_).Pid, getpid());
   a.Release();
+  // So is a chain of them, each the claim of the one before, left by a
+  // program killed in its claim at every level there is: the map is never
+  // locked for good.
+  ASSERT_TRUE(sys::WriteWholeFile(lock_, sys::HolderText(gone)));
+  std::string at = lock_;
+  for (int level = 0; level < 4; ++level) {
+    ASSERT_EQ(stat(at.c_str(), &st), 0);
+    at += "." + std::to_string(uint64_t(st.st_ino));
+    ASSERT_TRUE(sys::WriteWholeFile(at, level % 2 == 0 ? sys::HolderText(gone) : std::string()));
+    if (level % 2 == 1) Stamp(at, time(nullptr) - 60);  // a claim its killed maker left unwritten
+  }
+  ASSERT_EQ(a.Take(file_, lock_), sys::FileLock::Result::Taken);
+  EXPECT_EQ(Named(lock_).Pid, getpid());
+  a.Release();
+  // The deepest claim, taken away under this process's name, went.
+  const std::string away = "~" + std::to_string(getpid());
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_FALSE(name.size() > away.size() && name.compare(name.size() - away.size(), away.size(), away) == 0) << name;
+  }
   // A lock file of another host's program is neither taken nor refused:
   // the caller asks.
   sys::LockHolder elsewhere = sys::ThisHolder();
