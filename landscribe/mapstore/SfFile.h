@@ -611,6 +611,14 @@ class TSFFile : public ISFFile {
     std::string JournalName;  // the map's journal now (a system path)
     std::string OpenName;     // the journal file open (a system path)
     sys::FileId Files[3];     // what the head names: the map's files as open
+    // Whether a file's write time goes into each command's head: only where
+    // its file system keeps no inode numbers, the only place a copy put back
+    // over it with an older time shows by nothing else. Asking a file for
+    // its times makes the next write into it stamp a fine-grained time, the
+    // inode written anew in the file system's journal: on a file system
+    // that tells a copy put back by its inode or change time, a cost for
+    // nothing, at every command.
+    bool TimesInHead[3] = {true, true, true};
     sys::FileId Self;         // the journal as made
     uint64_t Place = 0;       // JournalPlaceSum of the map's ".sf"
     int64_t StampedAt = 0;    // performance counter when the journal's times were last set (StampJournal)

@@ -162,6 +162,8 @@ bool TSFFile::OpenJournal() {
   for (int f = 0; f < 3; ++f) {
     const sys::File* file = PlainFile(f);
     if (file == nullptr || !file->Id(fKeep.Files[f])) return false;
+    sys::FileFacts facts;
+    fKeep.TimesInHead[f] = !sys::FactsOf(*file, facts) || !facts.InodesKept;
   }
   // The lock file stands before the journal is made (see MapLock.h); one
   // that names another program keeps the command from starting, and the
@@ -203,10 +205,12 @@ bool TSFFile::JournalHead() {
   TJournalWhere where{JournalFileOf(fKeep.Self), began, fKeep.Place, ui::RunningCommand()};
   // The files' write times as the command finds them, which no write of it
   // has changed yet: a file older than the latest of them after a kill is
-  // the command's only where it is the very file found here.
+  // the command's only where it is the very file found here. Where the file
+  // system keeps inode numbers, none is taken (see TimesInHead): a copy put
+  // back in place there shows by its change time, and is asked about.
   for (int f = 0; f < 3; ++f) {
     sys::FileFacts facts;
-    where.Written[f] = SizeAndTimesOf(*PlainFile(f), facts) ? facts.Modified : 0;
+    where.Written[f] = fKeep.TimesInHead[f] && SizeAndTimesOf(*PlainFile(f), facts) ? facts.Modified : 0;
   }
   TJournalHead head = MakeJournalHead(fKeep.Size, fKeep.Serial, files, where);
   const uint64_t sum = head.Sum;

@@ -1099,7 +1099,13 @@ TEST_F(JournalTest, AJournalKnowsItsFilesWhereverTheDiskIsMounted) {
     std::filesystem::remove_all(sys::ToSystemPath(dir_));
     ASSERT_TRUE(sys::CreateDir(dir_));
     MakeMap("k.sf", 200);
-    const std::string before = KilledOnOwnFiles("k.sf");
+    std::string before;
+    {
+      // The command ran on the same kind of file system: one that keeps no
+      // inode numbers keeps none while the command runs either.
+      TChangedWorld kind(sys::ToSystemPath(dir_), TWorld{c.World.NewMount, c.World.BornKept});
+      before = KilledOnOwnFiles("k.sf");
+    }
     std::string sf = c.Change();
     if (sf.empty()) sf = Path("k.sf");
     const std::string left = SetBytes(sf), journal = FileBytes(JournalName(sf));
