@@ -14,8 +14,8 @@
 // what tells the three files from any others: device, inode and the time
 // each was made; and the journal's own, when the command began, a sum of
 // the ".sf"'s place below the folder its file system is mounted on, the
-// command's name as the person started it, and the files' write times as
-// the command found them),
+// command's name as the person started it, and, where their file system
+// keeps no inode numbers, the files' write times as the command found them),
 // then records appended in order: TJournalRecord (file, offset, byte
 // count, a sum seeded with the serial over its fields and the bytes), then
 // the old bytes of one run (kJournalTag), or of several runs of one file in
@@ -83,7 +83,12 @@
 //    it that kept an older time ("cp -p", "rsync -a", a file manager's
 //    copy): refused. This is what tells such a copy where the file system
 //    keeps no inode numbers, no birth times and no change time of its own
-//    (exFAT and FAT: the change time reads as the write time). FAT read in
+//    (exFAT and FAT: the change time reads as the write time). They are
+//    taken only where the file system keeps no inode numbers (asked when
+//    the journal is made): asking a file for its times makes its next
+//    write stamp a fine-grained time and write the inode anew, a cost at
+//    every command for nothing where the inode or the change time tells
+//    such a copy (it is then a doubt, and asked). FAT read in
 //    another time zone moves every time by the shift its birth times show;
 //    where none are kept and the zone moved the times back, the files the
 //    command did not write look older than they were: the journal is
