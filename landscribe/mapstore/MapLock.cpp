@@ -228,6 +228,13 @@ bool TakeMapNameLock(sys::FileLock& Lock, const std::string& FileName) {
   return TakeLock(Lock, FileName, false, TMapLockAsk::Never, nullptr);
 }
 
+bool TakeMapLockHeld(sys::FileLock& Lock, const sys::FileLock* Held, const std::string& FileName) {
+  if (Held != nullptr &&
+      Lock.ShareOf(*Held, sys::SpelledSystemPath(MapOwningName(FileName)), MapLockSpelledPath(FileName)))
+    return true;
+  return TakeMapLock(Lock, FileName);
+}
+
 std::string TakeOverQuestion(const std::string& Map, const sys::LockFound& Found) {
   const time_t at = time_t(Found.Since);
   struct tm t = {};

@@ -97,6 +97,11 @@ enum class TMapLockAsk { Never, OnOpen };
 // map in place finds a map of the name under another spelling, and takes
 // its lock then).
 [[nodiscard]] bool TakeMapNameLock(sys::FileLock& Lock, const std::string& FileName);
+// TakeMapLock by a command that holds the map's lock already in Held (a
+// build that took the name at its start, its lock file standing): held
+// once more without a look at the folder where Held locks the map's file
+// as spelled, else taken as TakeMapLock takes it.
+[[nodiscard]] bool TakeMapLockHeld(sys::FileLock& Lock, const sys::FileLock* Held, const std::string& FileName);
 // The ".sf" SfName is about to take the file at SystemPath by a rename, or
 // has just been made anew (SystemPath empty: the file SfName leads to now):
 // when it is the map's own ".sf" (not a build's work name), the map's lock

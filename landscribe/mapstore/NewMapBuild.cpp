@@ -67,7 +67,7 @@ bool TNewMapBuild::Start() {
   // NewMap deletes a leftover of an earlier build under the work name; the
   // work name is ours, spelled one way only, and looked for only so.
   auto* file = dynamic_cast<TSFFile*>(fSF);
-  if (file != nullptr ? file->NewWorkMap(fWork.c_str()) : fSF->NewMap(fWork.c_str())) return true;
+  if (file != nullptr ? file->NewWorkMap(fWork.c_str(), &fLock) : fSF->NewMap(fWork.c_str())) return true;
   Drop();
   return false;
 }
@@ -88,11 +88,12 @@ bool TNewMapBuild::Commit() {
     return true;
   }
   bool otherSpelling = false;
-  ok = MoveBuiltMap(fWork, fName, otherSpelling);
+  ok = MoveBuiltMap(fWork, fName, otherSpelling, &fLock);
   // After the move nothing is left under the work name (a copy made where
-  // a file could not be renamed goes with it); after a failed one the
-  // build is not the user's.
-  if (!ok)
+  // a file could not be renamed goes with it); after one that failed before
+  // its mark the build is not the user's. Past the mark what is left of it
+  // is the map's new files, which a later settling puts in place.
+  if (!ok && !MapReplacePending(fName))
     (void)DeleteMapFiles(fWork);  // best effort: leftovers hold nothing of the result
   else if (otherSpelling)
     TakeSpelling(fName);

@@ -16,7 +16,9 @@ class ISFFile;
 // MoveMapFiles of a build's files onto its name; OtherSpelling := whether a
 // file of Dst was there spelled otherwise than Dst (it took the new file
 // under that spelling, which the build then gives the name as given).
-[[nodiscard]] bool MoveBuiltMap(const std::string& Src, const std::string& Dst, bool& OtherSpelling);
+// NameLock: Dst's lock, which the build holds (see TakeMapLockHeld).
+[[nodiscard]] bool MoveBuiltMap(const std::string& Src, const std::string& Dst, bool& OtherSpelling,
+                                const sys::FileLock* NameLock = nullptr);
 
 class TNewMapBuild {
  public:

@@ -97,8 +97,10 @@ class TSFFile : public ISFFile {
   [[nodiscard, gnu::warn_unused_result]] bool NewMap(const char* FileName) override;
   // NewMap under a work name of the program's own making (NewMapTempName),
   // which it never spells otherwise: its leftovers are deleted as spelled,
-  // with no look for other spellings of it.
-  [[nodiscard]] bool NewWorkMap(const char* FileName);
+  // with no look for other spellings of it. NameLock: the lock of the name
+  // the work map is built for, which the build holds (the work map's lock
+  // is that one's, held once more).
+  [[nodiscard]] bool NewWorkMap(const char* FileName, const sys::FileLock* NameLock = nullptr);
   [[nodiscard, gnu::warn_unused_result]] bool GetChanged() override;
   [[nodiscard, gnu::warn_unused_result]] bool GetChangedGab() override;
   void ResetChangedGab() override;
@@ -354,7 +356,7 @@ class TSFFile : public ISFFile {
   void EndPass();
 
  private:
-  [[nodiscard]] bool NewMapNamed(const char* FileName, bool OtherSpellings);
+  [[nodiscard]] bool NewMapNamed(const char* FileName, bool OtherSpellings, const sys::FileLock* NameLock = nullptr);
   // Where the current record's geometry is and how it is stored.
   enum class TMetricKind {
     None,      // no metric record: one point (Xmin, Ymin)
@@ -927,7 +929,9 @@ std::string NewMapTempName(const std::string& FileName);
 // A map's three files are replaced (SaveToFile from work copies,
 // CopyMapFiles, MoveMapFiles) through temporaries beside them ("a.sf.sav~")
 // and a mark ("a.sf.swap~") that stands while they are renamed over the
-// files, made while the map's lock file stands (MapLock.h).
+// files, made while the map's lock file stands (MapLock.h); a new map built
+// under its work name marks the replacement with its own ".sf", renamed to
+// "a.sf.built~" and put in place last.
 // FinishMapReplace(FileName), which Open runs first where the map's lock
 // found a lock file, settles a replacement that a killed process left: with the mark it renames the
 // temporaries left over the files (finishing it), without the mark it
@@ -935,6 +939,10 @@ std::string NewMapTempName(const std::string& FileName);
 // delete fails. Moved: whether files were renamed over the map's (the
 // map's lock then goes with its new ".sf").
 [[nodiscard]] bool FinishMapReplace(const std::string& FileName, bool* Moved = nullptr);
+// Whether a replacement of the map's files stands past its point of no
+// return (its mark there): what is left of the new set is the map's, to be
+// put in place, never removed.
+[[nodiscard]] bool MapReplacePending(const std::string& FileName);
 // Called after each step of a replacement (1-3 the temporaries made, 4 the
 // mark, 5-7 the renames): tests stop a process there.
 extern void (*MapReplaceHook)(int32_t Step);

@@ -101,6 +101,12 @@ std::string ReplaceTemp(const std::string& Target) { return Target + ".sav~"; }
 // Present while the temporaries of a set are whole and being renamed over
 // the map's files: the replacement has passed the point of no return.
 std::string ReplaceMark(const std::string& TargetSF) { return TargetSF + ".swap~"; }
+// A new map built under its work name (NewMapTempName) marks its own way:
+// its ".sf" takes this name when the build is whole, and the name is the
+// mark (the build's ".mf" and ".hf" keep their work names until each is
+// put in place, the ".sf" last). One rename, where a mark of its own would
+// be a file made, written and removed at every map a command makes.
+std::string BuiltMark(const std::string& TargetSF) { return TargetSF + ".built~"; }
 
 void Step(int32_t N) {
   if (MapReplaceHook) MapReplaceHook(N);
@@ -118,7 +124,13 @@ struct TReplacePaths {
   bool TargetThere[3] = {false, false, false};
   bool TempThere[3] = {false, false, false};
   bool MarkThere = false;
-  // The mark or a temporary: a replacement cut short.
+  // A build's ".sf" under BuiltMark, and the build's ".mf" and ".hf" under
+  // their work names (Work[0] unused), looked for where the other
+  // temporaries are.
+  std::string Built, Work[3];
+  bool BuiltThere = false;
+  bool WorkThere[3] = {false, false, false};
+  // A mark or a temporary: a replacement cut short.
   bool Leftovers = false;
   // Something other than a file (a folder, say) where the mark or a
   // temporary goes: the set goes the whole way, which refuses it.
@@ -137,6 +149,12 @@ TReplacePaths FindReplacePaths(const TMapFileNames& To, bool Temps) {
     for (const std::string* d : dst) names.push_back(ReplaceTemp(*d).substr(from));
   const size_t mark = names.size();
   names.push_back(ReplaceMark(To.SF).substr(from));
+  names.push_back(BuiltMark(To.SF).substr(from));
+  const TMapFileNames work = MapFileNames(NewMapTempName(To.SF));
+  if (Temps) {
+    names.push_back(work.MF.substr(from));
+    names.push_back(work.HF.substr(from));
+  }
   const sys::FilesInDir f = sys::FindFilesIn(To.SF.substr(0, from), names, 3);
   TReplacePaths p;
   p.Dir = f.Dir;
@@ -163,7 +181,14 @@ TReplacePaths FindReplacePaths(const TMapFileNames& To, bool Temps) {
   p.Mark = path(mark, ".swap~", 0);
   p.MarkThere = !f.Found[mark].empty();
   p.Blocked = p.Blocked || taken(mark, p.Mark);
-  p.Leftovers = p.MarkThere || p.TempThere[0] || p.TempThere[1] || p.TempThere[2];
+  p.Built = path(mark + 1, ".built~", 0);
+  p.BuiltThere = !f.Found[mark + 1].empty();
+  p.Blocked = p.Blocked || taken(mark + 1, p.Built);
+  for (size_t i = 1; Temps && i < 3; ++i) {
+    p.Work[i] = path(mark + 1 + i, "", mark + 1 + i);
+    p.WorkThere[i] = !f.Found[mark + 1 + i].empty();
+  }
+  p.Leftovers = p.MarkThere || p.BuiltThere || p.TempThere[0] || p.TempThere[1] || p.TempThere[2];
   return p;
 }
 
@@ -194,11 +219,19 @@ std::string MarkText(const std::string Names[3]) {
 // Settles the replacement found at P that a killed process left: with the
 // mark the files it stands for are renamed over the targets (finishing it),
 // without it the temporaries are deleted (the targets were never touched).
+// A build's ".sf" under its mark: the build's files still under their work
+// names go in place, the ".sf" last.
 [[nodiscard]] bool SettleLeftovers(const TReplacePaths& P) {
+  bool built = true;
+  if (P.BuiltThere) {
+    for (int i = 1; i < 3; ++i)
+      if (P.WorkThere[i]) built = sys::MoveSystemFile(P.Work[i], P.Target[i], true) && built;
+    built = built && sys::MoveSystemFile(P.Built, P.Target[0], true);
+  }
   if (!P.MarkThere) {
     for (int i = 0; i < 3; ++i)
       if (P.TempThere[i]) (void)sys::DeleteSystemFile(P.Temp[i]);  // leftovers only
-    return true;
+    return built;
   }
   std::string text;
   {
@@ -214,7 +247,7 @@ std::string MarkText(const std::string Names[3]) {
     // A mark whose names were never all written: no rename had begun.
     for (int i = 0; i < 3; ++i)
       if (P.TempThere[i]) (void)sys::DeleteSystemFile(P.Temp[i]);  // leftovers only
-    return sys::DeleteSystemFile(P.Mark);
+    return sys::DeleteSystemFile(P.Mark) && built;
   }
   bool ok = true;
   for (int i = 0; i < 3; ++i) {
@@ -223,7 +256,7 @@ std::string MarkText(const std::string Names[3]) {
     if ((byName ? ::lstat(from.c_str(), &st) == 0 : P.TempThere[i]))
       ok = sys::MoveSystemFile(from, P.Target[i], true) && ok;
   }
-  return ok && sys::DeleteSystemFile(P.Mark);
+  return ok && sys::DeleteSystemFile(P.Mark) && built;
 }
 
 // The paths of a replacement into To, once an earlier one cut short there
@@ -232,7 +265,7 @@ std::string MarkText(const std::string Names[3]) {
   P = FindReplacePaths(To, false);
   // A set that is there with no mark beside it: nothing is cut short that
   // the replacement would meet.
-  if (!P.MarkThere && (P.TargetThere[0] || P.TargetThere[1] || P.TargetThere[2])) return true;
+  if (!P.MarkThere && !P.BuiltThere && (P.TargetThere[0] || P.TargetThere[1] || P.TargetThere[2])) return true;
   P = FindReplacePaths(To, true);
   if (!P.Leftovers) return true;
   if (!SettleLeftovers(P)) return false;
@@ -324,19 +357,20 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
 // FinishMapReplace completes an interrupted replacement, so that the set is
 // never a mixture of the old and the new.
 // Built: the sources are a new map's files that a build has just written
-// (MoveBuiltMap). Held: the sources as this process holds them open (a
-// copy, not a move), copied from there whether or not a name still leads
-// to them.
+// under the work name of To (MoveBuiltMap), whose ".sf" marks the
+// replacement by taking BuiltMark's name. Held: the sources as this process
+// holds them open (a copy, not a move), copied from there whether or not a
+// name still leads to them. NameLock: To's lock, which the caller holds.
 [[nodiscard]] bool ReplaceFileSet(const TMapFileNames& From, const TMapFileNames& To, bool Move = false,
                                   bool* OtherSpelling = nullptr, bool Built = false,
-                                  const sys::File* const* Held = nullptr) {
+                                  const sys::File* const* Held = nullptr, const sys::FileLock* NameLock = nullptr) {
   // The target's lock (this program's already when it saves its own map):
   // a map another program has open is not replaced under it. The lock
   // file stands before the first temporary is made, so that the open
   // after a kill finds what the kill left; and the lock goes with each new
   // ".sf" before it takes the name.
   sys::FileLock lock;
-  if (!TakeMapLock(lock, To.SF) || !MarkMapLock(lock, To.SF, false)) return false;
+  if (!TakeMapLockHeld(lock, NameLock, To.SF) || !MarkMapLock(lock, To.SF, false)) return false;
   TReplacePaths p;
   if (!SettledReplacePaths(To, p)) return false;
   if (OtherSpelling != nullptr) {
@@ -369,13 +403,23 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
   }
   std::string beside[3];
   const bool byName = Move && !p.Blocked && SourcesBeside(From, To, p, beside, Built);
+  // The build's own files under the work name of To, where a settling
+  // looks for them: its ".sf" is the mark.
+  const TMapFileNames work = MapFileNames(NewMapTempName(To.SF));
+  const bool built = byName && Built && From.SF == work.SF && From.MF == work.MF && From.HF == work.HF;
   // A journal of a command killed on the files replaced could only put back
   // files that are no more: it goes with them once the mark stands (past it
   // they go whatever happens). One of other files is left to the next open,
   // which tells it.
   const TOldJournal journal = LookAtOldJournal(p.Target[0]);
   bool ok = true;
-  if (byName) {
+  if (built) {
+    // The build is whole: its ".sf" under the mark's name is the point of
+    // no return, and the next open finishes what a kill leaves from here.
+    ok = sys::MoveSystemFile(p.Dir + beside[0], p.Built, false);
+    Step(4);
+    if (!ok) return false;  // nothing was renamed
+  } else if (byName) {
     sys::File mark;
     const std::string text = MarkText(beside);
     ok = mark.OpenSystemPath(p.Mark, sys::File::kCreate) && mark.WriteAt(0, text.data(), text.size());
@@ -390,8 +434,10 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
   }
   // One that cannot be deleted is refused at the next open, and told there.
   if (journal.Theirs) (void)sys::DeleteSystemFile(journal.Path);
-  MapLockFollows(lock, To.SF, byName ? p.Dir + beside[0] : p.Temp[0]);
-  for (int i = 0; i < 3 && ok; ++i) {
+  MapLockFollows(lock, To.SF, built ? p.Built : byName ? p.Dir + beside[0] : p.Temp[0]);
+  for (int k = 0; k < 3 && ok; ++k) {
+    // A build puts its ".sf" in place last: until then its mark stands.
+    const int i = built ? (k + 1) % 3 : k;
     if (byName) {
       // The target goes first and the source takes a free name: a rename
       // over a file that is there would have the file system write the
@@ -400,17 +446,17 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
       // rest of its making. Past the mark the new set is whole; should the
       // rename fail, the open that settles the mark puts it in place.
       (void)sys::DeleteSystemFile(p.Target[i]);  // the rename below tells whether it is in place
-      ok = sys::MoveSystemFile(p.Dir + beside[i], p.Target[i], false);
+      ok = sys::MoveSystemFile(built && i == 0 ? p.Built : p.Dir + beside[i], p.Target[i], false);
     } else {
       ok = sys::MoveSystemFile(p.Temp[i], p.Target[i], true);
     }
-    Step(5 + i);
+    Step(5 + k);
   }
   // Past the mark the new set is whole and the replacement goes forward:
   // a rename that failed is tried again at once, as the next open would
   // try it, so that a passing refusal leaves no mixture of the two sets.
   // One that fails again leaves the mark, and the next open finishes it.
-  ok = ok ? sys::DeleteSystemFile(p.Mark) : FinishMapReplace(To.SF);
+  ok = ok ? built || sys::DeleteSystemFile(p.Mark) : FinishMapReplace(To.SF);
   if (!ok) MapLockFollows(lock, To.SF, p.Target[0]);
   if (ok) DropCopiedSources(From, Move, copied);
   return ok;
@@ -1373,9 +1419,11 @@ ISFFile* OpenMapUsingFile(const std::string& FileName, const ISFFile* Self) {
 
 bool TSFFile::NewMap(const char* FileName) { return NewMapNamed(FileName, true); }
 
-bool TSFFile::NewWorkMap(const char* FileName) { return NewMapNamed(FileName, false); }
+bool TSFFile::NewWorkMap(const char* FileName, const sys::FileLock* NameLock) {
+  return NewMapNamed(FileName, false, NameLock);
+}
 
-bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings) {
+bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings, const sys::FileLock* NameLock) {
   const std::string name = FileName ? FileName : "";
   // A new map deletes any set of its name: never one that is being read.
   if (OpenMapUsingFile(name, this) != nullptr) {
@@ -1385,7 +1433,7 @@ bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings) {
   }
   Close();
   // Nor one that another program has open.
-  if (!name.empty() && !TakeMapLock(fLock, name)) {
+  if (!name.empty() && !TakeMapLockHeld(fLock, NameLock, name)) {
     TellMapInUse(fLock, name);
     return false;
   }
@@ -1930,16 +1978,22 @@ void (*MapReplaceHook)(int32_t Step) = nullptr;
   // nearly always absent: named after the map's files, they are looked for
   // as spelled, with no listing of the folder while the files are there so.
   const TReplacePaths p = FindReplacePaths(MapFileNames(FileName), true);
-  if (Moved != nullptr) *Moved = p.MarkThere;
+  if (Moved != nullptr) *Moved = p.MarkThere || p.BuiltThere;
   return !p.Leftovers || SettleLeftovers(p);
+}
+
+bool MapReplacePending(const std::string& FileName) {
+  const TReplacePaths p = FindReplacePaths(MapFileNames(FileName), false);
+  return p.MarkThere || p.BuiltThere;
 }
 
 [[nodiscard]] bool MoveMapFiles(const std::string& Src, const std::string& Dst) {
   return ReplaceFileSet(MapFileNames(Src), MapFileNames(Dst), true);
 }
 
-[[nodiscard]] bool MoveBuiltMap(const std::string& Src, const std::string& Dst, bool& OtherSpelling) {
-  return ReplaceFileSet(MapFileNames(Src), MapFileNames(Dst), true, &OtherSpelling, true);
+[[nodiscard]] bool MoveBuiltMap(const std::string& Src, const std::string& Dst, bool& OtherSpelling,
+                                const sys::FileLock* NameLock) {
+  return ReplaceFileSet(MapFileNames(Src), MapFileNames(Dst), true, &OtherSpelling, true, nullptr, NameLock);
 }
 
 [[nodiscard]] bool PrepareMapMove(const std::string& Src, const std::string& Dst) {

@@ -955,6 +955,21 @@ FileLock& FileLock::operator=(FileLock&& o) noexcept {
   return *this;
 }
 
+bool FileLock::ShareOf(const FileLock& Other, std::string_view FilePath, std::string_view LockPath) {
+  if (&Other == this) return false;
+  Release();
+  std::lock_guard<std::mutex> guard(HoldsMutex());
+  LockHold* h = Other.hold_;
+  if (h == nullptr || h->Lost || h->Owner != OwnPid() || h->FilePath != FilePath || h->LockPath != LockPath)
+    return false;
+  ++h->Count;
+  hold_ = h;
+  last_ = Result::Again;
+  error_ = 0;
+  unsure_ = LockFound();
+  return true;
+}
+
 FileLock::Result FileLock::Take(std::string_view FilePath, std::string_view LockPath) {
   return TakeImpl(FilePath, LockPath, nullptr);
 }

@@ -219,6 +219,15 @@ class FileLock {
   // since is not: the taker that came first holds it (Busy, Found naming
   // it), or it is judged anew when its holder is gone or it is gone.
   [[nodiscard]] Result TakeOver(std::string_view FilePath, std::string_view LockPath, const LockFound& Gone);
+  // One more hold of what Other holds, with no look at the folder, where
+  // Other took the lock of the file at FilePath, whose lock file is
+  // LockPath, as spelled here, in this process, and has not lost its lock
+  // file since: a command that holds a name and makes a map under it takes
+  // the lock again as often as it makes one, and the name still leads to
+  // the file it locked, since no other program replaces a file while this
+  // one holds it. Again; false, and nothing held, otherwise (the caller
+  // takes it with Take).
+  [[nodiscard]] bool ShareOf(const FileLock& Other, std::string_view FilePath, std::string_view LockPath);
   // Lets this object's hold go; with the process's last hold the lock file
   // is removed (when it is this process's) and the lock released.
   void Release();

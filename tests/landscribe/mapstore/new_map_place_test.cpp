@@ -1,9 +1,10 @@
 // How a finished map takes its names. A set whose names are free replaces
 // nothing: one rename per file, the ".sf" last, no mark and no temporaries,
 // and its folder listed no more than the free names need; a set replacing
-// one that is there goes through the replacement's mark, which names the
-// build's own files, each renamed onto its name once the old file is gone
-// (no rename over a file that is there, no temporaries), the name locked
+// one that is there goes through the replacement's mark, the build's own
+// ".sf" renamed to the mark's name, then each of the build's files renamed
+// onto its name once the old file is gone, the ".sf" last (no rename over a
+// file that is there, no temporaries, no mark file made), the name locked
 // throughout. Names that are there as spelled are found without listing
 // their folder.
 #include <dirent.h>
@@ -98,7 +99,7 @@ TEST_F(NewMapPlaceTest, FreeNamesTakeTheSetByOneRenameEachTheSfLast) {
   }
 }
 
-TEST_F(NewMapPlaceTest, ASetThatIsThereIsReplacedThroughTheMarkNamingTheBuild) {
+TEST_F(NewMapPlaceTest, ASetThatIsThereIsReplacedWithTheBuildsSfAsTheMark) {
   int64_t listings = 0;
   bool ok = false;
   (void)Create("hp.sf", 3.25, listings, ok);
@@ -120,13 +121,12 @@ TEST_F(NewMapPlaceTest, ASetThatIsThereIsReplacedThroughTheMarkNamingTheBuild) {
   ASSERT_TRUE(ok);
   EXPECT_FALSE(unlocked);
   EXPECT_FALSE(sys::FileLock::HeldHere(lock));
-  // No temporaries (steps 1-3): the mark, then the three renames.
+  // No temporaries (steps 1-3) and no mark of its own: the build's ".sf"
+  // renamed to the mark's name, then the three renames, the ".sf" last.
   EXPECT_EQ(seen, (std::vector<int32_t>{4, 5, 6, 7}));
-  EXPECT_EQ(Renames(steps), (std::vector<std::string>{"hp.sf", "hp.mf", "hp.hf"}));
-  bool marked = false;
+  EXPECT_EQ(Renames(steps), (std::vector<std::string>{"hp.sf.built~", "hp.mf", "hp.hf", "hp.sf"}));
   for (const teststeps::TStep& s : steps)
-    marked = marked || (s.Kind == sys::FileStep::Create && s.Path.ends_with("/hp.sf.swap~"));
-  EXPECT_TRUE(marked);
+    EXPECT_FALSE(s.Kind == sys::FileStep::Create && s.Path.back() == '~') << s.Path;
   EXPECT_EQ(FirstHeight("hp.sf"), 9.5);
   EXPECT_EQ(DirFiles().size(), 3u);
   // Every name is there as spelled, or is the program's own: no listing.
@@ -142,7 +142,7 @@ TEST_F(NewMapPlaceTest, ANameThereUnderAnotherSpellingIsReplacedWhole) {
   ASSERT_TRUE(ok);
   const std::vector<teststeps::TStep> steps = Create("hp.sf", 9.5, listings, ok);
   ASSERT_TRUE(ok);
-  EXPECT_EQ(Renames(steps).size(), 3u);  // the build's files onto the names found
+  EXPECT_EQ(Renames(steps).size(), 4u);  // the build's ".sf" to the mark, its files onto the names found
   const auto files = DirFiles();
   EXPECT_EQ(files.size(), 3u);
   EXPECT_TRUE(files.count("hp.sf") && files.count("hp.mf") && files.count("hp.hf"));

@@ -10,6 +10,7 @@
 
 #include "killed_lock.h"
 #include "landscribe/mapstore/child_limit.h"
+#include "platform/sys/filesteps.h"
 #include "map_fixture.h"
 
 namespace {
@@ -22,6 +23,18 @@ struct TSet {
 int32_t gKillAt = 0;
 void KillAtStep(int32_t Step) {
   if (Step == gKillAt) raise(SIGKILL);
+}
+
+// The steps of the file layer in one folder, counted; the process is killed
+// before the gKillAtFile-th (none when 0).
+std::string gStepDir;
+std::vector<std::string> gStepPaths;
+size_t gKillAtFile = 0;
+bool KillAtFileStep(sys::FileStep, const std::string& SystemPath) {
+  if (SystemPath.rfind(gStepDir, 0) != 0) return true;
+  gStepPaths.push_back(SystemPath);
+  if (gStepPaths.size() == gKillAtFile) raise(SIGKILL);
+  return true;
 }
 
 class KillSaveTest : public MapDirTest {
@@ -69,7 +82,7 @@ class KillSaveTest : public MapDirTest {
     sf->Close();
     FreeSFFile(sf);
     const TMapFileNames m = MapFileNames(Path(Name));
-    for (const std::string& f : {m.SF + ".sav~", m.MF + ".sav~", m.HF + ".sav~", m.SF + ".swap~"})
+    for (const std::string& f : {m.SF + ".sav~", m.MF + ".sav~", m.HF + ".sav~", m.SF + ".swap~", m.SF + ".built~"})
       EXPECT_FALSE(sys::FileExists(f)) << f;
     return Set(Name);
   }
@@ -127,10 +140,11 @@ TEST_F(KillSaveTest, KilledAtEachStepIsUndoneOrFinishedAtTheNextOpen) {
 }
 
 // A new map built beside a map of its name and moved over it, killed after
-// each step of the move (4 the mark naming the build's files, 5-7 each put
-// in its file's place): before the mark the old map stays, from it on the
-// next open puts the new one in place; and a mark whose names were cut
-// short is no point of no return. Nothing of the move is left.
+// each step of the move (4 the build's ".sf" renamed to the mark's name,
+// 5-7 the ".mf", the ".hf" and last the ".sf" each put in its file's
+// place): before the mark the old map stays, from it on the next open puts
+// the new one in place; and a mark of a move whose names were cut short is
+// no point of no return. Nothing of the move is left.
 TEST_F(KillSaveTest, ABuildKilledWhileMovedOverItsNameIsUndoneOrFinished) {
   const auto build = [&](double Z) {
     T3DoubleCont xyz;
@@ -161,7 +175,9 @@ TEST_F(KillSaveTest, ABuildKilledWhileMovedOverItsNameIsUndoneOrFinished) {
       int status = 0;
       ASSERT_EQ(waitpid(child, &status, 0), child);
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << step;
-      EXPECT_TRUE(sys::FileExists(Path("h.sf.swap~"))) << step;
+      // The build's ".sf" stands under the mark's name until it is put last.
+      EXPECT_EQ(sys::FileExists(Path("h.sf.built~")), step < 7) << step;
+      EXPECT_FALSE(sys::FileExists(Path("h.sf.swap~"))) << step;
     }
     const TSet got = Settled("h.sf", 5);
     EXPECT_TRUE(got == (step == 8 ? a : b)) << "killed after step " << step;
@@ -169,6 +185,65 @@ TEST_F(KillSaveTest, ABuildKilledWhileMovedOverItsNameIsUndoneOrFinished) {
       ASSERT_TRUE(build(1));
     }
     for (const char* f : {"h.sf$$$.sf", "h.sf$$$.mf", "h.sf$$$.hf"}) EXPECT_FALSE(sys::FileExists(Path(f))) << step << " " << f;
+  }
+}
+
+// The same move killed before each step the file layer takes in the folder
+// (each file made, written or renamed; a rename that follows the removal of
+// the file it replaces is killed between the two): the next open finds the
+// old map whole up to the rename that makes the mark, the new one whole
+// from it on, and then nothing of the build left.
+TEST_F(KillSaveTest, ABuildKilledBeforeEachFileStepLeavesOneWholeMap) {
+  const auto build = [&](double Z) {
+    T3DoubleCont xyz;
+    for (int i = 0; i < 5; ++i) xyz.AddVal(TXYZ{double(i), double(2 * i), Z});
+    return CreateHeightPointsMap(sf_, "12500000", &xyz, Path("h.sf"));
+  };
+  ASSERT_TRUE(build(2));
+  const TSet b = Set("h.sf");
+  ASSERT_TRUE(build(1));
+  const TSet a = Set("h.sf");
+  const std::string sf = sys::ToSystemPath(Path("h.sf"));
+  gStepDir = sf.substr(0, sf.rfind('/') + 1);
+  // One build over the map, counted: where its mark is made.
+  gStepPaths.clear();
+  gKillAtFile = 0;
+  sys::FileStepHook = KillAtFileStep;
+  const bool counted = build(2);
+  sys::FileStepHook = nullptr;
+  ASSERT_TRUE(counted);
+  const std::vector<std::string> steps = gStepPaths;
+  size_t mark = 0;
+  for (size_t i = 0; i < steps.size(); ++i)
+    if (steps[i] == sf + ".built~") mark = i + 1;
+  ASSERT_GT(mark, 0u);
+  ASSERT_EQ(steps.back(), sf);  // the ".sf" is put last
+  ASSERT_TRUE(build(1));
+  for (size_t k = 1; k <= steps.size(); ++k) {
+    ASSERT_TRUE(Set("h.sf") == a) << k;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      gStepPaths.clear();
+      gKillAtFile = k;
+      sys::FileStepHook = KillAtFileStep;
+      (void)build(2);  // killed in it
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << k;
+    const TSet got = Settled("h.sf", 5);
+    EXPECT_TRUE(got == (k <= mark ? a : b)) << "killed before step " << k << " " << steps[k - 1];
+    if (k > mark) {
+      for (const char* f : {"h.sf$$$.sf", "h.sf$$$.mf", "h.sf$$$.hf"})
+        EXPECT_FALSE(sys::FileExists(Path(f))) << k << " " << f;
+    }
+    // A build killed before its mark leaves its own files, which the next
+    // build of the name makes anew.
+    ASSERT_TRUE(build(1));
+    for (const char* f : {"h.sf$$$.sf", "h.sf$$$.mf", "h.sf$$$.hf", "h.sf.built~", "h.sf.lock~"})
+      EXPECT_FALSE(sys::FileExists(Path(f))) << k << " " << f;
   }
 }
 

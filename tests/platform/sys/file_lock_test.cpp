@@ -172,6 +172,32 @@ TEST_F(FileLockTest, HoldsOfOneProcessAreOneLockOnTheFileItself) {
   EXPECT_FALSE(FreeForOthers(file_));
 }
 
+// A hold taken again from one this process holds, with no look at the
+// folder, only where that one locks the same file under the same lock
+// file and has not lost its lock file: otherwise nothing is held, and the
+// caller takes the lock as usual.
+TEST_F(FileLockTest, AHoldIsSharedOnlyOfTheSameFileAndLockFile) {
+  sys::FileLock a, b;
+  EXPECT_FALSE(b.ShareOf(a, file_, lock_));  // a holds nothing
+  ASSERT_EQ(a.Take(file_, lock_), sys::FileLock::Result::Taken);
+  ASSERT_EQ(a.Mark(), sys::FileLock::Result::Taken);
+  for (const auto& [f, l] : {std::pair{file_, dir_ + "/b.sf.lock~"}, std::pair{dir_ + "/b.sf", lock_},
+                             std::pair{std::string(), lock_}, std::pair{dir_ + "/A.SF", lock_}}) {
+    EXPECT_FALSE(b.ShareOf(a, f, l)) << f << " " << l;
+    EXPECT_FALSE(b.Held());
+  }
+  ASSERT_TRUE(b.ShareOf(a, file_, lock_));
+  EXPECT_EQ(b.Last(), sys::FileLock::Result::Again);
+  EXPECT_TRUE(b.Kept());
+  // One lock: either hold keeps it, the lock file goes with the last.
+  a.Release();
+  EXPECT_TRUE(sys::FileExists(lock_));
+  EXPECT_FALSE(FreeForOthers(file_));
+  b.Release();
+  EXPECT_FALSE(sys::FileExists(lock_));
+  EXPECT_TRUE(FreeForOthers(file_));
+}
+
 // Another program's lock on the file, or on the lock file (an older
 // program's, or one that marks its work beside the file), is refused
 // until it is killed.
