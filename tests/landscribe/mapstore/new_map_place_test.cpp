@@ -133,6 +133,46 @@ TEST_F(NewMapPlaceTest, ASetThatIsThereIsReplacedWithTheBuildsSfAsTheMark) {
   EXPECT_EQ(listings, 0);
 }
 
+// Every step of a replacement refused in turn, and refused again when tried
+// again at once (a failing device): the map of the name is the old one
+// whole, or the new one whole, or, where the placing stopped past its mark,
+// the new one's files wait beside the name and the next settling puts the
+// new map in place; nothing of the build is left after.
+TEST_F(NewMapPlaceTest, AReplacementRefusedAtEachStepLeavesOneWholeMapOrOneToFinish) {
+  int64_t listings = 0;
+  bool ok = false;
+  (void)Create("hp.sf", 3.25, listings, ok);
+  ASSERT_TRUE(ok);
+  const int64_t count = int64_t(Create("hp.sf", 9.5, listings, ok).size());
+  ASSERT_TRUE(ok);
+  (void)Create("hp.sf", 3.25, listings, ok);
+  ASSERT_TRUE(ok);
+  int pending = 0;
+  for (int64_t k = 1; k <= count; ++k) {
+    T3DoubleCont xyz = Points(9.5);
+    bool made = false;
+    std::string refused;
+    {
+      teststeps::TRefusedStep rec(sys::ToSystemPath(dir_), k, true);
+      made = CreateHeightPointsMap(sf_, "12500000", &xyz, Path("hp.sf"));
+      refused = rec.RefusedText();
+    }
+    if (!made && MapReplacePending(Path("hp.sf"))) {
+      ++pending;
+      EXPECT_TRUE(FinishMapReplace(Path("hp.sf"))) << refused;
+      made = true;
+    }
+    EXPECT_EQ(FirstHeight("hp.sf"), made ? 9.5 : 3.25) << refused;
+    EXPECT_EQ(DirFiles().size(), 3u) << refused;
+    if (made) {
+      (void)Create("hp.sf", 3.25, listings, ok);
+      ASSERT_TRUE(ok);
+    }
+  }
+  // The renames past the mark, each refused twice, leave it standing.
+  EXPECT_GT(pending, 0);
+}
+
 // A name spelled otherwise is still a name that is there: the set replacing
 // it goes through the whole replacement and takes the name as given.
 TEST_F(NewMapPlaceTest, ANameThereUnderAnotherSpellingIsReplacedWhole) {
