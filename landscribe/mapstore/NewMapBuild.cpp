@@ -63,6 +63,18 @@ bool TNewMapBuild::Start() {
     fLock.Release();
     return false;
   }
+  // A build of the name whose placing the disk refused past its mark (the
+  // program went on; a killed one's is settled as the lock is taken) waits
+  // under the work names this build is about to make anew: it goes in
+  // place first, or this build is refused.
+  if (BuildPlacingPending(fName)) {
+    bool moved = false;
+    if (!FinishMapReplace(fName, &moved)) {
+      fLock.Release();
+      return false;
+    }
+    if (moved) MapLockFollows(fLock, MapFileNames(fName).SF);
+  }
   fStarted = true;
   // NewMap deletes a leftover of an earlier build under the work name; the
   // work name is ours, spelled one way only, and looked for only so.

@@ -943,6 +943,11 @@ std::string NewMapTempName(const std::string& FileName);
 // return (its mark there): what is left of the new set is the map's, to be
 // put in place, never removed.
 [[nodiscard]] bool MapReplacePending(const std::string& FileName);
+// Whether the ".sf" of a new map whose placing over the map of FileName
+// stopped past its mark stands beside it (as the name is spelled): a build
+// of the name puts that map in place before it makes its own files, whose
+// work names the waiting ones share.
+[[nodiscard]] bool BuildPlacingPending(const std::string& FileName);
 // Called after each step of a replacement (1-3 the temporaries made, 4 the
 // mark, 5-7 the renames): tests stop a process there.
 extern void (*MapReplaceHook)(int32_t Step);

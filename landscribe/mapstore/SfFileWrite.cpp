@@ -1982,6 +1982,12 @@ void (*MapReplaceHook)(int32_t Step) = nullptr;
   return !p.Leftovers || SettleLeftovers(p);
 }
 
+bool BuildPlacingPending(const std::string& FileName) {
+  const std::string sf = MapFileNames(FileName).SF;
+  const size_t from = FolderPrefixLength(sf);
+  return !sys::FindFilesIn(sf.substr(0, from), {BuiltMark(sf).substr(from)}, 0).Found[0].empty();
+}
+
 bool MapReplacePending(const std::string& FileName) {
   const TReplacePaths p = FindReplacePaths(MapFileNames(FileName), false);
   return p.MarkThere || p.BuiltThere;

@@ -331,8 +331,12 @@ bool Writable(int Fd) {
 }
 
 // This process as the lock file's holder: its text written over what the
-// file held.
-bool WriteHolder(int Fd) {
+// file held. Fresh: the file is empty and nobody else writes into it (made
+// by this process's exclusive create and locked by it where the system's
+// locks are the truth: a taker writes only under the lock, which it keeps
+// until it removes the file), so that nothing is left after the text to cut
+// away.
+bool WriteHolder(int Fd, bool Fresh = false) {
   const std::string text = HolderText(ThisHolder());
   size_t done = 0;
   while (done < text.size()) {
@@ -341,7 +345,7 @@ bool WriteHolder(int Fd) {
     if (n <= 0) return false;
     done += size_t(n);
   }
-  return ::ftruncate(Fd, off_t(text.size())) == 0;
+  return Fresh || ::ftruncate(Fd, off_t(text.size())) == 0;
 }
 
 // The holder's text of a lock file of the stat St, and of its time, as
@@ -481,7 +485,8 @@ TGot MakeLockFile(const std::string& Path, TCtx& Ctx, int& Fd, TTry& Locked, boo
     return TGot::Busy;
   }
   if (LockFileHook != nullptr) LockFileHook(LockFileStep::Made, Path);
-  if (!WriteHolder(Fd)) {
+  const bool truth = Locked == TTry::Locked && (Ctx.Truth || GrantIsTruth(Path));
+  if (!WriteHolder(Fd, truth)) {
     Ctx.Errno = errno;
     struct stat mine, named;
     if (::fstat(Fd, &mine) == 0 && ::stat(Path.c_str(), &named) == 0 && SameNode(mine, named))
@@ -489,7 +494,6 @@ TGot MakeLockFile(const std::string& Path, TCtx& Ctx, int& Fd, TTry& Locked, boo
     ::close(Fd);
     return TGot::Fail;
   }
-  const bool truth = Locked == TTry::Locked && (Ctx.Truth || GrantIsTruth(Path));
   // Taken over while this process was held up before its write: the taker's.
   if (truth ? ::fstat(Fd, &St) != 0 || St.st_nlink == 0 : !ReadBack(Fd, Path, St)) {
     ::close(Fd);
@@ -774,10 +778,14 @@ TTaken WithLockFile(const std::string& File, const std::string& Lock, int Fd, in
 void Drop(LockHold* H) {
   if (H->LockFd >= 0) {
     // Removed while still locked, so that nobody takes a name about to go;
-    // a forked child leaves the name to the process that made it.
+    // a forked child leaves the name to the process that made it. The name
+    // leads to the file this process made unless another program took the
+    // lock over, which it cannot where the system's lock of the file this
+    // process holds is the truth: there it is not looked at again.
     struct stat st;
-    if (H->Owner == OwnPid() && ::stat(H->LockPath.c_str(), &st) == 0 && st.st_dev == H->LockDev &&
-        st.st_ino == H->LockIno)
+    const bool sure = !H->Lost && !H->Files.empty() && H->Kind != kNone && H->Truth == 1;
+    if (H->Owner == OwnPid() &&
+        (sure || (::stat(H->LockPath.c_str(), &st) == 0 && st.st_dev == H->LockDev && st.st_ino == H->LockIno)))
       (void)::unlink(H->LockPath.c_str());  // best effort: one that stays names a holder soon gone
     ::close(H->LockFd);
   }

@@ -136,8 +136,9 @@ TEST_F(NewMapPlaceTest, ASetThatIsThereIsReplacedWithTheBuildsSfAsTheMark) {
 // Every step of a replacement refused in turn, and refused again when tried
 // again at once (a failing device): the map of the name is the old one
 // whole, or the new one whole, or, where the placing stopped past its mark,
-// the new one's files wait beside the name and the next settling puts the
-// new map in place; nothing of the build is left after.
+// the new one's files wait beside the name, and the next settling (by turns
+// the replacement's own, and the next build of the name, which shares
+// their work names) puts it in place; nothing of the builds is left after.
 TEST_F(NewMapPlaceTest, AReplacementRefusedAtEachStepLeavesOneWholeMapOrOneToFinish) {
   int64_t listings = 0;
   bool ok = false;
@@ -157,20 +158,28 @@ TEST_F(NewMapPlaceTest, AReplacementRefusedAtEachStepLeavesOneWholeMapOrOneToFin
       made = CreateHeightPointsMap(sf_, "12500000", &xyz, Path("hp.sf"));
       refused = rec.RefusedText();
     }
+    double want = made ? 9.5 : 3.25;
     if (!made && MapReplacePending(Path("hp.sf"))) {
-      ++pending;
-      EXPECT_TRUE(FinishMapReplace(Path("hp.sf"))) << refused;
+      if (++pending % 2 == 1) {
+        EXPECT_TRUE(FinishMapReplace(Path("hp.sf"))) << refused;
+        want = 9.5;
+      } else {
+        EXPECT_TRUE(BuildPlacingPending(Path("hp.sf"))) << refused;
+        (void)Create("hp.sf", want = 7.25, listings, ok);
+        EXPECT_TRUE(ok) << refused;
+      }
       made = true;
     }
-    EXPECT_EQ(FirstHeight("hp.sf"), made ? 9.5 : 3.25) << refused;
+    EXPECT_EQ(FirstHeight("hp.sf"), made ? want : 3.25) << refused;
     EXPECT_EQ(DirFiles().size(), 3u) << refused;
     if (made) {
       (void)Create("hp.sf", 3.25, listings, ok);
       ASSERT_TRUE(ok);
     }
   }
-  // The renames past the mark, each refused twice, leave it standing.
-  EXPECT_GT(pending, 0);
+  // The renames past the mark, each refused twice, leave it standing: both
+  // settlings are walked.
+  EXPECT_GE(pending, 2);
 }
 
 // A name spelled otherwise is still a name that is there: the set replacing
