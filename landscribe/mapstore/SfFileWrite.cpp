@@ -411,7 +411,10 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
   // files that are no more: it goes with them once the mark stands (past it
   // they go whatever happens). One of other files is left to the next open,
   // which tells it.
-  const TOldJournal journal = LookAtOldJournal(p.Target[0]);
+  // None where the name's lock, held since, found no lock file (see
+  // NewMapNamed).
+  const TOldJournal journal =
+      NameLock != nullptr && NameLock->NothingLeft() ? TOldJournal() : LookAtOldJournal(p.Target[0]);
   bool ok = true;
   if (built) {
     // The build is whole: its ".sf" under the mark's name is the point of
@@ -1448,10 +1451,15 @@ bool TSFFile::NewMapNamed(const char* FileName, bool OtherSpellings, const sys::
   FileNameIsx = name;
   TMapFileNames names = MapFileNames(FileNameIsx);
   // A journal of the old set goes with it; one of other files, where the new
-  // map's journal is to be, is set aside (and told) first.
+  // map's journal is to be, is set aside (and told) first. A build whose
+  // name's lock found no lock file has none to look for: a journal is made
+  // only while a lock file stands, and one a killed program left would
+  // have been found with its lock file.
   const std::string spelled = sys::SpelledSystemPath(names.SF);
   const std::string found = OtherSpellings ? sys::ToSystemPath(names.SF) : spelled;
-  if (!ClearOldJournal(LookAtOldJournal(found)) || (spelled != found && !ClearOldJournal(LookAtOldJournal(spelled)))) {
+  const bool noJournal = NameLock != nullptr && NameLock->NothingLeft();
+  if (!noJournal &&
+      (!ClearOldJournal(LookAtOldJournal(found)) || (spelled != found && !ClearOldJournal(LookAtOldJournal(spelled))))) {
     fLock.Release();
     return false;
   }
