@@ -46,9 +46,9 @@
 #  writes, against REV (7b3d7bf):
 #   bench_smallopen  BM_SmallOpen_Kml          2.6   (one KML file read into a new map a reading;
 #                                              what the safety adds was measured part by part: the
-#                                              name's lock file, a swap mark and the build renamed
-#                                              into place, a few system calls each, on a reading
-#                                              that is itself a few)
+#                                              name's lock file, the build's ".sf" renamed to its
+#                                              mark and the build renamed into place, a few system
+#                                              calls each, on a reading that is itself a few)
 #   bench_smallopen  BM_SmallOpen_MapFileSet   its ratio, the reading of a small map's file set over
 #                                              plain reads of the same bytes in the same run, at most
 #                                              3 (and the time over REV's shown)

@@ -934,8 +934,8 @@ std::string NewMapTempName(const std::string& FileName);
 // "a.sf.built~" and put in place last.
 // FinishMapReplace(FileName), which Open runs first where the map's lock
 // found a lock file, settles a replacement that a killed process left: with the mark it renames the
-// temporaries left over the files (finishing it), without the mark it
-// deletes them (the files were never touched). False when a rename or a
+// temporaries (a build's: its files left under their work names, then its ".sf") left over the files
+// (finishing it), without the mark it deletes them (the files were never touched). False when a rename or a
 // delete fails. Moved: whether files were renamed over the map's (the
 // map's lock then goes with its new ".sf").
 [[nodiscard]] bool FinishMapReplace(const std::string& FileName, bool* Moved = nullptr);
