@@ -94,6 +94,21 @@ class KillSaveTest : public MapDirTest {
     EXPECT_TRUE(sys::ReadWholeFile(m.HF, s.hf));
     return s;
   }
+  // A new map "h.sf" of five height points at Z, built beside its name and
+  // moved over the map there.
+  bool BuildHeights(double Z) {
+    T3DoubleCont xyz;
+    for (int i = 0; i < 5; ++i) xyz.AddVal(TXYZ{double(i), double(2 * i), Z});
+    return CreateHeightPointsMap(sf_, "12500000", &xyz, Path("h.sf"));
+  }
+  // The maps BuildHeights(1) and (2) make, in A and B; the map left is A.
+  void Heights(TSet& A, TSet& B) {
+    ASSERT_TRUE(BuildHeights(2));
+    B = Set("h.sf");
+    ASSERT_TRUE(BuildHeights(1));
+    A = Set("h.sf");
+    ASSERT_FALSE(A == B);
+  }
   // The two variants as saved.
   void Variants(TSet& a, TSet& b) {
     ASSERT_TRUE(OpenMap("k.sf", true));
@@ -146,17 +161,9 @@ TEST_F(KillSaveTest, KilledAtEachStepIsUndoneOrFinishedAtTheNextOpen) {
 // the new one in place; and a mark of a move whose names were cut short is
 // no point of no return. Nothing of the move is left.
 TEST_F(KillSaveTest, ABuildKilledWhileMovedOverItsNameIsUndoneOrFinished) {
-  const auto build = [&](double Z) {
-    T3DoubleCont xyz;
-    for (int i = 0; i < 5; ++i) xyz.AddVal(TXYZ{double(i), double(2 * i), Z});
-    return CreateHeightPointsMap(sf_, "12500000", &xyz, Path("h.sf"));
-  };
-  ASSERT_TRUE(build(1));
-  const TSet a = Set("h.sf");
-  ASSERT_TRUE(build(2));
-  const TSet b = Set("h.sf");
-  ASSERT_TRUE(build(1));
-  ASSERT_FALSE(a == b);
+  const auto build = [&](double Z) { return BuildHeights(Z); };
+  TSet a, b;
+  ASSERT_NO_FATAL_FAILURE(Heights(a, b));
   for (int32_t step = 4; step <= 8; ++step) {
     ASSERT_TRUE(Set("h.sf") == a) << step;
     if (step == 8) {
@@ -194,15 +201,9 @@ TEST_F(KillSaveTest, ABuildKilledWhileMovedOverItsNameIsUndoneOrFinished) {
 // old map whole up to the rename that makes the mark, the new one whole
 // from it on, and then nothing of the build left.
 TEST_F(KillSaveTest, ABuildKilledBeforeEachFileStepLeavesOneWholeMap) {
-  const auto build = [&](double Z) {
-    T3DoubleCont xyz;
-    for (int i = 0; i < 5; ++i) xyz.AddVal(TXYZ{double(i), double(2 * i), Z});
-    return CreateHeightPointsMap(sf_, "12500000", &xyz, Path("h.sf"));
-  };
-  ASSERT_TRUE(build(2));
-  const TSet b = Set("h.sf");
-  ASSERT_TRUE(build(1));
-  const TSet a = Set("h.sf");
+  const auto build = [&](double Z) { return BuildHeights(Z); };
+  TSet a, b;
+  ASSERT_NO_FATAL_FAILURE(Heights(a, b));
   const std::string sf = sys::ToSystemPath(Path("h.sf"));
   gStepDir = sf.substr(0, sf.rfind('/') + 1);
   // One build over the map, counted: where its mark is made.
